@@ -1,0 +1,101 @@
+// Public C++ API: one Evaluator per calculator instance.
+//
+// An Evaluator takes the text a person typed, evaluates it and hands back the result text;
+// variables assigned by one evaluation stay for the next until ClearVarList. Texts are
+// UTF-16 as the evaluator works in them; every text member also has a UTF-8 overload.
+//
+// Instances share nothing: any number may live in one process, each used from one thread
+// at a time. An evaluation reports expression faults through ErrorCaptured/ErrorNumber and
+// the result text "Error"; only a failure that no stage can turn into an error number
+// escapes as vandrelcalc::CallFailed, after which the instance stays usable.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "vandrelcalc/export.hpp"
+
+namespace vandrelcalc {
+
+/// What kind of failure ended a call.
+enum class FailureKind : std::uint8_t {
+  Overflow,         ///< A count or value left its range (for example the 32,767-character bounds).
+  InvalidArgument,  ///< The call itself was not acceptable (re-entered instance, malformed UTF-8).
+};
+
+/// Thrown by a call that ended as a failed call: no result text was produced.
+class VANDRELCALC_API CallFailed : public std::runtime_error {
+ public:
+  CallFailed(FailureKind kind, const std::string& what);
+  FailureKind kind() const noexcept { return kind_; }
+  bool is_overflow() const noexcept { return kind_ == FailureKind::Overflow; }
+
+ private:
+  FailureKind kind_;
+};
+
+/// Where the first error of an evaluation is shown while ErrorShowEnabled is true.
+/// The call blocks the evaluation until it returns, like a modal box would.
+class VANDRELCALC_API ErrorDisplay {
+ public:
+  virtual ~ErrorDisplay();
+  /// caption is ErrorWindowCaption; text is "错误号：N" CR LF "错误信息：message".
+  virtual void ShowError(std::u16string_view caption, std::u16string_view text) = 0;
+};
+
+struct EvaluatorState;
+
+/// One calculator instance.
+class VANDRELCALC_API Evaluator {
+ public:
+  /// A new instance: no variables, ErrorShowEnabled true, the default error caption.
+  Evaluator();
+  ~Evaluator();
+  Evaluator(Evaluator&&) noexcept;
+  Evaluator& operator=(Evaluator&&) noexcept;
+  Evaluator(const Evaluator&) = delete;
+  Evaluator& operator=(const Evaluator&) = delete;
+
+  /// Evaluates Exp and returns the result text ("Error", "Inf", "-Inf", "0", the
+  /// note-line text, the empty text for a blank input, or the number's text).
+  /// Exp comes back folded to ASCII and cut before its comment.
+  /// Throws CallFailed when the call fails (see the class comment).
+  std::u16string GetExpressionValue(std::u16string& Exp);
+  /// UTF-8 form; throws CallFailed (InvalidArgument) for malformed UTF-8.
+  std::string GetExpressionValue(std::string& exp);
+  /// Convenience: evaluates a UTF-8 text whose folded form is not needed.
+  std::string Evaluate(std::string_view expression);
+
+  /// Removes every variable. The listing keeps its text until the next evaluation.
+  void ClearVarList();
+  /// The value text of one variable, or the empty text when there is no such variable.
+  std::u16string GetVariableValue(std::u16string_view varName) const;
+  std::string GetVariableValue(std::string_view varName) const;
+  /// The listing as of the last evaluation that reached the grammar: one line per
+  /// variable, name TAB "=" TAB value CR LF.
+  std::u16string VarsList() const;
+  std::string VarsListUtf8() const;
+
+  bool ErrorShowEnabled() const noexcept;
+  void SetErrorShowEnabled(bool enabled) noexcept;
+  const std::u16string& ErrorWindowCaption() const noexcept;
+  /// Stores the caption as given (the control's property setter adds its blank rule).
+  void SetErrorWindowCaption(std::u16string caption);
+  void SetErrorWindowCaption(std::string_view caption_utf8);
+
+  double NumericalResult() const noexcept;
+  bool ErrorCaptured() const noexcept;
+  /// The number of the last error of the last evaluation, or -1 when it reported none.
+  std::int16_t ErrorNumber() const noexcept;
+
+  /// Where the error box goes; nullptr (the default) shows nothing. Not owned.
+  void SetErrorDisplay(ErrorDisplay* display) noexcept;
+
+ private:
+  std::unique_ptr<EvaluatorState> state_;
+};
+
+}  // namespace vandrelcalc

@@ -1,0 +1,115 @@
+// GetExpressionValue: fold, blank test, comment cut, rewrite, evaluate, render, list.
+#include "engine/entry.hpp"
+
+#include <cmath>
+
+#include "engine/errors.hpp"
+#include "engine/failure.hpp"
+#include "engine/grammar.hpp"
+#include "engine/number_text.hpp"
+#include "normalise/fold.hpp"
+#include "normalise/rewrite.hpp"
+#include "vandrelcalc/evaluator.hpp"
+
+namespace vandrelcalc {
+namespace {
+
+// Marks the instance busy for one evaluation: a host that calls back into it from the
+// error box (its message loop runs while the box is up) must not change the state under
+// the running evaluation.
+class BusyGuard {
+ public:
+  explicit BusyGuard(EvaluatorState& state) : state_(state) { state_.Busy = true; }
+  ~BusyGuard() { state_.Busy = false; }
+  BusyGuard(const BusyGuard&) = delete;
+  BusyGuard& operator=(const BusyGuard&) = delete;
+
+ private:
+  EvaluatorState& state_;
+};
+
+[[noreturn]] void ThrowCallFailed(const ArithmeticFailure& failure) {
+  if (failure.overflow) {
+    throw CallFailed(FailureKind::Overflow,
+                     "overflow: a value or a 32,767-character bound was exceeded");
+  }
+  throw CallFailed(FailureKind::InvalidArgument, "the expression could not be evaluated");
+}
+
+std::u16string ErrorResult(EvaluatorState& state) {
+  state.NumericalResult = 0;
+  return std::u16string{RESULT_ERROR};
+}
+
+}  // namespace
+
+std::u16string EvaluateCanonical(EvaluatorState& state) {
+  state.GroupDepth = 0;
+  state.Abandoned = false;
+  state.ListScratch.clear();
+  state.RestPos = 0;
+  const std::size_t last = state.RestText.find_last_not_of(u' ');
+  state.RestEnd = last == std::u16string::npos ? 0 : last + 1;
+
+  ScanToken(state);
+  if (state.Token.empty()) {
+    ReportError(state, ERR_EMPTY);
+    return ErrorResult(state);
+  }
+  const double v = EvalExpression(state);
+  std::u16string result = RenderResult(state, v);
+  if (state.ErrorCaptured) result = ErrorResult(state);
+  state.Vars.SnapshotListing();
+  return result;
+}
+
+std::u16string RenderResult(EvaluatorState& state, double v) {
+  if (!(std::fabs(v) > ZERO_THRESHOLD)) {  // NaN renders as "0" too
+    state.NumericalResult = 0;
+    return u"0";
+  }
+  if (v >= LARGEST_VALUE) {
+    state.NumericalResult = LARGEST_VALUE;
+    return std::u16string{RESULT_INF};
+  }
+  if (v <= -LARGEST_VALUE) {
+    state.NumericalResult = -LARGEST_VALUE;
+    return std::u16string{RESULT_MINUS_INF};
+  }
+  state.NumericalResult = v;
+  return NumberText(v);
+}
+
+std::u16string GetExpressionValue(EvaluatorState& state, std::u16string& Exp) {
+  if (state.Busy) {
+    throw CallFailed(FailureKind::InvalidArgument,
+                     "the instance is already evaluating an expression");
+  }
+  BusyGuard busy(state);
+  state.ErrorCaptured = false;
+
+  FoldCharacters(Exp);
+  if (Trim(Exp).empty()) {
+    ReportError(state, ERR_EMPTY);
+    return {};
+  }
+
+  const std::size_t comment = Exp.find(COMMENT_MARKER);
+  if (comment != std::u16string::npos) {
+    if (Trim(std::u16string_view{Exp}.substr(0, comment)).empty()) {
+      state.NumericalResult = 0;
+      return std::u16string{RESULT_NOTE_LINE};
+    }
+    Exp.resize(comment);
+  }
+
+  try {
+    RewriteExpression(Exp, state, state.RestText);
+    if (state.ErrorCaptured) return ErrorResult(state);
+    return EvaluateCanonical(state);
+  } catch (const ArithmeticFailure& failure) {
+    ThrowCallFailed(failure);
+  }
+}
+
+}  // namespace vandrelcalc

@@ -1,0 +1,138 @@
+// Vocabulary lookups and classifiers.
+#include "engine/names.hpp"
+
+#include <array>
+
+#include "engine/failure.hpp"
+
+namespace vandrelcalc {
+namespace {
+
+constexpr std::array<std::u16string_view, FUNCTION_NAME_COUNT> FUNCTION_SPELLINGS = {
+    u"iif", u"perm", u"comb", u"fac", u"short", u"mean", u"cov", u"std", u"prod", u"max",
+    u"min", u"sum", u"not", u"angtorad", u"radtoang", u"sh", u"ch", u"th", u"arsh", u"arch",
+    u"arth", u"arcsin", u"arccos", u"arctan", u"arccot", u"sin", u"cos", u"tan", u"cot",
+    u"abs", u"exp", u"sgn", u"sqr", u"int", u"fix", u"lg", u"ln", u"arcsec", u"arccsc",
+    u"sec", u"csc", u"rnd",
+    // aliases
+    u"permutation", u"combination", u"hsin", u"hcos", u"htan", u"harcsin", u"harccos",
+    u"harctan", u"log", u"sqrt", u"tg", u"average", u"product", u"factorial", u"ator",
+    u"rtoa",
+};
+
+constexpr std::array<std::u16string_view, 21> OPERATOR_SPELLINGS = {
+    u"=", u",", u"+", u"-", u"*", u"/", u"\\", u"%", u"^", u"==", u">", u"<", u">=", u"<=",
+    u"<>", u"(", u")", u"&", u"|", u"!", u"~",
+};
+
+// Function names bucketed by their first letter, so a lookup compares a handful of names.
+struct FunctionBuckets {
+  std::array<std::array<std::uint8_t, 16>, 26> ids{};
+  std::array<std::uint8_t, 26> counts{};
+  constexpr FunctionBuckets() {
+    for (std::size_t i = 0; i < FUNCTION_SPELLINGS.size(); ++i) {
+      const auto letter = static_cast<std::size_t>(FUNCTION_SPELLINGS[i][0] - u'a');
+      ids[letter][counts[letter]++] = static_cast<std::uint8_t>(i);
+    }
+  }
+};
+constexpr FunctionBuckets FUNCTION_BUCKETS{};
+
+}  // namespace
+
+std::u16string_view FunctionName(FunctionId id) noexcept {
+  return FUNCTION_SPELLINGS[static_cast<std::size_t>(id)];
+}
+
+std::optional<FunctionId> FunctionIdOf(std::u16string_view name) noexcept {
+  if (name.size() < 2 || name.size() > 11 || name[0] < u'a' || name[0] > u'z') {
+    return std::nullopt;
+  }
+  const auto letter = static_cast<std::size_t>(name[0] - u'a');
+  for (std::size_t k = 0; k < FUNCTION_BUCKETS.counts[letter]; ++k) {
+    const std::uint8_t id = FUNCTION_BUCKETS.ids[letter][k];
+    if (FUNCTION_SPELLINGS[id] == name) return static_cast<FunctionId>(id);
+  }
+  return std::nullopt;
+}
+
+Op OperatorSymbolOf(std::u16string_view text) noexcept {
+  if (text.size() == 1) {
+    switch (text[0]) {
+      case u'=': return Op::Assign;
+      case u',': return Op::Comma;
+      case u'+': return Op::Plus;
+      case u'-': return Op::Minus;
+      case u'*': return Op::Mul;
+      case u'/': return Op::Div;
+      case u'\\': return Op::IntDiv;
+      case u'%': return Op::Mod;
+      case u'^': return Op::Pow;
+      case u'>': return Op::Gt;
+      case u'<': return Op::Lt;
+      case u'(': return Op::LParen;
+      case u')': return Op::RParen;
+      case u'&': return Op::And;
+      case u'|': return Op::Or;
+      case u'!': return Op::Xor;
+      case u'~': return Op::Eqv;
+      default: return Op::None;
+    }
+  }
+  if (text.size() == 2) {
+    if (text == u"==") return Op::Eq;
+    if (text == u">=") return Op::Ge;
+    if (text == u"<=") return Op::Le;
+    if (text == u"<>") return Op::Ne;
+  }
+  return Op::None;
+}
+
+std::u16string_view OperatorText(Op op) noexcept {
+  return op == Op::None ? std::u16string_view{} : OPERATOR_SPELLINGS[static_cast<std::size_t>(op)];
+}
+
+bool IsConstantName(std::u16string_view name) noexcept {
+  return name == u"true" || name == u"false" || name == u"e" || name == u"pi" ||
+         name == u"inf" || name == u"eps";
+}
+
+bool IsNameStart(std::u16string_view text) {
+  if (text.empty()) FailOther();
+  return IsNameStartChar(text[0]);
+}
+
+bool IsNumberChar(std::u16string_view text) {
+  if (text.empty()) FailOther();
+  return IsNumberCharChar(text[0]);
+}
+
+bool IsDelimiter(std::u16string_view text) noexcept {
+  if (OperatorSymbolOf(text) != Op::None) return true;
+  if (text.empty()) return true;
+  const char16_t c = text[0];
+  return c == 0 || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+bool OccursIn(std::u16string_view part, std::u16string_view text) noexcept {
+  return text.find(part) != std::u16string_view::npos;
+}
+
+std::int16_t CountChar(std::u16string_view text, std::u16string_view ch) {
+  if (text.size() > 32767) FailOverflow();
+  if (ch.size() != 1) return 0;
+  std::int16_t count = 0;
+  for (const char16_t c : text) {
+    if (c == ch[0]) ++count;
+  }
+  return count;
+}
+
+std::u16string_view Trim(std::u16string_view text) noexcept {
+  const std::size_t first = text.find_first_not_of(u' ');
+  if (first == std::u16string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(u' ');
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace vandrelcalc

@@ -1,0 +1,128 @@
+// Variable table and the lazily built listing.
+#include "engine/variables.hpp"
+
+#include <algorithm>
+
+#include "engine/failure.hpp"
+#include "engine/names.hpp"
+#include "engine/number_text.hpp"
+
+namespace vandrelcalc {
+namespace {
+
+// Names reach the table trimmed and in lower case from the canonical text; only texts
+// handed to the engine directly need the copy.
+bool NeedsFolding(std::u16string_view name) noexcept {
+  if (name.empty() || name.front() == u' ' || name.back() == u' ') return true;
+  return std::any_of(name.begin(), name.end(),
+                     [](char16_t c) { return c >= u'A' && c <= u'Z'; });
+}
+
+std::u16string FoldedName(std::u16string_view name) {
+  std::u16string s{name};
+  for (char16_t& c : s) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  return std::u16string{Trim(s)};
+}
+
+}  // namespace
+
+std::int32_t VariableTable::Find(std::u16string_view name) const noexcept {
+  const auto it = index_.find(name);
+  return it == index_.end() ? 0 : it->second;
+}
+
+bool VariableTable::Exists(std::u16string_view name) const {
+  if (!NeedsFolding(name)) return Find(name) != 0;
+  return Find(FoldedName(name)) != 0;
+}
+
+std::int32_t VariableTable::Add(std::u16string_view name) {
+  std::u16string folded;
+  if (NeedsFolding(name)) {
+    folded = FoldedName(name);
+    name = folded;
+  }
+  // The braced list is counted in 16 bits: refuse before anything changes.
+  if (name_list_.size() + name.size() + 2 > MAX_NAME_LIST_LENGTH) FailOverflow();
+  if (name_list_.capacity() < MAX_NAME_LIST_LENGTH) name_list_.reserve(MAX_NAME_LIST_LENGTH);
+  if (Trim(name_list_).empty()) {
+    // The first variable after a start or a clear: slot 0 is the empty slot.
+    names_.assign(1, NameSpan{0, 0});
+    values_.assign(1, 0.0);
+  }
+  name_list_ += u'{';
+  const auto offset = static_cast<std::uint32_t>(name_list_.size());
+  name_list_ += name;
+  name_list_ += u'}';
+  const auto slot = static_cast<std::int32_t>(values_.size());
+  names_.push_back(NameSpan{offset, static_cast<std::uint32_t>(name.size())});
+  values_.push_back(0.0);
+  index_.emplace(NameAt(slot), slot);
+  return slot;
+}
+
+std::int32_t VariableTable::Index(std::u16string_view name) const noexcept {
+  const std::int32_t slot = Find(Trim(name));
+  return slot == 0 ? 1 : slot;
+}
+
+double VariableTable::Read(std::u16string_view name) const {
+  const std::int32_t slot = Index(name);
+  if (static_cast<std::size_t>(slot) >= values_.size()) FailOther();
+  return values_[static_cast<std::size_t>(slot)];
+}
+
+void VariableTable::Store(std::int32_t slot, double value) {
+  if (static_cast<std::size_t>(slot) >= values_.size()) FailOther();
+  if (listing_pending_ && slot <= snapshot_count_) {
+    overwritten_.emplace_back(slot, values_[static_cast<std::size_t>(slot)]);
+  }
+  values_[static_cast<std::size_t>(slot)] = value;
+}
+
+std::u16string_view VariableTable::NameAt(std::int32_t slot) const noexcept {
+  const NameSpan span = names_[static_cast<std::size_t>(slot)];
+  return std::u16string_view{name_list_}.substr(span.offset, span.length);
+}
+
+void VariableTable::Clear() {
+  if (listing_pending_) MaterialiseListing();
+  index_.clear();
+  name_list_.clear();
+  names_.assign(1, NameSpan{0, 0});
+  values_.assign(1, 0.0);
+}
+
+void VariableTable::SnapshotListing() {
+  listing_pending_ = true;
+  snapshot_count_ = HasSlots() ? Count() : 0;
+  overwritten_.clear();
+}
+
+const std::u16string& VariableTable::Listing() {
+  if (listing_pending_) MaterialiseListing();
+  return listing_;
+}
+
+void VariableTable::MaterialiseListing() {
+  // Values as they were at the snapshot: the earliest overwrite of a slot holds them.
+  std::vector<double> values(values_.begin(),
+                             values_.begin() + std::min<std::size_t>(values_.size(),
+                                                                     snapshot_count_ + 1u));
+  for (auto it = overwritten_.rbegin(); it != overwritten_.rend(); ++it) {
+    values[static_cast<std::size_t>(it->first)] = it->second;
+  }
+  listing_.clear();
+  for (std::int32_t k = 1; k <= snapshot_count_; ++k) {
+    listing_ += NameAt(k);
+    listing_ += u"\t=\t";
+    AppendNumberText(listing_, values[static_cast<std::size_t>(k)]);
+    listing_ += u"\r\n";
+  }
+  listing_pending_ = false;
+  overwritten_.clear();
+}
+
+}  // namespace vandrelcalc

@@ -1,0 +1,82 @@
+// Variable table: names in order of creation, their values, and the listing behind VarsList.
+//
+// The braced name list is kept as text only for its 32,767-character bound; lookups go
+// through a hash index beside the ordered slots, so finding and creating a variable take
+// constant time on average. The listing is a snapshot taken at the end of an evaluation;
+// its text is built only when someone reads it, from the slots as they were at the
+// snapshot (an undo log remembers values that assignments overwrote since).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace vandrelcalc {
+
+// VarNameList is a 16-bit-counted text: a variable can be created only while the whole
+// braced list stays within this many characters.
+inline constexpr std::size_t MAX_NAME_LIST_LENGTH = 32767;
+
+class VariableTable {
+ public:
+  VariableTable() = default;
+  VariableTable(const VariableTable&) = delete;
+  VariableTable& operator=(const VariableTable&) = delete;
+
+  // Slot of the variable with this exact (lower-case, trimmed) name, or 0 when absent.
+  std::int32_t Find(std::u16string_view name) const noexcept;
+  // VariableExists: name folded to lower case and trimmed first.
+  bool Exists(std::u16string_view name) const;
+  // AddVariable: creates name (folded and trimmed) with value 0 and returns its slot.
+  // Checks the bound before changing anything: past it, an overflow failure.
+  std::int32_t Add(std::u16string_view name);
+  // VariableIndex: the slot of the trimmed name; 1 when it is not present.
+  std::int32_t Index(std::u16string_view name) const noexcept;
+  // ReadVariable; a failure when the table has no slot for it.
+  double Read(std::u16string_view name) const;
+  // The assignment's store into slot k.
+  void Store(std::int32_t slot, double value);
+
+  // ClearVarList: no variables; the listing keeps its text.
+  void Clear();
+  std::int32_t Count() const noexcept { return static_cast<std::int32_t>(values_.size()) - 1; }
+  bool HasSlots() const noexcept { return !values_.empty(); }
+  std::u16string_view NameAt(std::int32_t slot) const noexcept;
+  double ValueAt(std::int32_t slot) const noexcept { return values_[static_cast<std::size_t>(slot)]; }
+  std::size_t NameListLength() const noexcept { return name_list_.size(); }
+  std::u16string_view NameList() const noexcept { return name_list_; }
+
+  // RebuildVarsList: the listing now stands for the table as it is.
+  void SnapshotListing();
+  // VarsList: the listing text of the last snapshot.
+  const std::u16string& Listing();
+
+ private:
+  struct NameSpan {
+    std::uint32_t offset;  // into name_list_, just after "{"
+    std::uint32_t length;
+  };
+  struct ViewHash {
+    std::size_t operator()(std::u16string_view v) const noexcept {
+      return std::hash<std::u16string_view>{}(v);
+    }
+  };
+
+  void MaterialiseListing();
+
+  std::u16string name_list_;          // VarNameList, capacity reserved once: views stay valid
+  std::vector<NameSpan> names_;       // slot -> name; slot 0 is the empty slot
+  std::vector<double> values_;        // slot -> value; empty until the first variable
+  std::unordered_map<std::u16string_view, std::int32_t, ViewHash> index_;
+
+  std::u16string listing_;            // VarsListText once built
+  bool listing_pending_ = false;      // listing_ is stale: build from the snapshot
+  std::int32_t snapshot_count_ = 0;   // variables at the snapshot
+  std::vector<std::pair<std::int32_t, double>> overwritten_;  // slot, value at snapshot
+};
+
+}  // namespace vandrelcalc
