@@ -5,15 +5,27 @@
 
 namespace vandrelcalc::cli {
 
+namespace {
+
+void ConvertIfChanged(std::u16string_view text, std::u16string& converted_from, std::string& utf8) {
+  if (text == converted_from) return;
+  converted_from.assign(text);
+  utf8 = Utf16ToUtf8(text);
+}
+
+}  // namespace
+
 void CalculatorSession::RecordingDisplay::ShowError(std::u16string_view caption,
                                                     std::u16string_view text) {
-  box = MessageBoxText{Utf16ToUtf8(caption), Utf16ToUtf8(text)};
+  ConvertIfChanged(caption, caption16_, box.caption);
+  ConvertIfChanged(text, text16_, box.text);
+  shown = true;
 }
 
 CalculatorSession::CalculatorSession() { evaluator_.SetErrorDisplay(&display_); }
 
 std::string CalculatorSession::Evaluate(std::string_view expression) {
-  display_.box.reset();
+  display_.shown = false;
   exp_.clear();  // a text that does not convert leaves no stale Exp behind
   exp_ = Utf8ToUtf16(expression);
   return Utf16ToUtf8(evaluator_.GetExpressionValue(exp_));
@@ -21,8 +33,8 @@ std::string CalculatorSession::Evaluate(std::string_view expression) {
 
 std::string CalculatorSession::Exp() const { return Utf16ToUtf8(exp_); }
 
-const std::optional<MessageBoxText>& CalculatorSession::LastErrorBox() const {
-  return display_.box;
+const MessageBoxText* CalculatorSession::LastErrorBox() const {
+  return display_.shown ? &display_.box : nullptr;
 }
 
 double CalculatorSession::NumericalResult() const { return evaluator_.NumericalResult(); }

@@ -22,7 +22,7 @@ class CalculatorSession : public Session {
 
   std::string Evaluate(std::string_view expression) override;
   std::string Exp() const override;
-  const std::optional<MessageBoxText>& LastErrorBox() const override;
+  const MessageBoxText* LastErrorBox() const override;
 
   double NumericalResult() const override;
   bool ErrorCaptured() const override;
@@ -47,7 +47,14 @@ class CalculatorSession : public Session {
   class RecordingDisplay : public ErrorDisplay {
    public:
     void ShowError(std::u16string_view caption, std::u16string_view text) override;
-    std::optional<MessageBoxText> box;
+    MessageBoxText box;  // the box shown last
+    bool shown = false;  // by the current evaluation
+
+   private:
+    // The UTF-16 texts behind box: an error box mostly repeats the one before (one
+    // caption, ten messages), and an unchanged text is not converted again.
+    std::u16string caption16_;
+    std::u16string text16_;
   };
 
   Evaluator evaluator_;

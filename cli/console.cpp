@@ -8,31 +8,35 @@ constexpr std::string_view BOX_INDENT = "  ";
 
 }  // namespace
 
-Console::Console(std::ostream& out, std::ostream& err, bool flush_results)
-    : out_(out), err_(err), flush_results_(flush_results) {}
+Console::Console(std::ostream& out, std::ostream& err, Flushing flushing)
+    : out_(out), err_(err), flushing_(flushing) {}
 
 void Console::Result(std::string_view text) {
   line_.assign(text);
   line_ += '\n';
   out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
-  if (flush_results_) out_.flush();
+  if (flushing_.each_result) out_.flush();
 }
 
 void Console::WriteErr(std::string_view text) {
   // Standard output is buffered: flush it first, so that a reader of both streams sees
   // each note or box before the result it belongs to and after the ones before it.
-  out_.flush();
+  if (flushing_.around_notes) out_.flush();
   err_.write(text.data(), static_cast<std::streamsize>(text.size()));
-  err_.flush();
+  if (flushing_.around_notes) err_.flush();
 }
 
 void Console::Note(std::string_view text) {
-  std::string line{text};
-  line += '\n';
-  WriteErr(line);
+  note_.assign(text);
+  note_ += '\n';
+  WriteErr(note_);
 }
 
-void Console::Box(const MessageBoxText& box) { WriteErr(FormatBox(box)); }
+void Console::Box(const MessageBoxText& box) {
+  note_.clear();
+  AppendBox(note_, box);
+  WriteErr(note_);
+}
 
 void Console::Text(std::string_view text) {
   out_.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -41,35 +45,36 @@ void Console::Text(std::string_view text) {
 
 bool Console::Healthy() const { return out_.good() && err_.good(); }
 
+void AppendTerminalLines(std::string& out, std::string_view text, std::string_view indent) {
+  while (true) {
+    const std::size_t end = text.find_first_of("\r\n");
+    out += indent;
+    out += text.substr(0, end);
+    if (end == std::string_view::npos) return;
+    out += '\n';
+    const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+    text.remove_prefix(end + (crlf ? 2 : 1));
+    if (text.empty()) return;
+  }
+}
+
 std::string ToTerminalLines(std::string_view text) {
   std::string lines;
   lines.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r') {
-      lines += text[i];
-      continue;
-    }
-    lines += '\n';
-    if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-  }
+  AppendTerminalLines(lines, text, {});
   return lines;
 }
 
+void AppendBox(std::string& out, const MessageBoxText& box) {
+  AppendTerminalLines(out, box.caption, {});
+  out += '\n';
+  AppendTerminalLines(out, box.text, BOX_INDENT);
+  out += '\n';
+}
+
 std::string FormatBox(const MessageBoxText& box) {
-  std::string formatted = ToTerminalLines(box.caption);
-  formatted += '\n';
-  const std::string text = ToTerminalLines(box.text);
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = text.find('\n', start);
-    const std::string_view line =
-        std::string_view{text}.substr(start, end == std::string::npos ? end : end - start);
-    formatted += BOX_INDENT;
-    formatted += line;
-    formatted += '\n';
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
+  std::string formatted;
+  AppendBox(formatted, box);
   return formatted;
 }
 

@@ -77,7 +77,7 @@ Answer Number(double value) {
   return value;
 }
 
-Answer BoxAnswer(const std::optional<MessageBoxText>& box) {
+Answer BoxAnswer(const MessageBoxText* box) {
   if (!box) return nullptr;
   return Answer{{"caption", box->caption}, {"text", box->text}};
 }

@@ -41,7 +41,7 @@ bool EvaluateAndReport(Session& session, std::string_view text, TextOrigin origi
   }
   std::string result;
   const auto failure = CatchFailure([&] { result = session.Evaluate(text); });
-  if (const auto& box = session.LastErrorBox()) console.Box(*box);
+  if (const MessageBoxText* box = session.LastErrorBox()) console.Box(*box);
   if (failure) {
     console.Note(NotePrefix(origin) + "failed call (" + std::string{failure->kind} +
                  "): " + failure->message);

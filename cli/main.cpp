@@ -1,4 +1,5 @@
 // vandrelcalc: the command-line host. Picks the mode from the arguments and standard input.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -16,6 +17,14 @@ namespace {
 
 constexpr int EXIT_USAGE_OR_OUTPUT = 2;
 
+// Whether two descriptors reach the same file (or pipe): then their order matters.
+bool SameFile(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return true;  // unsure: keep the order
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 int Run(const vandrelcalc::cli::Options& options) {
   using namespace vandrelcalc::cli;
   CalculatorSession session;
@@ -25,7 +34,11 @@ int Run(const vandrelcalc::cli::Options& options) {
   if (options.json) return RunJsonMode(std::cin, std::cout, session);
 
   const bool interactive_out = isatty(STDOUT_FILENO) == 1;
-  Console console(std::cout, std::cerr, interactive_out);
+  const bool interleave = interactive_out || isatty(STDERR_FILENO) == 1 ||
+                          SameFile(STDOUT_FILENO, STDERR_FILENO);
+  if (!interleave) std::cerr.unsetf(std::ios::unitbuf);  // notes buffered like results
+  Console console(std::cout, std::cerr,
+                  {.each_result = interactive_out, .around_notes = interleave});
   if (!options.expressions.empty()) {
     return RunArgumentMode(options.expressions, session, console);
   }
@@ -59,6 +72,7 @@ int main(int argc, char** argv) {
   }
 
   const int status = Run(parsed.options);
+  std::cerr.flush();
   if (!std::cout.flush()) {
     std::cerr << "vandrelcalc: standard output could not be written\n";
     return EXIT_USAGE_OR_OUTPUT;

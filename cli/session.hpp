@@ -44,8 +44,8 @@ class Session {
   virtual std::string Evaluate(std::string_view expression) = 0;
   // Exp as the last evaluation left it (folded, cut before its comment).
   virtual std::string Exp() const = 0;
-  // The error box that the last evaluation showed, if it showed one.
-  virtual const std::optional<MessageBoxText>& LastErrorBox() const = 0;
+  // The error box that the last evaluation showed; nullptr when it showed none.
+  virtual const MessageBoxText* LastErrorBox() const = 0;
 
   virtual double NumericalResult() const = 0;
   virtual bool ErrorCaptured() const = 0;

@@ -21,7 +21,7 @@ Transcript RunPrompt(const std::string& typed, CalculatorSession& session) {
   std::ostringstream out;
   std::ostringstream err;
   StreamLineSource lines(in, out, PROMPT);
-  Console console(out, err, true);
+  Console console(out, err, {.each_result = true});
   EXPECT_EQ(RunRepl(lines, session, console), 0);
   return {out.str(), err.str()};
 }
@@ -71,7 +71,7 @@ TEST(Repl, ErrorBoxComesBeforeTheResult) {
   std::istringstream in("1/0\n");
   std::ostringstream both;
   StreamLineSource lines(in, both, PROMPT);
-  Console console(both, both, true);
+  Console console(both, both, {.each_result = true});
   RunRepl(lines, session, console);
   EXPECT_EQ(both.str(), Banner() +
                             "> [岚舟表达式求值控件]发现错误：(\n"
