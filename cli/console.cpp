@@ -43,8 +43,6 @@ void Console::Text(std::string_view text) {
   out_.flush();
 }
 
-bool Console::Healthy() const { return out_.good() && err_.good(); }
-
 void AppendTerminalLines(std::string& out, std::string_view text, std::string_view indent) {
   while (true) {
     const std::size_t end = text.find_first_of("\r\n");

@@ -33,10 +33,6 @@ class Console {
   // Lines of text on standard output as they are (help, listings).
   void Text(std::string_view text);
 
-  // Whether every write so far reached both streams.
-  bool Healthy() const;
-  std::ostream& out() { return out_; }
-
  private:
   void WriteErr(std::string_view text);
 

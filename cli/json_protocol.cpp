@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/failed_call.hpp"
-#include "cli/line_mode.hpp"
 #include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc::cli {

@@ -122,11 +122,12 @@ int RunRepl(LineSource& lines, Session& session, Console& console) {
     const std::string_view text = TrimSpaces(line);
     if (text.empty()) continue;  // Enter alone asks for nothing
     if (text.front() == COMMAND_MARK) {
-      if (!RunCommand(text, session, console)) break;
+      if (!RunCommand(text, session, console)) return 0;
       continue;
     }
     EvaluateAndReport(session, line, {}, console);
   }
+  console.Text("\n");  // the end of input came at the prompt: leave the line to the shell
   return 0;
 }
 

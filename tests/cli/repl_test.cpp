@@ -63,7 +63,7 @@ TEST(Repl, VariablesPersistAndCommandsAnswer) {
 TEST(Repl, EndOfInputLeaves) {
   CalculatorSession session;
   const Transcript t = RunPrompt("1+2", session);
-  EXPECT_EQ(t.out, Banner() + "> 3\n> ");
+  EXPECT_EQ(t.out, Banner() + "> 3\n> \n");
 }
 
 TEST(Repl, ErrorBoxComesBeforeTheResult) {
@@ -78,7 +78,7 @@ TEST(Repl, ErrorBoxComesBeforeTheResult) {
                             "  错误号：5\n"
                             "  错误信息：函数自变量参数(或运算符的操作数)无效或错误!\n"
                             "Error\n"
-                            "> ");
+                            "> \n");
 }
 
 TEST(Repl, CommandMistakesAndTheShellCommands) {
@@ -96,7 +96,7 @@ TEST(Repl, CommandMistakesAndTheShellCommands) {
 TEST(Repl, InvalidUtf8IsNamedAndTheSessionGoesOn) {
   CalculatorSession session;
   const Transcript t = RunPrompt("a=1\n2+\xe4\xb8\n:get \xff\na+1\n", session);
-  EXPECT_EQ(t.out, Banner() + "> 1\n> Error\n> > 2\n> ");
+  EXPECT_EQ(t.out, Banner() + "> 1\n> Error\n> > 2\n> \n");
   EXPECT_EQ(t.err,
             "vandrelcalc: invalid UTF-8 at byte 2; the text was not evaluated\n"
             "vandrelcalc: invalid UTF-8 at byte 0 of the name\n");
