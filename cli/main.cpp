@@ -1,17 +1,81 @@
-// vandrelcalc: a minimal calculator loop over the public API.
+// vandrelcalc: the command-line host. Picks the mode from the arguments and standard input.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <iostream>
-#include <string>
+#include <span>
 
-#include "vandrelcalc/evaluator.hpp"
+#include "cli/calculator_session.hpp"
+#include "cli/console.hpp"
+#include "cli/json_protocol.hpp"
+#include "cli/line_mode.hpp"
+#include "cli/line_source.hpp"
+#include "cli/options.hpp"
+#include "cli/repl.hpp"
 
-int main() {
-  vandrelcalc::Evaluator calc;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    try {
-      std::cout << calc.GetExpressionValue(line) << '\n';
-    } catch (const vandrelcalc::CallFailed& failure) {
-      std::cout << "failed: " << failure.what() << '\n';
-    }
+namespace {
+
+constexpr int EXIT_USAGE_OR_OUTPUT = 2;
+
+// Whether two descriptors reach the same file (or pipe): then their order matters.
+bool SameFile(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return true;  // unsure: keep the order
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+int Run(const vandrelcalc::cli::Options& options) {
+  using namespace vandrelcalc::cli;
+  CalculatorSession session;
+  if (!options.show_error_box) session.SetErrorShowEnabled(false);
+  if (options.caption) session.SetErrorWindowCaption(*options.caption);
+
+  if (options.json) return RunJsonMode(std::cin, std::cout, session);
+
+  const bool interactive_out = isatty(STDOUT_FILENO) == 1;
+  const bool interleave = interactive_out || isatty(STDERR_FILENO) == 1 ||
+                          SameFile(STDOUT_FILENO, STDERR_FILENO);
+  if (!interleave) std::cerr.unsetf(std::ios::unitbuf);  // notes buffered like results
+  Console console(std::cout, std::cerr,
+                  {.each_result = interactive_out, .around_notes = interleave});
+  if (!options.expressions.empty()) {
+    return RunArgumentMode(options.expressions, session, console);
   }
+  if (isatty(STDIN_FILENO) == 1) {
+    const auto lines = MakeTerminalLineSource(PROMPT);
+    return RunRepl(*lines, session, console);
+  }
+  return RunLineMode(std::cin, session, console);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace vandrelcalc::cli;
+  std::ios::sync_with_stdio(false);  // line mode reads and writes through the stream buffers
+  std::cin.tie(nullptr);
+
+  const auto parsed = ParseArguments(
+      std::span<const char* const>{argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)});
+  if (!parsed.error.empty()) {
+    std::cerr << "vandrelcalc: " << parsed.error << "\nTry 'vandrelcalc --help'.\n";
+    return EXIT_USAGE_OR_OUTPUT;
+  }
+  if (parsed.options.help) {
+    std::cout << UsageText();
+  } else if (parsed.options.version) {
+    std::cout << VersionText() << '\n';
+  }
+  if (parsed.options.help || parsed.options.version) {
+    return std::cout.flush() ? 0 : EXIT_USAGE_OR_OUTPUT;
+  }
+
+  const int status = Run(parsed.options);
+  std::cerr.flush();
+  if (!std::cout.flush()) {
+    std::cerr << "vandrelcalc: standard output could not be written\n";
+    return EXIT_USAGE_OR_OUTPUT;
+  }
+  return status;
 }

@@ -1,0 +1,56 @@
+// Console: where the text front ends write results (standard output) and notes and error
+// boxes (standard error), in the order they happen.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "cli/session.hpp"
+
+namespace vandrelcalc::cli {
+
+class Console {
+ public:
+  struct Flushing {
+    // Flush after every result: for a person watching a terminal. Off for pipes and
+    // files, where one buffered write per result keeps line mode lean.
+    bool each_result = false;
+    // Flush standard output before each note and standard error after it: needed where a
+    // person watches either stream or both reach the same file (2>&1), so that a box
+    // shows up before its result. Elsewhere the notes are buffered like the results.
+    bool around_notes = true;
+  };
+
+  Console(std::ostream& out, std::ostream& err, Flushing flushing);
+
+  // One line on standard output.
+  void Result(std::string_view text);
+  // One line on standard error, after everything already written to standard output.
+  void Note(std::string_view text);
+  // A message box on standard error: the caption, then each line of the text indented.
+  void Box(const MessageBoxText& box);
+  // Lines of text on standard output as they are (help, listings).
+  void Text(std::string_view text);
+
+ private:
+  void WriteErr(std::string_view text);
+
+  std::ostream& out_;
+  std::ostream& err_;
+  Flushing flushing_;
+  std::string line_;  // reused for each result: one write per line
+  std::string note_;  // reused for each note and box
+};
+
+// Appends text line by line, each line led by indent; CR LF, a lone CR and LF become "\n".
+// A break at the very end starts no further line.
+void AppendTerminalLines(std::string& out, std::string_view text, std::string_view indent);
+std::string ToTerminalLines(std::string_view text);
+
+// The box as readable terminal lines: the caption, then each line of the text indented;
+// every line ends in "\n".
+void AppendBox(std::string& out, const MessageBoxText& box);
+std::string FormatBox(const MessageBoxText& box);
+
+}  // namespace vandrelcalc::cli

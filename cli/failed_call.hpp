@@ -1,0 +1,36 @@
+// FailedCall: a call of the instance that ended without a result, told the way every
+// front end reports it.
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vandrelcalc/evaluator.hpp"
+
+namespace vandrelcalc::cli {
+
+inline constexpr std::string_view FAILURE_OVERFLOW = "overflow";
+inline constexpr std::string_view FAILURE_INVALID = "invalid";
+
+struct FailedCall {
+  std::string_view kind;  // FAILURE_OVERFLOW or FAILURE_INVALID
+  std::string message;
+};
+
+// Runs call(). A CallFailed, or any other exception from the instance (memory exhausted,
+// say), ends that call only: it comes back as a FailedCall and the instance goes on.
+template <typename Call>
+std::optional<FailedCall> CatchFailure(Call&& call) {
+  try {
+    call();
+    return std::nullopt;
+  } catch (const CallFailed& failure) {
+    return FailedCall{failure.is_overflow() ? FAILURE_OVERFLOW : FAILURE_INVALID, failure.what()};
+  } catch (const std::exception& failure) {
+    return FailedCall{FAILURE_INVALID, failure.what()};
+  }
+}
+
+}  // namespace vandrelcalc::cli

@@ -1,0 +1,276 @@
+// The JSON Lines protocol: request validation, one handler per op, answer encoding.
+#include "cli/json_protocol.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/failed_call.hpp"
+#include "vandrelcalc/utf.hpp"
+
+namespace vandrelcalc::cli {
+namespace {
+
+using Request = nlohmann::json;
+using Answer = nlohmann::ordered_json;  // answers keep the order their fields are written in
+
+constexpr std::string_view JSON_SPACES = " \t\r\n";
+constexpr std::string_view NOT_AVAILABLE = "not available";
+constexpr std::string_view PROPERTY_ERROR_SHOW_ENABLED = "ErrorShowEnabled";
+constexpr std::string_view PROPERTY_ERROR_WINDOW_CAPTION = "ErrorWindowCaption";
+// Written when no answer could be made (memory exhausted while building it, say); every
+// text comes from valid UTF-8, so encoding cannot fail. A last guard that keeps the
+// one-answer-per-line promise.
+constexpr std::string_view NO_ANSWER =
+    R"({"failed":"invalid","reason":"the answer could not be made"})";
+
+// A request that cannot be served; thrown by the field readers, answered as bad_request.
+struct BadRequest {
+  std::string reason;
+};
+
+const Request& RequireField(const Request& request, std::string_view name) {
+  const auto found = request.find(name);
+  if (found == request.end()) throw BadRequest{"missing field: " + std::string{name}};
+  return *found;
+}
+
+const std::string& RequireString(const Request& request, std::string_view name) {
+  const Request& field = RequireField(request, name);
+  if (!field.is_string()) throw BadRequest{"field " + std::string{name} + " must be a string"};
+  return field.get_ref<const std::string&>();
+}
+
+bool RequireBoolean(const Request& request, std::string_view name) {
+  const Request& field = RequireField(request, name);
+  if (!field.is_boolean()) throw BadRequest{"field " + std::string{name} + " must be a Boolean"};
+  return field.get<bool>();
+}
+
+std::int32_t RequireInt32(const Request& request, std::string_view name) {
+  const Request& field = RequireField(request, name);
+  using Limits = std::numeric_limits<std::int32_t>;
+  if (field.is_number_unsigned() && field.get<std::uint64_t>() <= Limits::max()) {
+    return static_cast<std::int32_t>(field.get<std::uint64_t>());
+  }
+  if (field.is_number_integer() && !field.is_number_unsigned()) {
+    const auto value = field.get<std::int64_t>();
+    if (value >= Limits::min() && value <= Limits::max()) return static_cast<std::int32_t>(value);
+  }
+  throw BadRequest{"field " + std::string{name} + " must be an integer in the 32-bit range"};
+}
+
+const Request& RequireObject(const Request& request, std::string_view name) {
+  const Request& field = RequireField(request, name);
+  if (!field.is_object()) throw BadRequest{"field " + std::string{name} + " must be an object"};
+  return field;
+}
+
+// A double as a JSON number that reads back to the same double; the renderer keeps
+// results finite, and null stands for anything that is not.
+Answer Number(double value) {
+  if (!std::isfinite(value)) return nullptr;
+  return value;
+}
+
+Answer BoxAnswer(const MessageBoxText* box) {
+  if (!box) return nullptr;
+  return Answer{{"caption", box->caption}, {"text", box->text}};
+}
+
+PropertyStore ReadStore(const Request& object) {
+  PropertyStore store;
+  for (const auto& [name, value] : object.items()) {
+    PropertyValue converted;
+    if (value.is_boolean()) {
+      converted = value.get<bool>();
+    } else if (value.is_number()) {
+      converted = value.get<double>();
+    } else if (value.is_string()) {
+      converted = value.get<std::string>();
+    } else if (!value.is_null()) {
+      throw BadRequest{"store value " + name + " must be a Boolean, a number, a string or null"};
+    }
+    store.emplace_back(name, std::move(converted));
+  }
+  return store;
+}
+
+Answer StoreAnswer(const PropertyStore& store) {
+  Answer object = Answer::object();
+  for (const auto& [name, value] : store) {
+    Answer& slot = object[name];
+    if (const bool* flag = std::get_if<bool>(&value)) {
+      slot = *flag;
+    } else if (const double* number = std::get_if<double>(&value)) {
+      slot = Number(*number);
+    } else if (const std::string* text = std::get_if<std::string>(&value)) {
+      slot = *text;
+    }  // monostate stays null
+  }
+  return object;
+}
+
+Answer Ok() { return Answer{{"ok", true}}; }
+
+[[noreturn]] void NotAvailable() { throw BadRequest{std::string{NOT_AVAILABLE}}; }
+
+Answer HandleEval(Session& session, const Request& request) {
+  const std::string& exp = RequireString(request, "exp");
+  const std::string result = session.Evaluate(exp);
+  return Answer{{"result", result},
+                {"exp", session.Exp()},
+                {"numerical", Number(session.NumericalResult())},
+                {"error_captured", session.ErrorCaptured()},
+                {"error_number", session.ErrorNumber()},
+                {"box", BoxAnswer(session.LastErrorBox())},
+                {"vars", session.VarsList()}};
+}
+
+Answer HandleGet(Session& session, const Request& request) {
+  return Answer{{"value", session.GetVariableValue(RequireString(request, "name"))}};
+}
+
+Answer HandleClear(Session& session, const Request&) {
+  session.ClearVarList();
+  return Ok();
+}
+
+Answer HandleSet(Session& session, const Request& request) {
+  const std::string& property = RequireString(request, "property");
+  if (property == PROPERTY_ERROR_SHOW_ENABLED) {
+    session.SetErrorShowEnabled(RequireBoolean(request, "value"));
+  } else if (property == PROPERTY_ERROR_WINDOW_CAPTION) {
+    session.SetErrorWindowCaption(RequireString(request, "value"));
+  } else {
+    throw BadRequest{"unknown property: " + property};
+  }
+  return Ok();
+}
+
+Answer HandleState(Session& session, const Request&) {
+  return Answer{{"numerical", Number(session.NumericalResult())},
+                {"error_captured", session.ErrorCaptured()},
+                {"error_number", session.ErrorNumber()},
+                {"vars", session.VarsList()},
+                {"error_show_enabled", session.ErrorShowEnabled()},
+                {"error_window_caption", session.ErrorWindowCaption()}};
+}
+
+Answer HandleNew(Session& session, const Request&) {
+  if (!session.PlaceNewInstance()) NotAvailable();
+  return Ok();
+}
+
+Answer HandleLoad(Session& session, const Request& request) {
+  const PropertyStore store = ReadStore(RequireObject(request, "store"));
+  if (!session.LoadInstance(store)) NotAvailable();
+  return Ok();
+}
+
+Answer HandleSave(Session& session, const Request&) {
+  const auto store = session.SaveInstance();
+  if (!store) NotAvailable();
+  return Answer{{"store", StoreAnswer(*store)}};
+}
+
+Answer HandleResize(Session& session, const Request& request) {
+  const ControlSize requested{RequireInt32(request, "width"), RequireInt32(request, "height")};
+  const auto size = session.Resize(requested);
+  if (!size) NotAvailable();
+  return Answer{{"width", size->width}, {"height", size->height}};
+}
+
+Answer HandleAbout(Session& session, const Request&) {
+  const auto box = session.About();
+  if (!box) NotAvailable();
+  return Answer{{"caption", box->caption}, {"text", box->text}};
+}
+
+struct Op {
+  std::string_view name;
+  Answer (*handle)(Session&, const Request&);
+  bool evaluates;  // a failed answer then carries the evaluation's box
+};
+
+constexpr std::array OPS = {
+    Op{"eval", HandleEval, true},       Op{"get", HandleGet, false},
+    Op{"clear", HandleClear, false},    Op{"set", HandleSet, false},
+    Op{"state", HandleState, false},    Op{"new", HandleNew, false},
+    Op{"load", HandleLoad, false},      Op{"save", HandleSave, false},
+    Op{"resize", HandleResize, false},  Op{"about", HandleAbout, false},
+};
+
+const Op& FindOp(const std::string& name) {
+  for (const Op& op : OPS) {
+    if (op.name == name) return op;
+  }
+  throw BadRequest{"unknown op: " + name};
+}
+
+Answer FailedAnswer(Session& session, const FailedCall& failure, bool evaluates) {
+  return Answer{{"failed", failure.kind},
+                {"exp", session.Exp()},
+                {"error_captured", session.ErrorCaptured()},
+                {"error_number", session.ErrorNumber()},
+                {"box", evaluates ? BoxAnswer(session.LastErrorBox()) : Answer(nullptr)},
+                {"vars", session.VarsList()}};
+}
+
+Request ParseRequest(std::string_view line) {
+  if (const auto offset = FindInvalidUtf8(line)) {
+    throw BadRequest{"invalid UTF-8 at byte " + std::to_string(*offset)};
+  }
+  Request request;
+  try {
+    request = Request::parse(line);
+  } catch (const Request::parse_error& error) {
+    // The parser counts the bytes it read, the offending one included; the reason names
+    // its offset from 0, as the UTF-8 reason does.
+    const std::size_t offset = error.byte > 0 ? error.byte - 1 : 0;
+    throw BadRequest{"invalid JSON at byte " + std::to_string(offset)};
+  } catch (const Request::exception&) {  // a number beyond the double range
+    throw BadRequest{"invalid JSON: a number is out of range"};
+  }
+  if (!request.is_object()) throw BadRequest{"not a JSON object"};
+  return request;
+}
+
+Answer Serve(Session& session, std::string_view line) {
+  try {
+    const Request request = ParseRequest(line);
+    const Op& op = FindOp(RequireString(request, "op"));
+    Answer answer;
+    const auto failure = CatchFailure([&] { answer = op.handle(session, request); });
+    if (failure) return FailedAnswer(session, *failure, op.evaluates);
+    return answer;
+  } catch (const BadRequest& bad) {
+    return Answer{{"bad_request", bad.reason}};
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> HandleJsonLine(Session& session, std::string_view line) {
+  if (line.find_first_not_of(JSON_SPACES) == std::string_view::npos) return std::nullopt;
+  try {
+    return Serve(session, line).dump(-1, ' ', false, Answer::error_handler_t::strict);
+  } catch (const std::exception&) {
+    return std::string{NO_ANSWER};
+  }
+}
+
+int RunJsonMode(std::istream& in, std::ostream& out, Session& session) {
+  std::string line;
+  while (std::getline(in, line)) {
+    if (const auto answer = HandleJsonLine(session, line)) {
+      out << *answer << '\n' << std::flush;
+    }
+  }
+  return 0;
+}
+
+}  // namespace vandrelcalc::cli

@@ -1,0 +1,34 @@
+// Line mode and argument mode: each text is an expression, one result line each.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <span>
+#include <string_view>
+
+#include "cli/console.hpp"
+#include "cli/session.hpp"
+
+namespace vandrelcalc::cli {
+
+// Where a text came from, for the notes: "line 3", "argument 2", or nothing at the prompt.
+struct TextOrigin {
+  std::string_view unit;  // empty: no origin is named
+  std::size_t number = 0;
+};
+
+// Evaluates text and writes its error box (if one was shown) and then its result line.
+// A text that is not UTF-8, or a call that fails, gets a note and the result line "Error".
+// Returns whether the evaluation reported an error, failed or could not be made.
+bool EvaluateAndReport(Session& session, std::string_view text, TextOrigin origin,
+                       Console& console);
+
+// Exit status 1 when any evaluation reported an error (see EvaluateAndReport), else 0.
+int RunArgumentMode(std::span<const std::string_view> expressions, Session& session,
+                    Console& console);
+int RunLineMode(std::istream& in, Session& session, Console& console);
+
+// A line without the CR of a CR LF line end.
+std::string_view WithoutLineEnd(std::string_view line);
+
+}  // namespace vandrelcalc::cli

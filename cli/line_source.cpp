@@ -1,0 +1,75 @@
+// Line sources of the prompt: plain streams, or libedit's readline interface.
+#include "cli/line_source.hpp"
+
+#include <iostream>
+
+#include "cli/line_mode.hpp"
+
+#ifdef VANDRELCALC_HAVE_LIBEDIT
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
+#include <editline/readline.h>
+#endif
+
+namespace vandrelcalc::cli {
+
+StreamLineSource::StreamLineSource(std::istream& in, std::ostream& out, std::string_view prompt)
+    : in_(in), out_(out), prompt_(prompt) {}
+
+bool StreamLineSource::ReadLine(std::string& line) {
+  out_ << prompt_ << std::flush;
+  if (!std::getline(in_, line)) return false;
+  if (WithoutLineEnd(line).size() != line.size()) line.pop_back();
+  return true;
+}
+
+#ifdef VANDRELCALC_HAVE_LIBEDIT
+namespace {
+
+// libedit decodes what it reads in the LC_CTYPE locale: it needs a UTF-8 one to pass
+// full-width and other non-ASCII input through intact.
+void UseUtf8CharacterLocale() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+  }
+}
+
+class EditLineSource : public LineSource {
+ public:
+  explicit EditLineSource(std::string_view prompt) : prompt_(prompt) {
+    UseUtf8CharacterLocale();
+    using_history();
+  }
+  ~EditLineSource() override { clear_history(); }
+  EditLineSource(const EditLineSource&) = delete;
+  EditLineSource& operator=(const EditLineSource&) = delete;
+
+  bool ReadLine(std::string& line) override {
+    char* read = readline(prompt_.c_str());
+    if (read == nullptr) return false;
+    line.assign(read);
+    std::free(read);
+    if (!line.empty()) add_history(line.c_str());
+    return true;
+  }
+
+ private:
+  std::string prompt_;
+};
+
+}  // namespace
+
+std::unique_ptr<LineSource> MakeTerminalLineSource(std::string_view prompt) {
+  return std::make_unique<EditLineSource>(prompt);
+}
+#else
+std::unique_ptr<LineSource> MakeTerminalLineSource(std::string_view prompt) {
+  return std::make_unique<StreamLineSource>(std::cin, std::cout, prompt);
+}
+#endif
+
+}  // namespace vandrelcalc::cli

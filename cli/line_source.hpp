@@ -1,0 +1,35 @@
+// LineSource: where the prompt reads its lines, with line editing when libedit is built in.
+#pragma once
+
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace vandrelcalc::cli {
+
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  // Shows the prompt and reads one line without its line end; false at the end of input.
+  virtual bool ReadLine(std::string& line) = 0;
+};
+
+// Plain input: the prompt written to out, the line read with std::getline.
+class StreamLineSource : public LineSource {
+ public:
+  StreamLineSource(std::istream& in, std::ostream& out, std::string_view prompt);
+  bool ReadLine(std::string& line) override;
+
+ private:
+  std::istream& in_;
+  std::ostream& out_;
+  std::string prompt_;
+};
+
+// The terminal's source: libedit's line editing and history when the build found libedit,
+// plain input otherwise.
+std::unique_ptr<LineSource> MakeTerminalLineSource(std::string_view prompt);
+
+}  // namespace vandrelcalc::cli

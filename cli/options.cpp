@@ -1,0 +1,144 @@
+// Command-line options: a small table of flags, then everything else is an expression.
+#include "cli/options.hpp"
+
+#include <array>
+
+#include "vandrelcalc/utf.hpp"
+
+#ifndef VANDRELCALC_VERSION
+#error "VANDRELCALC_VERSION must be defined by the build"
+#endif
+
+namespace vandrelcalc::cli {
+namespace {
+
+enum class Flag { Help, Version, Json, NoErrorBox, Caption };
+
+struct FlagName {
+  std::string_view name;
+  Flag flag;
+};
+
+constexpr std::array FLAG_NAMES = {
+    FlagName{"--help", Flag::Help},      FlagName{"-h", Flag::Help},
+    FlagName{"--version", Flag::Version}, FlagName{"--json", Flag::Json},
+    FlagName{"--no-error-box", Flag::NoErrorBox}, FlagName{"--caption", Flag::Caption},
+};
+
+constexpr std::string_view CAPTION_EQUALS = "--caption=";
+constexpr std::string_view END_OF_OPTIONS = "--";
+
+const FlagName* FindFlag(std::string_view argument) {
+  for (const FlagName& entry : FLAG_NAMES) {
+    if (entry.name == argument) return &entry;
+  }
+  return nullptr;
+}
+
+// Sets the caption; returns an error text when it is not valid UTF-8.
+std::string TakeCaption(Options& options, std::string_view caption) {
+  if (const auto offset = FindInvalidUtf8(caption)) {
+    return "--caption: invalid UTF-8 at byte " + std::to_string(*offset);
+  }
+  options.caption = std::string{caption};
+  return {};
+}
+
+constexpr std::string_view USAGE = R"(Usage: vandrelcalc [OPTIONS] [EXPRESSION...]
+
+Evaluates expressions with one calculator instance: variables assigned by one
+expression stay for the next.
+
+Modes:
+  vandrelcalc                 standard input a terminal: an interactive prompt
+  vandrelcalc < FILE          standard input not a terminal: each line is an
+                              expression, one result line each
+  vandrelcalc EXPR...         each argument in order, one result line each
+  vandrelcalc --json          the JSON Lines protocol on standard input/output:
+                              one request object per line, one answer per line
+
+Options:
+  --json            speak the JSON Lines protocol (ops: eval, get, clear, set,
+                    state, new, load, save, resize, about)
+  --no-error-box    do not show error boxes (ErrorShowEnabled false)
+  --caption TEXT    the caption of the error box (ErrorWindowCaption)
+  -h, --help        show this help and exit
+  --version         show the version and exit
+  --                end of options: every later argument is an expression
+
+The error box of an evaluation's first error is written to standard error before
+its result. A line that cannot be evaluated (invalid UTF-8, a failed call) gets
+the result line "Error" and a note on standard error. The options --no-error-box
+and --caption apply to the --json instance too.
+
+Prompt commands:
+  :vars        list the variables
+  :get NAME    the value of one variable
+  :clear       remove every variable
+  :about       the about box
+  :help        the prompt commands
+  :quit        leave (end of input leaves too)
+
+Exit status:
+  0  every evaluation succeeded (always 0 for the prompt and --json)
+  1  with arguments or piped lines: some evaluation reported an error, failed,
+     or could not be read as UTF-8
+  2  the arguments were not understood, or output could not be written
+)";
+
+}  // namespace
+
+ParsedArguments ParseArguments(std::span<const char* const> arguments) {
+  ParsedArguments parsed;
+  Options& options = parsed.options;
+  bool options_ended = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (options_ended) {
+      options.expressions.push_back(argument);
+      continue;
+    }
+    if (argument == END_OF_OPTIONS) {
+      options_ended = true;
+      continue;
+    }
+    if (argument.starts_with(CAPTION_EQUALS)) {
+      parsed.error = TakeCaption(options, argument.substr(CAPTION_EQUALS.size()));
+      if (!parsed.error.empty()) return parsed;
+      continue;
+    }
+    const FlagName* entry = FindFlag(argument);
+    if (entry == nullptr) {
+      if (argument.starts_with("--")) {
+        parsed.error = "unknown option " + std::string{argument};
+        return parsed;
+      }
+      options.expressions.push_back(argument);
+      continue;
+    }
+    switch (entry->flag) {
+      case Flag::Help: options.help = true; break;
+      case Flag::Version: options.version = true; break;
+      case Flag::Json: options.json = true; break;
+      case Flag::NoErrorBox: options.show_error_box = false; break;
+      case Flag::Caption:
+        if (i + 1 == arguments.size()) {
+          parsed.error = "--caption needs a text";
+          return parsed;
+        }
+        parsed.error = TakeCaption(options, arguments[++i]);
+        if (!parsed.error.empty()) return parsed;
+        break;
+    }
+  }
+  if (options.json && !options.expressions.empty()) {
+    parsed.error = "--json reads its requests from standard input and takes no expressions";
+  }
+  return parsed;
+}
+
+std::string_view UsageText() { return USAGE; }
+
+std::string VersionText() { return std::string{"vandrelcalc "} + VANDRELCALC_VERSION; }
+
+}  // namespace vandrelcalc::cli

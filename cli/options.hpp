@@ -1,0 +1,34 @@
+// Command-line options of vandrelcalc, and the texts of --help and --version.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vandrelcalc::cli {
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool json = false;
+  bool show_error_box = true;          // --no-error-box clears it
+  std::optional<std::string> caption;  // --caption TEXT
+  std::vector<std::string_view> expressions;  // views into the argument vector
+};
+
+struct ParsedArguments {
+  Options options;
+  std::string error;  // empty when the arguments were understood
+};
+
+// Reads the arguments after the program name. "--" ends the options; "-" followed by
+// anything but a known short option is an expression (a negative number), so
+// `vandrelcalc -5+1` works.
+ParsedArguments ParseArguments(std::span<const char* const> arguments);
+
+std::string_view UsageText();
+std::string VersionText();
+
+}  // namespace vandrelcalc::cli

@@ -1,0 +1,134 @@
+// The prompt: a line starting with ":" is a command, any other non-empty line an expression.
+#include "cli/repl.hpp"
+
+#include <array>
+#include <string>
+
+#include "cli/failed_call.hpp"
+#include "cli/line_mode.hpp"
+#include "cli/options.hpp"
+#include "vandrelcalc/utf.hpp"
+
+namespace vandrelcalc::cli {
+namespace {
+
+enum class Command { Vars, Get, Clear, About, Help, Quit };
+
+struct CommandName {
+  std::string_view name;
+  Command command;
+};
+
+constexpr std::array COMMAND_NAMES = {
+    CommandName{":vars", Command::Vars},   CommandName{":get", Command::Get},
+    CommandName{":clear", Command::Clear}, CommandName{":about", Command::About},
+    CommandName{":help", Command::Help},   CommandName{":quit", Command::Quit},
+};
+
+constexpr char COMMAND_MARK = ':';
+constexpr std::string_view SPACES = " \t";
+
+constexpr std::string_view PROMPT_HELP = R"(Type an expression to evaluate it; variables stay until :clear.
+  :vars        the variable listing as of the last evaluation
+  :get NAME    the value of one variable
+  :clear       remove every variable
+  :about       the about box
+  :help        this text
+  :quit        leave (end of input leaves too)
+)";
+
+std::string_view TrimSpaces(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(SPACES);
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(SPACES);
+  return text.substr(first, last - first + 1);
+}
+
+const CommandName* FindCommand(std::string_view word) {
+  for (const CommandName& entry : COMMAND_NAMES) {
+    if (entry.name == word) return &entry;
+  }
+  return nullptr;
+}
+
+void ShowVariable(Session& session, std::string_view name, Console& console) {
+  if (name.empty()) {
+    console.Note("usage: :get NAME");
+    return;
+  }
+  if (const auto offset = FindInvalidUtf8(name)) {
+    console.Note("vandrelcalc: invalid UTF-8 at byte " + std::to_string(*offset) + " of the name");
+    return;
+  }
+  const std::string value = session.GetVariableValue(name);
+  if (value.empty()) {
+    console.Note("no variable " + std::string{name});
+  } else {
+    console.Result(value);
+  }
+}
+
+void ShowListing(Session& session, Console& console) {
+  const std::string listing = session.VarsList();
+  console.Text(listing.empty() ? std::string{"(no variables listed)\n"} : ToTerminalLines(listing));
+}
+
+void ShowAbout(Session& session, Console& console) {
+  if (const auto box = session.About()) {
+    console.Text(FormatBox(*box));
+  } else {
+    console.Note("the about box is not available in this build");
+  }
+}
+
+// Runs one command line; returns false for :quit.
+bool RunCommand(std::string_view line, Session& session, Console& console) {
+  const std::size_t word_end = std::min(line.find_first_of(SPACES), line.size());
+  const std::string_view word = line.substr(0, word_end);
+  const std::string_view argument = TrimSpaces(line.substr(word_end));
+  const CommandName* entry = FindCommand(word);
+  if (entry == nullptr) {
+    console.Note("unknown command " + std::string{word} + "; :help lists the commands");
+    return true;
+  }
+  if (entry->command != Command::Get && !argument.empty()) {
+    console.Note(std::string{word} + " takes no argument");
+    return true;
+  }
+  bool go_on = true;
+  const auto failure = CatchFailure([&] {
+    switch (entry->command) {
+      case Command::Vars: ShowListing(session, console); break;
+      case Command::Get: ShowVariable(session, argument, console); break;
+      case Command::Clear: session.ClearVarList(); break;
+      case Command::About: ShowAbout(session, console); break;
+      case Command::Help: console.Text(PROMPT_HELP); break;
+      case Command::Quit: go_on = false; break;
+    }
+  });
+  if (failure) {
+    console.Note("vandrelcalc: failed call (" + std::string{failure->kind} + "): " +
+                 failure->message);
+  }
+  return go_on;
+}
+
+}  // namespace
+
+int RunRepl(LineSource& lines, Session& session, Console& console) {
+  console.Text(VersionText() + ": type an expression, :help for the commands, :quit to leave\n");
+  std::string line;
+  while (lines.ReadLine(line)) {
+    const std::string_view text = TrimSpaces(line);
+    if (text.empty()) continue;  // Enter alone asks for nothing
+    if (text.front() == COMMAND_MARK) {
+      if (!RunCommand(text, session, console)) return 0;
+      continue;
+    }
+    EvaluateAndReport(session, line, {}, console);
+  }
+  console.Text("\n");  // the end of input came at the prompt: leave the line to the shell
+  return 0;
+}
+
+}  // namespace vandrelcalc::cli

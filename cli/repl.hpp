@@ -1,0 +1,15 @@
+// The interactive prompt: expressions and the colon commands, one instance throughout.
+#pragma once
+
+#include "cli/console.hpp"
+#include "cli/line_source.hpp"
+#include "cli/session.hpp"
+
+namespace vandrelcalc::cli {
+
+inline constexpr std::string_view PROMPT = "> ";
+
+// Runs until :quit or the end of input; the exit status is 0.
+int RunRepl(LineSource& lines, Session& session, Console& console);
+
+}  // namespace vandrelcalc::cli

@@ -1,0 +1,223 @@
+// The built vandrelcalc in each of its modes: arguments, piped lines, --json, the prompt.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli_process.hpp"
+#include "vandrelcalc/evaluator.hpp"
+
+namespace vandrelcalc::cli {
+namespace {
+
+using nlohmann::json;
+using testing::CliConversation;
+using testing::ProcessResult;
+using testing::RunCli;
+using testing::RunCliAtPrompt;
+using testing::Streams;
+
+constexpr std::chrono::milliseconds ANSWER_TIMEOUT{30000};
+
+const std::string BOX_5 =
+    "[岚舟表达式求值控件]发现错误：(\n"
+    "  错误号：5\n"
+    "  错误信息：函数自变量参数(或运算符的操作数)无效或错误!\n";
+const std::string BOX_1 =
+    "[岚舟表达式求值控件]发现错误：(\n"
+    "  错误号：1\n"
+    "  错误信息：括号不配对! \n";
+
+TEST(Arguments, OneInstanceOneResultLineEach) {
+  const ProcessResult r = RunCli({"1+2", "x=2", "x*3", "-5+1"});
+  EXPECT_EQ(r.out, "3\n2\n6\n-4\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_status, 0);
+}
+
+TEST(Arguments, AnErrorShowsItsBoxAndSetsTheExitStatus) {
+  const ProcessResult r = RunCli({"1/0", "1+1"});
+  EXPECT_EQ(r.out, "Error\n2\n");
+  EXPECT_EQ(r.err, BOX_5);
+  EXPECT_EQ(r.exit_status, 1);
+}
+
+TEST(Arguments, NoErrorBoxAndCaptionOptions) {
+  const ProcessResult quiet = RunCli({"--no-error-box", "1/0"});
+  EXPECT_EQ(quiet.out, "Error\n");
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.exit_status, 1);
+
+  const ProcessResult captioned = RunCli({"--caption", "计算出错", "(1"});
+  EXPECT_EQ(captioned.err, "计算出错\n  错误号：1\n  错误信息：括号不配对! \n");
+}
+
+TEST(Arguments, InvalidUtf8IsNamedAndTheRunGoesOn) {
+  const ProcessResult r = RunCli({"1+1", "3*\xe4\xb8", "2+2"});
+  EXPECT_EQ(r.out, "2\nError\n4\n");
+  EXPECT_EQ(r.err, "vandrelcalc: argument 2: invalid UTF-8 at byte 2; the text was not evaluated\n");
+  EXPECT_EQ(r.exit_status, 1);
+}
+
+TEST(Arguments, FullWidthTextReachesTheInstanceIntact) {
+  const std::string full_width = "１＋２";
+  const ProcessResult r = RunCli({"--no-error-box", full_width});
+  EXPECT_EQ(r.out, Evaluator{}.Evaluate(full_width) + "\n");
+}
+
+TEST(PipedLines, EachLineIsAnExpression) {
+  const ProcessResult r = RunCli({}, "x=2\nx*3\n(1\r\n1+1\r\n\n7");
+  EXPECT_EQ(r.out, "2\n6\nError\n2\n\n7\n");
+  EXPECT_EQ(r.err, BOX_1 +
+                       "[岚舟表达式求值控件]发现错误：(\n"
+                       "  错误号：2\n"
+                       "  错误信息：表达式不可为空或全为空格(没有输入表达式)! \n");
+  EXPECT_EQ(r.exit_status, 1);
+}
+
+TEST(PipedLines, CleanInputExitsZero) {
+  const ProcessResult r = RunCli({}, "1+2\n2*3\n");
+  EXPECT_EQ(r.out, "3\n6\n");
+  EXPECT_EQ(r.exit_status, 0);
+}
+
+TEST(PipedLines, BoxesInterleaveWithResultsInOrder) {
+  const ProcessResult r = RunCli({}, "1+1\n1/0\n2+2\n", Streams::Merged);
+  EXPECT_EQ(r.out, "2\n" + BOX_5 + "Error\n4\n");
+}
+
+TEST(PipedLines, InvalidUtf8IsNamedAndTheRunGoesOn) {
+  const ProcessResult r = RunCli({"--no-error-box"}, "1+1\n\xff" "2\n5-\xed\xa0\x80\n2+2\n");
+  EXPECT_EQ(r.out, "2\nError\nError\n4\n");
+  EXPECT_EQ(r.err,
+            "vandrelcalc: line 2: invalid UTF-8 at byte 0; the text was not evaluated\n"
+            "vandrelcalc: line 3: invalid UTF-8 at byte 2; the text was not evaluated\n");
+  EXPECT_EQ(r.exit_status, 1);
+}
+
+TEST(PipedLines, FailedCallIsReportedAndTheInstanceGoesOn) {
+  // One name beyond the 32,767-character bound of the variable name list.
+  const ProcessResult r = RunCli({}, "k=5\n" + std::string(40000, 'a') + "\nk+1\n");
+  EXPECT_EQ(r.out, "5\nError\n6\n");
+  EXPECT_EQ(r.err.rfind("vandrelcalc: line 2: failed call (overflow): ", 0), 0u) << r.err;
+  EXPECT_EQ(r.exit_status, 1);
+}
+
+TEST(Json, SessionOverEveryOp) {
+  const std::string requests =
+      "{\"op\":\"eval\",\"exp\":\"x=2\"}\n"
+      "\n"
+      "{\"op\":\"eval\",\"exp\":\"x*3\"}\n"
+      "{\"op\":\"eval\",\"exp\":\"1/0\"}\n"
+      "{\"op\":\"get\",\"name\":\"x\"}\n"
+      "{\"op\":\"set\",\"property\":\"ErrorShowEnabled\",\"value\":false}\n"
+      "{\"op\":\"set\",\"property\":\"ErrorWindowCaption\",\"value\":\"标题\"}\n"
+      "{\"op\":\"state\"}\n"
+      "{\"op\":\"clear\"}\n"
+      "{\"op\":\"new\"}\n"
+      "{\"op\":\"load\",\"store\":{\"ErrorShowEnabled\":true}}\n"
+      "{\"op\":\"save\"}\n"
+      "{\"op\":\"resize\",\"width\":1,\"height\":2}\n"
+      "{\"op\":\"about\"}\n"
+      "{\"op\":\"divide\"}\n"
+      "{\"op\":\"eval\",\"exp\":\"2\xff\"}\n"
+      "{\"op\":\"get\",\"name\":\"x\"}\n";
+  const std::string x2 = "x\t=\t2\r\n";
+  const json not_available = {{"bad_request", "not available"}};
+  const std::vector<json> expected = {
+      {{"result", "2"}, {"exp", "x=2"}, {"numerical", 2}, {"error_captured", false},
+       {"error_number", -1}, {"box", nullptr}, {"vars", x2}},
+      {{"result", "6"}, {"exp", "x*3"}, {"numerical", 6}, {"error_captured", false},
+       {"error_number", -1}, {"box", nullptr}, {"vars", x2}},
+      {{"result", "Error"}, {"exp", "1/0"}, {"numerical", 0}, {"error_captured", true},
+       {"error_number", 5},
+       {"box",
+        {{"caption", "[岚舟表达式求值控件]发现错误：("},
+         {"text", "错误号：5\r\n错误信息：函数自变量参数(或运算符的操作数)无效或错误!"}}},
+       {"vars", x2}},
+      {{"value", "2"}},
+      {{"ok", true}},
+      {{"ok", true}},
+      {{"numerical", 0}, {"error_captured", true}, {"error_number", 5}, {"vars", x2},
+       {"error_show_enabled", false}, {"error_window_caption", "标题"}},
+      {{"ok", true}},
+      not_available,
+      not_available,
+      not_available,
+      not_available,
+      not_available,
+      {{"bad_request", "unknown op: divide"}},
+      {{"bad_request", "invalid UTF-8 at byte 21"}},
+      {{"value", ""}},
+  };
+  const ProcessResult r = RunCli({"--json"}, requests);
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.err, "");
+  std::vector<json> answers;
+  std::size_t start = 0;
+  for (std::size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    answers.push_back(json::parse(r.out.substr(start, end - start)));
+  }
+  EXPECT_EQ(start, r.out.size()) << "every answer ends its line";
+  EXPECT_EQ(answers, expected);
+}
+
+TEST(Json, EachAnswerArrivesBeforeTheNextRequest) {
+  CliConversation cli({"--json"});
+  cli.Send("{\"op\":\"eval\",\"exp\":\"n=41\"}\n");
+  const auto first = cli.ReadLine(ANSWER_TIMEOUT);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(json::parse(*first)["result"], "41");
+  cli.Send("{\"op\":\"eval\",\"exp\":\"n+1\"}\n");
+  const auto second = cli.ReadLine(ANSWER_TIMEOUT);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(json::parse(*second)["result"], "42");
+  EXPECT_EQ(cli.Finish(), 0);
+}
+
+TEST(Prompt, APersonTypesAndSeesResults) {
+  std::vector<std::string> lines = {"x = 2", "x * 3", "1/0", ":vars", "'中文注释"};
+  if (VANDRELCALC_CLI_LINE_EDITING) lines.push_back("\x1b[A");  // up: the line before again
+  lines.push_back(":quit");
+  const ProcessResult r = RunCliAtPrompt(lines, "> ");
+  EXPECT_EQ(r.exit_status, 0);
+  const std::string& screen = r.out;  // the terminal turns "\n" into CR LF
+  EXPECT_NE(screen.find("x = 2\r\n2\r\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("x * 3\r\n6\r\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("1/0\r\n[岚舟表达式求值控件]发现错误：(\r\n  错误号：5\r\n"), std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find(":vars\r\nx\t=\t2\r\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("'中文注释\r\nVandrelCalc Note Line\r\n"), std::string::npos) << screen;
+  if (VANDRELCALC_CLI_LINE_EDITING) {
+    std::size_t notes = 0;
+    for (std::size_t at = 0; (at = screen.find("VandrelCalc Note Line\r\n", at)) != std::string::npos;
+         ++at) {
+      ++notes;
+    }
+    EXPECT_EQ(notes, 2u) << "history brings the comment line back: " << screen;
+  }
+}
+
+TEST(Options, HelpVersionAndMistakes) {
+  const ProcessResult help = RunCli({"--help"});
+  EXPECT_EQ(help.exit_status, 0);
+  for (const char* mention : {"Usage: vandrelcalc", "--json", "--no-error-box", "--caption",
+                              "--version", ":vars", ":get NAME", ":clear", ":about", ":quit",
+                              "Exit status"}) {
+    EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
+  }
+  const ProcessResult version = RunCli({"--version"});
+  EXPECT_EQ(version.out, std::string{"vandrelcalc "} + VANDRELCALC_VERSION + "\n");
+  EXPECT_EQ(version.exit_status, 0);
+
+  const ProcessResult bogus = RunCli({"--bogus"});
+  EXPECT_EQ(bogus.exit_status, 2);
+  EXPECT_EQ(bogus.out, "");
+  EXPECT_NE(bogus.err.find("unknown option --bogus"), std::string::npos);
+  EXPECT_EQ(RunCli({"--json", "1+1"}).exit_status, 2);
+}
+
+}  // namespace
+}  // namespace vandrelcalc::cli

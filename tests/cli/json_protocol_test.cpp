@@ -1,0 +1,279 @@
+// The JSON Lines reader in process: a golden session, number round trips, failed calls,
+// bad requests, and the control's ops against a session that hosts them.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/calculator_session.hpp"
+#include "cli/json_protocol.hpp"
+#include "vandrelcalc/evaluator.hpp"
+
+namespace vandrelcalc::cli {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* DEFAULT_CAPTION = "[岚舟表达式求值控件]发现错误：(";
+constexpr const char* BOX_TEXT_5 = "错误号：5\r\n错误信息：函数自变量参数(或运算符的操作数)无效或错误!";
+constexpr const char* BOX_TEXT_1 = "错误号：1\r\n错误信息：括号不配对! ";
+
+json Answer(Session& session, std::string_view line) {
+  const auto answer = HandleJsonLine(session, line);
+  if (!answer) {
+    ADD_FAILURE() << "no answer to " << line;
+    return nullptr;
+  }
+  EXPECT_EQ(answer->find('\n'), std::string::npos) << "an answer is one line";
+  return json::parse(*answer);
+}
+
+struct Exchange {
+  std::string request;
+  json answer;
+};
+
+void Converse(Session& session, const std::vector<Exchange>& exchanges) {
+  for (const Exchange& exchange : exchanges) {
+    EXPECT_EQ(Answer(session, exchange.request), exchange.answer) << exchange.request;
+  }
+}
+
+json EvalAnswer(std::string result, std::string exp, double numerical, bool captured, int number,
+                json box, std::string vars) {
+  return {{"result", result},      {"exp", exp},   {"numerical", numerical},
+          {"error_captured", captured}, {"error_number", number}, {"box", box},
+          {"vars", vars}};
+}
+
+json Box(std::string caption, std::string text) {
+  return {{"caption", caption}, {"text", text}};
+}
+
+const json OK = {{"ok", true}};
+const json NOT_AVAILABLE = {{"bad_request", "not available"}};
+
+TEST(JsonProtocol, SessionOverEveryEvaluatorOp) {
+  CalculatorSession session;
+  const std::string x2 = "x\t=\t2\r\n";
+  Converse(session, {
+      {R"({"op":"state"})",
+       {{"numerical", 0}, {"error_captured", false}, {"error_number", -1}, {"vars", ""},
+        {"error_show_enabled", true}, {"error_window_caption", DEFAULT_CAPTION}}},
+      {R"({"op":"eval","exp":"x=2"})", EvalAnswer("2", "x=2", 2, false, -1, nullptr, x2)},
+      {R"({"op":"eval","exp":"x*3"})", EvalAnswer("6", "x*3", 6, false, -1, nullptr, x2)},
+      {R"({"op":"eval","exp":"1/0"})",
+       EvalAnswer("Error", "1/0", 0, true, 5, Box(DEFAULT_CAPTION, BOX_TEXT_5), x2)},
+      {R"({"op":"get","name":"x"})", {{"value", "2"}}},
+      {R"({"op":"get","name":"nosuch"})", {{"value", ""}}},
+      {R"({"op":"set","property":"ErrorShowEnabled","value":false})", OK},
+      {R"({"op":"eval","exp":"(1"})", EvalAnswer("Error", "(1", 0, true, 1, nullptr, x2)},
+      {R"({"op":"set","property":"ErrorWindowCaption","value":"计算出错"})", OK},
+      {R"({"op":"set","property":"ErrorShowEnabled","value":true})", OK},
+      {R"({"op":"eval","exp":"(1"})",
+       EvalAnswer("Error", "(1", 0, true, 1, Box("计算出错", BOX_TEXT_1), x2)},
+      {R"({"op":"state"})",
+       {{"numerical", 0}, {"error_captured", true}, {"error_number", 1}, {"vars", x2},
+        {"error_show_enabled", true}, {"error_window_caption", "计算出错"}}},
+      {R"({"op":"clear"})", OK},
+      {R"({"op":"get","name":"x"})", {{"value", ""}}},
+      {R"({"op":"eval","exp":"y=1"})", EvalAnswer("1", "y=1", 1, false, -1, nullptr, "y\t=\t1\r\n")},
+      {R"({"op":"eval","exp":"'中文注释"})",
+       EvalAnswer("VandrelCalc Note Line", "'中文注释", 0, false, -1, nullptr, "y\t=\t1\r\n")},
+  });
+}
+
+TEST(JsonProtocol, ControlOpsAreNotAvailableWithoutTheControlShell) {
+  CalculatorSession session;
+  Converse(session, {
+      {R"({"op":"new"})", NOT_AVAILABLE},
+      {R"({"op":"load","store":{"ErrorShowEnabled":false}})", NOT_AVAILABLE},
+      {R"({"op":"save"})", NOT_AVAILABLE},
+      {R"({"op":"resize","width":100,"height":200})", NOT_AVAILABLE},
+      {R"({"op":"about"})", NOT_AVAILABLE},
+  });
+}
+
+TEST(JsonProtocol, BlankLinesGetNoAnswer) {
+  CalculatorSession session;
+  for (const std::string_view line : {"", "   ", "\t\r", " \r\n"}) {
+    EXPECT_FALSE(HandleJsonLine(session, line).has_value()) << '"' << line << '"';
+  }
+}
+
+TEST(JsonProtocol, NumericalReadsBackToTheSameDouble) {
+  CalculatorSession session;
+  for (const char* expression : {"1/3", "2/3", "0.1+0.2", "1/7", "-22/7", "2^-43", "2^0.5",
+                                 "123456.789*1000.001", "10^300/3"}) {
+    Evaluator reference;
+    reference.Evaluate(expression);
+    const json answer =
+        Answer(session, json{{"op", "eval"}, {"exp", expression}}.dump());
+    ASSERT_TRUE(answer["numerical"].is_number_float()) << expression;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(answer["numerical"].get<double>()),
+              std::bit_cast<std::uint64_t>(reference.NumericalResult()))
+        << expression;
+  }
+}
+
+TEST(JsonProtocol, FailedCallIsAnsweredAndTheInstanceGoesOn) {
+  CalculatorSession session;
+  Answer(session, R"({"op":"eval","exp":"k=7"})");
+  // One name beyond the 32,767-character bound of the variable name list.
+  const std::string too_long(40000, 'a');
+  const json failed = Answer(session, json{{"op", "eval"}, {"exp", too_long}}.dump());
+  EXPECT_EQ(failed["failed"], "overflow");
+  EXPECT_FALSE(failed.contains("result"));
+  for (const char* field : {"exp", "error_captured", "error_number", "box", "vars"}) {
+    EXPECT_TRUE(failed.contains(field)) << field;
+  }
+  EXPECT_EQ(failed["vars"], "k\t=\t7\r\n");
+  EXPECT_EQ(Answer(session, R"({"op":"eval","exp":"k+1"})")["result"], "8");
+}
+
+// A session whose instance is hosted as a control, with the answers a control gives.
+class HostedSession : public CalculatorSession {
+ public:
+  bool PlaceNewInstance() override {
+    ++placed;
+    return true;
+  }
+  bool LoadInstance(const PropertyStore& store) override {
+    loaded = store;
+    return true;
+  }
+  std::optional<PropertyStore> SaveInstance() override {
+    return PropertyStore{{"ErrorShowEnabled", true},
+                         {"ErrorWindowCaption", std::string{"标题"}},
+                         {"Width", 1.5},
+                         {"Nothing", std::monostate{}}};
+  }
+  std::optional<ControlSize> Resize(ControlSize asked) override {
+    requested = asked;
+    return ControlSize{660, 660};
+  }
+  std::optional<MessageBoxText> About() override {
+    return MessageBoxText{"关于", "line one\r\nline two"};
+  }
+
+  int placed = 0;
+  std::optional<PropertyStore> loaded;
+  std::optional<ControlSize> requested;
+};
+
+TEST(JsonProtocol, ControlOpsCarryTheirStoresSizesAndBoxes) {
+  HostedSession session;
+  Converse(session, {
+      {R"({"op":"new"})", OK},
+      {R"({"op":"load","store":{"ErrorShowEnabled":true,"ErrorWindowCaption":"c","n":2,"z":null}})",
+       OK},
+      {R"({"op":"save"})",
+       {{"store",
+         {{"ErrorShowEnabled", true}, {"ErrorWindowCaption", "标题"}, {"Width", 1.5},
+          {"Nothing", nullptr}}}}},
+      {R"({"op":"resize","width":-5,"height":100000})", {{"width", 660}, {"height", 660}}},
+      {R"({"op":"about"})", {{"caption", "关于"}, {"text", "line one\r\nline two"}}},
+  });
+  EXPECT_EQ(session.placed, 1);
+  ASSERT_TRUE(session.loaded.has_value());
+  const PropertyStore expected_store = {{"ErrorShowEnabled", true},
+                                        {"ErrorWindowCaption", std::string{"c"}},
+                                        {"n", 2.0},
+                                        {"z", std::monostate{}}};
+  EXPECT_EQ(*session.loaded, expected_store);
+  EXPECT_EQ(session.requested, (ControlSize{-5, 100000}));
+}
+
+TEST(JsonProtocol, MalformedControlRequestsNeverReachTheControl) {
+  HostedSession session;
+  Converse(session, {
+      {R"({"op":"load"})", {{"bad_request", "missing field: store"}}},
+      {R"({"op":"load","store":[]})", {{"bad_request", "field store must be an object"}}},
+      {R"({"op":"load","store":{"a":[1]}})",
+       {{"bad_request", "store value a must be a Boolean, a number, a string or null"}}},
+      {R"({"op":"resize","width":10})", {{"bad_request", "missing field: height"}}},
+      {R"({"op":"resize","width":1e3,"height":1})",
+       {{"bad_request", "field width must be an integer in the 32-bit range"}}},
+      {R"({"op":"resize","width":1,"height":2147483648})",
+       {{"bad_request", "field height must be an integer in the 32-bit range"}}},
+  });
+  EXPECT_FALSE(session.loaded.has_value());
+  EXPECT_FALSE(session.requested.has_value());
+}
+
+TEST(JsonProtocol, BadRequestsLeaveTheInstanceUntouched) {
+  CalculatorSession session;
+  Answer(session, R"({"op":"eval","exp":"v=4"})");
+  const json before = Answer(session, R"({"op":"state"})");
+  Converse(session, {
+      {"1+2", {{"bad_request", "invalid JSON at byte 1"}}},
+      {R"({"op":"eval","exp":"1"} x)", {{"bad_request", "invalid JSON at byte 24"}}},
+      {R"({"op":"eval","exp":"\ud800"})", {{"bad_request", "invalid JSON at byte 26"}}},
+      {"[1,2]", {{"bad_request", "not a JSON object"}}},
+      {"null", {{"bad_request", "not a JSON object"}}},
+      {R"({"exp":"1/0"})", {{"bad_request", "missing field: op"}}},
+      {R"({"op":null})", {{"bad_request", "field op must be a string"}}},
+      {R"({"op":"evaluate","exp":"1/0"})", {{"bad_request", "unknown op: evaluate"}}},
+      {R"({"op":"eval"})", {{"bad_request", "missing field: exp"}}},
+      {R"({"op":"eval","exp":5})", {{"bad_request", "field exp must be a string"}}},
+      {R"({"op":"get"})", {{"bad_request", "missing field: name"}}},
+      {R"({"op":"set","property":"ErrorShowEnabled","value":"no"})",
+       {{"bad_request", "field value must be a Boolean"}}},
+      {R"({"op":"set","property":"ErrorShowEnabled","value":0})",
+       {{"bad_request", "field value must be a Boolean"}}},
+      {R"({"op":"set","property":"ErrorWindowCaption"})", {{"bad_request", "missing field: value"}}},
+      {R"({"op":"set","property":"NumericalResult","value":1})",
+       {{"bad_request", "unknown property: NumericalResult"}}},
+      {R"({"op":"eval","exp":1e999})", {{"bad_request", "invalid JSON: a number is out of range"}}},
+      {"{\"op\":\"eval\",\"exp\":\"1/0\xff\"}", {{"bad_request", "invalid UTF-8 at byte 23"}}},
+      {"\xc3\x28", {{"bad_request", "invalid UTF-8 at byte 0"}}},
+  });
+  EXPECT_EQ(Answer(session, R"({"op":"state"})"), before);
+}
+
+TEST(JsonProtocol, HostileLinesGetOneAnswerEach) {
+  CalculatorSession session;
+  const std::string deep_open(200000, '[');
+  const std::string deep_closed = deep_open + std::string(200000, ']');
+  for (const std::string& line :
+       {deep_open, deep_closed, std::string{R"({"op":"eval","exp":"\u0000"})"},
+        std::string{R"({"op":"eval","exp":"1+\u00001"})"}, std::string(100000, '{')}) {
+    const auto answer = HandleJsonLine(session, line);
+    ASSERT_TRUE(answer.has_value());
+    const json parsed = json::parse(*answer);
+    EXPECT_TRUE(parsed.is_object());
+    EXPECT_TRUE(parsed.contains("bad_request") || parsed.contains("result")) << *answer;
+  }
+}
+
+// Throws from members that cannot fail on the evaluator, as a dispatch host's calls can.
+class FailingSession : public CalculatorSession {
+ public:
+  std::string GetVariableValue(std::string_view) override {
+    throw CallFailed(FailureKind::Overflow, "variable read failed");
+  }
+  std::string Evaluate(std::string_view expression) override {
+    CalculatorSession::Evaluate(expression);
+    throw std::bad_alloc();
+  }
+};
+
+TEST(JsonProtocol, AnyFailureOfACallBecomesAFailedAnswer) {
+  FailingSession session;
+  const json get = Answer(session, R"({"op":"get","name":"x"})");
+  EXPECT_EQ(get["failed"], "overflow");
+  EXPECT_EQ(get["box"], nullptr);
+  const json eval = Answer(session, R"({"op":"eval","exp":"1/0"})");
+  EXPECT_EQ(eval["failed"], "invalid");
+  EXPECT_EQ(eval["exp"], "1/0");
+  EXPECT_EQ(eval["error_number"], 5);
+  EXPECT_EQ(eval["box"], Box(DEFAULT_CAPTION, BOX_TEXT_5)) << "the box the call showed";
+}
+
+}  // namespace
+}  // namespace vandrelcalc::cli

@@ -1,0 +1,106 @@
+// The prompt in process: expressions and commands over plain streams.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "cli/calculator_session.hpp"
+#include "cli/options.hpp"
+#include "cli/repl.hpp"
+
+namespace vandrelcalc::cli {
+namespace {
+
+struct Transcript {
+  std::string out;
+  std::string err;
+};
+
+Transcript RunPrompt(const std::string& typed, CalculatorSession& session) {
+  std::istringstream in(typed);
+  std::ostringstream out;
+  std::ostringstream err;
+  StreamLineSource lines(in, out, PROMPT);
+  Console console(out, err, {.each_result = true});
+  EXPECT_EQ(RunRepl(lines, session, console), 0);
+  return {out.str(), err.str()};
+}
+
+std::string Banner() {
+  return VersionText() + ": type an expression, :help for the commands, :quit to leave\n";
+}
+
+TEST(Repl, VariablesPersistAndCommandsAnswer) {
+  CalculatorSession session;
+  const Transcript t = RunPrompt(
+      "x = 2\n"
+      "x * 3\n"
+      ":vars\n"
+      ":get x\n"
+      ":get  y \n"
+      "\n"
+      "   \n"
+      ":clear\n"
+      ":get x\n"
+      "x\r\n"
+      ":quit\n"
+      "5*5\n",
+      session);
+  EXPECT_EQ(t.out, Banner() +
+                       "> 2\n"
+                       "> 6\n"
+                       "> x\t=\t2\n"
+                       "> 2\n"
+                       "> "      // :get y
+                       "> > "    // two blank lines: nothing evaluated
+                       "> "      // :clear
+                       "> "      // :get x
+                       "> 0\n"   // x is created again, with 0
+                       "> ");
+  EXPECT_EQ(t.err, "no variable y\nno variable x\n");
+}
+
+TEST(Repl, EndOfInputLeaves) {
+  CalculatorSession session;
+  const Transcript t = RunPrompt("1+2", session);
+  EXPECT_EQ(t.out, Banner() + "> 3\n> \n");
+}
+
+TEST(Repl, ErrorBoxComesBeforeTheResult) {
+  CalculatorSession session;
+  std::istringstream in("1/0\n");
+  std::ostringstream both;
+  StreamLineSource lines(in, both, PROMPT);
+  Console console(both, both, {.each_result = true});
+  RunRepl(lines, session, console);
+  EXPECT_EQ(both.str(), Banner() +
+                            "> [岚舟表达式求值控件]发现错误：(\n"
+                            "  错误号：5\n"
+                            "  错误信息：函数自变量参数(或运算符的操作数)无效或错误!\n"
+                            "Error\n"
+                            "> \n");
+}
+
+TEST(Repl, CommandMistakesAndTheShellCommands) {
+  CalculatorSession session;
+  const Transcript t = RunPrompt(":vars\n:bogus\n:clear now\n:get\n:about\n:help\n", session);
+  EXPECT_NE(t.out.find("(no variables listed)\n"), std::string::npos);
+  EXPECT_NE(t.out.find(":get NAME"), std::string::npos) << ":help lists the commands";
+  EXPECT_EQ(t.err,
+            "unknown command :bogus; :help lists the commands\n"
+            ":clear takes no argument\n"
+            "usage: :get NAME\n"
+            "the about box is not available in this build\n");
+}
+
+TEST(Repl, InvalidUtf8IsNamedAndTheSessionGoesOn) {
+  CalculatorSession session;
+  const Transcript t = RunPrompt("a=1\n2+\xe4\xb8\n:get \xff\na+1\n", session);
+  EXPECT_EQ(t.out, Banner() + "> 1\n> Error\n> > 2\n> \n");
+  EXPECT_EQ(t.err,
+            "vandrelcalc: invalid UTF-8 at byte 2; the text was not evaluated\n"
+            "vandrelcalc: invalid UTF-8 at byte 0 of the name\n");
+}
+
+}  // namespace
+}  // namespace vandrelcalc::cli
