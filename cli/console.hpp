@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/session.hpp"
+#include "cli/calculator.hpp"
 
 namespace vandrelcalc::cli {
 

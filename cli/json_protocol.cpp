@@ -118,81 +118,81 @@ Answer Ok() { return Answer{{"ok", true}}; }
 
 [[noreturn]] void NotAvailable() { throw BadRequest{std::string{NOT_AVAILABLE}}; }
 
-Answer HandleEval(Session& session, const Request& request) {
+Answer HandleEval(Calculator& calc, const Request& request) {
   const std::string& exp = RequireString(request, "exp");
-  const std::string result = session.Evaluate(exp);
+  const std::string result = calc.Evaluate(exp);
   return Answer{{"result", result},
-                {"exp", session.Exp()},
-                {"numerical", Number(session.NumericalResult())},
-                {"error_captured", session.ErrorCaptured()},
-                {"error_number", session.ErrorNumber()},
-                {"box", BoxAnswer(session.LastErrorBox())},
-                {"vars", session.VarsList()}};
+                {"exp", calc.Exp()},
+                {"numerical", Number(calc.NumericalResult())},
+                {"error_captured", calc.ErrorCaptured()},
+                {"error_number", calc.ErrorNumber()},
+                {"box", BoxAnswer(calc.LastErrorBox())},
+                {"vars", calc.VarsList()}};
 }
 
-Answer HandleGet(Session& session, const Request& request) {
-  return Answer{{"value", session.GetVariableValue(RequireString(request, "name"))}};
+Answer HandleGet(Calculator& calc, const Request& request) {
+  return Answer{{"value", calc.GetVariableValue(RequireString(request, "name"))}};
 }
 
-Answer HandleClear(Session& session, const Request&) {
-  session.ClearVarList();
+Answer HandleClear(Calculator& calc, const Request&) {
+  calc.ClearVarList();
   return Ok();
 }
 
-Answer HandleSet(Session& session, const Request& request) {
+Answer HandleSet(Calculator& calc, const Request& request) {
   const std::string& property = RequireString(request, "property");
   if (property == PROPERTY_ERROR_SHOW_ENABLED) {
-    session.SetErrorShowEnabled(RequireBoolean(request, "value"));
+    calc.SetErrorShowEnabled(RequireBoolean(request, "value"));
   } else if (property == PROPERTY_ERROR_WINDOW_CAPTION) {
-    session.SetErrorWindowCaption(RequireString(request, "value"));
+    calc.SetErrorWindowCaption(RequireString(request, "value"));
   } else {
     throw BadRequest{"unknown property: " + property};
   }
   return Ok();
 }
 
-Answer HandleState(Session& session, const Request&) {
-  return Answer{{"numerical", Number(session.NumericalResult())},
-                {"error_captured", session.ErrorCaptured()},
-                {"error_number", session.ErrorNumber()},
-                {"vars", session.VarsList()},
-                {"error_show_enabled", session.ErrorShowEnabled()},
-                {"error_window_caption", session.ErrorWindowCaption()}};
+Answer HandleState(Calculator& calc, const Request&) {
+  return Answer{{"numerical", Number(calc.NumericalResult())},
+                {"error_captured", calc.ErrorCaptured()},
+                {"error_number", calc.ErrorNumber()},
+                {"vars", calc.VarsList()},
+                {"error_show_enabled", calc.ErrorShowEnabled()},
+                {"error_window_caption", calc.ErrorWindowCaption()}};
 }
 
-Answer HandleNew(Session& session, const Request&) {
-  if (!session.PlaceNewInstance()) NotAvailable();
+Answer HandleNew(Calculator& calc, const Request&) {
+  if (!calc.PlaceNewInstance()) NotAvailable();
   return Ok();
 }
 
-Answer HandleLoad(Session& session, const Request& request) {
+Answer HandleLoad(Calculator& calc, const Request& request) {
   const PropertyStore store = ReadStore(RequireObject(request, "store"));
-  if (!session.LoadInstance(store)) NotAvailable();
+  if (!calc.LoadInstance(store)) NotAvailable();
   return Ok();
 }
 
-Answer HandleSave(Session& session, const Request&) {
-  const auto store = session.SaveInstance();
+Answer HandleSave(Calculator& calc, const Request&) {
+  const auto store = calc.SaveInstance();
   if (!store) NotAvailable();
   return Answer{{"store", StoreAnswer(*store)}};
 }
 
-Answer HandleResize(Session& session, const Request& request) {
+Answer HandleResize(Calculator& calc, const Request& request) {
   const ControlSize requested{RequireInt32(request, "width"), RequireInt32(request, "height")};
-  const auto size = session.Resize(requested);
+  const auto size = calc.Resize(requested);
   if (!size) NotAvailable();
   return Answer{{"width", size->width}, {"height", size->height}};
 }
 
-Answer HandleAbout(Session& session, const Request&) {
-  const auto box = session.About();
+Answer HandleAbout(Calculator& calc, const Request&) {
+  const auto box = calc.About();
   if (!box) NotAvailable();
   return Answer{{"caption", box->caption}, {"text", box->text}};
 }
 
 struct Op {
   std::string_view name;
-  Answer (*handle)(Session&, const Request&);
+  Answer (*handle)(Calculator&, const Request&);
   bool evaluates;  // a failed answer then carries the evaluation's box
 };
 
@@ -211,13 +211,13 @@ const Op& FindOp(const std::string& name) {
   throw BadRequest{"unknown op: " + name};
 }
 
-Answer FailedAnswer(Session& session, const FailedCall& failure, bool evaluates) {
+Answer FailedAnswer(Calculator& calc, const FailedCall& failure, bool evaluates) {
   return Answer{{"failed", failure.kind},
-                {"exp", session.Exp()},
-                {"error_captured", session.ErrorCaptured()},
-                {"error_number", session.ErrorNumber()},
-                {"box", evaluates ? BoxAnswer(session.LastErrorBox()) : Answer(nullptr)},
-                {"vars", session.VarsList()}};
+                {"exp", calc.Exp()},
+                {"error_captured", calc.ErrorCaptured()},
+                {"error_number", calc.ErrorNumber()},
+                {"box", evaluates ? BoxAnswer(calc.LastErrorBox()) : Answer(nullptr)},
+                {"vars", calc.VarsList()}};
 }
 
 Request ParseRequest(std::string_view line) {
@@ -239,13 +239,13 @@ Request ParseRequest(std::string_view line) {
   return request;
 }
 
-Answer Serve(Session& session, std::string_view line) {
+Answer Serve(Calculator& calc, std::string_view line) {
   try {
     const Request request = ParseRequest(line);
     const Op& op = FindOp(RequireString(request, "op"));
     Answer answer;
-    const auto failure = CatchFailure([&] { answer = op.handle(session, request); });
-    if (failure) return FailedAnswer(session, *failure, op.evaluates);
+    const auto failure = CatchFailure([&] { answer = op.handle(calc, request); });
+    if (failure) return FailedAnswer(calc, *failure, op.evaluates);
     return answer;
   } catch (const BadRequest& bad) {
     return Answer{{"bad_request", bad.reason}};
@@ -254,19 +254,19 @@ Answer Serve(Session& session, std::string_view line) {
 
 }  // namespace
 
-std::optional<std::string> HandleJsonLine(Session& session, std::string_view line) {
+std::optional<std::string> HandleJsonLine(Calculator& calc, std::string_view line) {
   if (line.find_first_not_of(JSON_SPACES) == std::string_view::npos) return std::nullopt;
   try {
-    return Serve(session, line).dump(-1, ' ', false, Answer::error_handler_t::strict);
+    return Serve(calc, line).dump(-1, ' ', false, Answer::error_handler_t::strict);
   } catch (const std::exception&) {
     return std::string{NO_ANSWER};
   }
 }
 
-int RunJsonMode(std::istream& in, std::ostream& out, Session& session) {
+int RunJsonMode(std::istream& in, std::ostream& out, Calculator& calc) {
   std::string line;
   while (std::getline(in, line)) {
-    if (const auto answer = HandleJsonLine(session, line)) {
+    if (const auto answer = HandleJsonLine(calc, line)) {
       out << *answer << '\n' << std::flush;
     }
   }

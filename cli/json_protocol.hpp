@@ -12,15 +12,15 @@
 #include <string>
 #include <string_view>
 
-#include "cli/session.hpp"
+#include "cli/calculator.hpp"
 
 namespace vandrelcalc::cli {
 
 // The answer to one request line, as one line of JSON without its line end; nullopt for
 // a blank line, which is skipped. Never throws, whatever the line holds.
-std::optional<std::string> HandleJsonLine(Session& session, std::string_view line);
+std::optional<std::string> HandleJsonLine(Calculator& calc, std::string_view line);
 
 // Answers every line of in on out, flushing each answer at once. Returns 0.
-int RunJsonMode(std::istream& in, std::ostream& out, Session& session);
+int RunJsonMode(std::istream& in, std::ostream& out, Calculator& calc);
 
 }  // namespace vandrelcalc::cli

@@ -31,7 +31,7 @@ std::string_view WithoutLineEnd(std::string_view line) {
   return line;
 }
 
-bool EvaluateAndReport(Session& session, std::string_view text, TextOrigin origin,
+bool EvaluateAndReport(Calculator& calc, std::string_view text, TextOrigin origin,
                        Console& console) {
   if (const auto offset = FindInvalidUtf8(text)) {
     console.Note(NotePrefix(origin) + "invalid UTF-8 at byte " + std::to_string(*offset) +
@@ -40,8 +40,8 @@ bool EvaluateAndReport(Session& session, std::string_view text, TextOrigin origi
     return true;
   }
   std::string result;
-  const auto failure = CatchFailure([&] { result = session.Evaluate(text); });
-  if (const MessageBoxText* box = session.LastErrorBox()) console.Box(*box);
+  const auto failure = CatchFailure([&] { result = calc.Evaluate(text); });
+  if (const MessageBoxText* box = calc.LastErrorBox()) console.Box(*box);
   if (failure) {
     console.Note(NotePrefix(origin) + "failed call (" + std::string{failure->kind} +
                  "): " + failure->message);
@@ -49,25 +49,25 @@ bool EvaluateAndReport(Session& session, std::string_view text, TextOrigin origi
     return true;
   }
   console.Result(result);
-  return session.ErrorCaptured();
+  return calc.ErrorCaptured();
 }
 
-int RunArgumentMode(std::span<const std::string_view> expressions, Session& session,
+int RunArgumentMode(std::span<const std::string_view> expressions, Calculator& calc,
                     Console& console) {
   bool any_error = false;
   for (std::size_t i = 0; i < expressions.size(); ++i) {
-    any_error |= EvaluateAndReport(session, expressions[i], {"argument", i + 1}, console);
+    any_error |= EvaluateAndReport(calc, expressions[i], {"argument", i + 1}, console);
   }
   return any_error ? 1 : 0;
 }
 
-int RunLineMode(std::istream& in, Session& session, Console& console) {
+int RunLineMode(std::istream& in, Calculator& calc, Console& console) {
   bool any_error = false;
   std::string line;  // reused: getline keeps its capacity
   std::size_t number = 0;
   while (std::getline(in, line)) {
     ++number;
-    any_error |= EvaluateAndReport(session, WithoutLineEnd(line), {"line", number}, console);
+    any_error |= EvaluateAndReport(calc, WithoutLineEnd(line), {"line", number}, console);
   }
   return any_error ? 1 : 0;
 }

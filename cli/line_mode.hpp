@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "cli/console.hpp"
-#include "cli/session.hpp"
+#include "cli/calculator.hpp"
 
 namespace vandrelcalc::cli {
 
@@ -20,13 +20,13 @@ struct TextOrigin {
 // Evaluates text and writes its error box (if one was shown) and then its result line.
 // A text that is not UTF-8, or a call that fails, gets a note and the result line "Error".
 // Returns whether the evaluation reported an error, failed or could not be made.
-bool EvaluateAndReport(Session& session, std::string_view text, TextOrigin origin,
+bool EvaluateAndReport(Calculator& calc, std::string_view text, TextOrigin origin,
                        Console& console);
 
 // Exit status 1 when any evaluation reported an error (see EvaluateAndReport), else 0.
-int RunArgumentMode(std::span<const std::string_view> expressions, Session& session,
+int RunArgumentMode(std::span<const std::string_view> expressions, Calculator& calc,
                     Console& console);
-int RunLineMode(std::istream& in, Session& session, Console& console);
+int RunLineMode(std::istream& in, Calculator& calc, Console& console);
 
 // A line without the CR of a CR LF line end.
 std::string_view WithoutLineEnd(std::string_view line);

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <span>
 
-#include "cli/calculator_session.hpp"
+#include "cli/evaluator_calculator.hpp"
 #include "cli/console.hpp"
 #include "cli/json_protocol.hpp"
 #include "cli/line_mode.hpp"
@@ -27,11 +27,11 @@ bool SameFile(int a, int b) {
 
 int Run(const vandrelcalc::cli::Options& options) {
   using namespace vandrelcalc::cli;
-  CalculatorSession session;
-  if (!options.show_error_box) session.SetErrorShowEnabled(false);
-  if (options.caption) session.SetErrorWindowCaption(*options.caption);
+  EvaluatorCalculator calc;
+  if (!options.show_error_box) calc.SetErrorShowEnabled(false);
+  if (options.caption) calc.SetErrorWindowCaption(*options.caption);
 
-  if (options.json) return RunJsonMode(std::cin, std::cout, session);
+  if (options.json) return RunJsonMode(std::cin, std::cout, calc);
 
   const bool interactive_out = isatty(STDOUT_FILENO) == 1;
   const bool interleave = interactive_out || isatty(STDERR_FILENO) == 1 ||
@@ -40,13 +40,13 @@ int Run(const vandrelcalc::cli::Options& options) {
   Console console(std::cout, std::cerr,
                   {.each_result = interactive_out, .around_notes = interleave});
   if (!options.expressions.empty()) {
-    return RunArgumentMode(options.expressions, session, console);
+    return RunArgumentMode(options.expressions, calc, console);
   }
   if (isatty(STDIN_FILENO) == 1) {
     const auto lines = MakeTerminalLineSource(PROMPT);
-    return RunRepl(*lines, session, console);
+    return RunRepl(*lines, calc, console);
   }
-  return RunLineMode(std::cin, session, console);
+  return RunLineMode(std::cin, calc, console);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ const CommandName* FindCommand(std::string_view word) {
   return nullptr;
 }
 
-void ShowVariable(Session& session, std::string_view name, Console& console) {
+void ShowVariable(Calculator& calc, std::string_view name, Console& console) {
   if (name.empty()) {
     console.Note("usage: :get NAME");
     return;
@@ -60,7 +60,7 @@ void ShowVariable(Session& session, std::string_view name, Console& console) {
     console.Note("vandrelcalc: invalid UTF-8 at byte " + std::to_string(*offset) + " of the name");
     return;
   }
-  const std::string value = session.GetVariableValue(name);
+  const std::string value = calc.GetVariableValue(name);
   if (value.empty()) {
     console.Note("no variable " + std::string{name});
   } else {
@@ -68,13 +68,13 @@ void ShowVariable(Session& session, std::string_view name, Console& console) {
   }
 }
 
-void ShowListing(Session& session, Console& console) {
-  const std::string listing = session.VarsList();
+void ShowListing(Calculator& calc, Console& console) {
+  const std::string listing = calc.VarsList();
   console.Text(listing.empty() ? std::string{"(no variables listed)\n"} : ToTerminalLines(listing));
 }
 
-void ShowAbout(Session& session, Console& console) {
-  if (const auto box = session.About()) {
+void ShowAbout(Calculator& calc, Console& console) {
+  if (const auto box = calc.About()) {
     console.Text(FormatBox(*box));
   } else {
     console.Note("the about box is not available in this build");
@@ -82,7 +82,7 @@ void ShowAbout(Session& session, Console& console) {
 }
 
 // Runs one command line; returns false for :quit.
-bool RunCommand(std::string_view line, Session& session, Console& console) {
+bool RunCommand(std::string_view line, Calculator& calc, Console& console) {
   const std::size_t word_end = std::min(line.find_first_of(SPACES), line.size());
   const std::string_view word = line.substr(0, word_end);
   const std::string_view argument = TrimSpaces(line.substr(word_end));
@@ -98,10 +98,10 @@ bool RunCommand(std::string_view line, Session& session, Console& console) {
   bool go_on = true;
   const auto failure = CatchFailure([&] {
     switch (entry->command) {
-      case Command::Vars: ShowListing(session, console); break;
-      case Command::Get: ShowVariable(session, argument, console); break;
-      case Command::Clear: session.ClearVarList(); break;
-      case Command::About: ShowAbout(session, console); break;
+      case Command::Vars: ShowListing(calc, console); break;
+      case Command::Get: ShowVariable(calc, argument, console); break;
+      case Command::Clear: calc.ClearVarList(); break;
+      case Command::About: ShowAbout(calc, console); break;
       case Command::Help: console.Text(PROMPT_HELP); break;
       case Command::Quit: go_on = false; break;
     }
@@ -115,17 +115,17 @@ bool RunCommand(std::string_view line, Session& session, Console& console) {
 
 }  // namespace
 
-int RunRepl(LineSource& lines, Session& session, Console& console) {
+int RunRepl(LineSource& lines, Calculator& calc, Console& console) {
   console.Text(VersionText() + ": type an expression, :help for the commands, :quit to leave\n");
   std::string line;
   while (lines.ReadLine(line)) {
     const std::string_view text = TrimSpaces(line);
     if (text.empty()) continue;  // Enter alone asks for nothing
     if (text.front() == COMMAND_MARK) {
-      if (!RunCommand(text, session, console)) return 0;
+      if (!RunCommand(text, calc, console)) return 0;
       continue;
     }
-    EvaluateAndReport(session, line, {}, console);
+    EvaluateAndReport(calc, line, {}, console);
   }
   console.Text("\n");  // the end of input came at the prompt: leave the line to the shell
   return 0;

@@ -3,13 +3,13 @@
 
 #include "cli/console.hpp"
 #include "cli/line_source.hpp"
-#include "cli/session.hpp"
+#include "cli/calculator.hpp"
 
 namespace vandrelcalc::cli {
 
 inline constexpr std::string_view PROMPT = "> ";
 
 // Runs until :quit or the end of input; the exit status is 0.
-int RunRepl(LineSource& lines, Session& session, Console& console);
+int RunRepl(LineSource& lines, Calculator& calc, Console& console);
 
 }  // namespace vandrelcalc::cli

@@ -1,5 +1,5 @@
-// The JSON Lines reader in process: a golden session, number round trips, failed calls,
-// bad requests, and the control's ops against a session that hosts them.
+// The JSON Lines reader in process: a golden calc, number round trips, failed calls,
+// bad requests, and the control's ops against a calc that hosts them.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/calculator_session.hpp"
+#include "cli/evaluator_calculator.hpp"
 #include "cli/json_protocol.hpp"
 #include "vandrelcalc/evaluator.hpp"
 
@@ -23,8 +23,8 @@ constexpr const char* DEFAULT_CAPTION = "[岚舟表达式求值控件]发现错�
 constexpr const char* BOX_TEXT_5 = "错误号：5\r\n错误信息：函数自变量参数(或运算符的操作数)无效或错误!";
 constexpr const char* BOX_TEXT_1 = "错误号：1\r\n错误信息：括号不配对! ";
 
-json Answer(Session& session, std::string_view line) {
-  const auto answer = HandleJsonLine(session, line);
+json Answer(Calculator& calc, std::string_view line) {
+  const auto answer = HandleJsonLine(calc, line);
   if (!answer) {
     ADD_FAILURE() << "no answer to " << line;
     return nullptr;
@@ -38,9 +38,9 @@ struct Exchange {
   json answer;
 };
 
-void Converse(Session& session, const std::vector<Exchange>& exchanges) {
+void Converse(Calculator& calc, const std::vector<Exchange>& exchanges) {
   for (const Exchange& exchange : exchanges) {
-    EXPECT_EQ(Answer(session, exchange.request), exchange.answer) << exchange.request;
+    EXPECT_EQ(Answer(calc, exchange.request), exchange.answer) << exchange.request;
   }
 }
 
@@ -59,9 +59,9 @@ const json OK = {{"ok", true}};
 const json NOT_AVAILABLE = {{"bad_request", "not available"}};
 
 TEST(JsonProtocol, SessionOverEveryEvaluatorOp) {
-  CalculatorSession session;
+  EvaluatorCalculator calc;
   const std::string x2 = "x\t=\t2\r\n";
-  Converse(session, {
+  Converse(calc, {
       {R"({"op":"state"})",
        {{"numerical", 0}, {"error_captured", false}, {"error_number", -1}, {"vars", ""},
         {"error_show_enabled", true}, {"error_window_caption", DEFAULT_CAPTION}}},
@@ -89,8 +89,8 @@ TEST(JsonProtocol, SessionOverEveryEvaluatorOp) {
 }
 
 TEST(JsonProtocol, ControlOpsAreNotAvailableWithoutTheControlShell) {
-  CalculatorSession session;
-  Converse(session, {
+  EvaluatorCalculator calc;
+  Converse(calc, {
       {R"({"op":"new"})", NOT_AVAILABLE},
       {R"({"op":"load","store":{"ErrorShowEnabled":false}})", NOT_AVAILABLE},
       {R"({"op":"save"})", NOT_AVAILABLE},
@@ -100,20 +100,20 @@ TEST(JsonProtocol, ControlOpsAreNotAvailableWithoutTheControlShell) {
 }
 
 TEST(JsonProtocol, BlankLinesGetNoAnswer) {
-  CalculatorSession session;
+  EvaluatorCalculator calc;
   for (const std::string_view line : {"", "   ", "\t\r", " \r\n"}) {
-    EXPECT_FALSE(HandleJsonLine(session, line).has_value()) << '"' << line << '"';
+    EXPECT_FALSE(HandleJsonLine(calc, line).has_value()) << '"' << line << '"';
   }
 }
 
 TEST(JsonProtocol, NumericalReadsBackToTheSameDouble) {
-  CalculatorSession session;
+  EvaluatorCalculator calc;
   for (const char* expression : {"1/3", "2/3", "0.1+0.2", "1/7", "-22/7", "2^-43", "2^0.5",
                                  "123456.789*1000.001", "10^300/3"}) {
     Evaluator reference;
     reference.Evaluate(expression);
     const json answer =
-        Answer(session, json{{"op", "eval"}, {"exp", expression}}.dump());
+        Answer(calc, json{{"op", "eval"}, {"exp", expression}}.dump());
     ASSERT_TRUE(answer["numerical"].is_number_float()) << expression;
     EXPECT_EQ(std::bit_cast<std::uint64_t>(answer["numerical"].get<double>()),
               std::bit_cast<std::uint64_t>(reference.NumericalResult()))
@@ -122,22 +122,22 @@ TEST(JsonProtocol, NumericalReadsBackToTheSameDouble) {
 }
 
 TEST(JsonProtocol, FailedCallIsAnsweredAndTheInstanceGoesOn) {
-  CalculatorSession session;
-  Answer(session, R"({"op":"eval","exp":"k=7"})");
+  EvaluatorCalculator calc;
+  Answer(calc, R"({"op":"eval","exp":"k=7"})");
   // One name beyond the 32,767-character bound of the variable name list.
   const std::string too_long(40000, 'a');
-  const json failed = Answer(session, json{{"op", "eval"}, {"exp", too_long}}.dump());
+  const json failed = Answer(calc, json{{"op", "eval"}, {"exp", too_long}}.dump());
   EXPECT_EQ(failed["failed"], "overflow");
   EXPECT_FALSE(failed.contains("result"));
   for (const char* field : {"exp", "error_captured", "error_number", "box", "vars"}) {
     EXPECT_TRUE(failed.contains(field)) << field;
   }
   EXPECT_EQ(failed["vars"], "k\t=\t7\r\n");
-  EXPECT_EQ(Answer(session, R"({"op":"eval","exp":"k+1"})")["result"], "8");
+  EXPECT_EQ(Answer(calc, R"({"op":"eval","exp":"k+1"})")["result"], "8");
 }
 
-// A session whose instance is hosted as a control, with the answers a control gives.
-class HostedSession : public CalculatorSession {
+// A calc whose instance is hosted as a control, with the answers a control gives.
+class HostedSession : public EvaluatorCalculator {
  public:
   bool PlaceNewInstance() override {
     ++placed;
@@ -167,8 +167,8 @@ class HostedSession : public CalculatorSession {
 };
 
 TEST(JsonProtocol, ControlOpsCarryTheirStoresSizesAndBoxes) {
-  HostedSession session;
-  Converse(session, {
+  HostedSession calc;
+  Converse(calc, {
       {R"({"op":"new"})", OK},
       {R"({"op":"load","store":{"ErrorShowEnabled":true,"ErrorWindowCaption":"c","n":2,"z":null}})",
        OK},
@@ -179,19 +179,19 @@ TEST(JsonProtocol, ControlOpsCarryTheirStoresSizesAndBoxes) {
       {R"({"op":"resize","width":-5,"height":100000})", {{"width", 660}, {"height", 660}}},
       {R"({"op":"about"})", {{"caption", "关于"}, {"text", "line one\r\nline two"}}},
   });
-  EXPECT_EQ(session.placed, 1);
-  ASSERT_TRUE(session.loaded.has_value());
+  EXPECT_EQ(calc.placed, 1);
+  ASSERT_TRUE(calc.loaded.has_value());
   const PropertyStore expected_store = {{"ErrorShowEnabled", true},
                                         {"ErrorWindowCaption", std::string{"c"}},
                                         {"n", 2.0},
                                         {"z", std::monostate{}}};
-  EXPECT_EQ(*session.loaded, expected_store);
-  EXPECT_EQ(session.requested, (ControlSize{-5, 100000}));
+  EXPECT_EQ(*calc.loaded, expected_store);
+  EXPECT_EQ(calc.requested, (ControlSize{-5, 100000}));
 }
 
 TEST(JsonProtocol, MalformedControlRequestsNeverReachTheControl) {
-  HostedSession session;
-  Converse(session, {
+  HostedSession calc;
+  Converse(calc, {
       {R"({"op":"load"})", {{"bad_request", "missing field: store"}}},
       {R"({"op":"load","store":[]})", {{"bad_request", "field store must be an object"}}},
       {R"({"op":"load","store":{"a":[1]}})",
@@ -202,15 +202,15 @@ TEST(JsonProtocol, MalformedControlRequestsNeverReachTheControl) {
       {R"({"op":"resize","width":1,"height":2147483648})",
        {{"bad_request", "field height must be an integer in the 32-bit range"}}},
   });
-  EXPECT_FALSE(session.loaded.has_value());
-  EXPECT_FALSE(session.requested.has_value());
+  EXPECT_FALSE(calc.loaded.has_value());
+  EXPECT_FALSE(calc.requested.has_value());
 }
 
 TEST(JsonProtocol, BadRequestsLeaveTheInstanceUntouched) {
-  CalculatorSession session;
-  Answer(session, R"({"op":"eval","exp":"v=4"})");
-  const json before = Answer(session, R"({"op":"state"})");
-  Converse(session, {
+  EvaluatorCalculator calc;
+  Answer(calc, R"({"op":"eval","exp":"v=4"})");
+  const json before = Answer(calc, R"({"op":"state"})");
+  Converse(calc, {
       {"1+2", {{"bad_request", "invalid JSON at byte 1"}}},
       {R"({"op":"eval","exp":"1"} x)", {{"bad_request", "invalid JSON at byte 24"}}},
       {R"({"op":"eval","exp":"\ud800"})", {{"bad_request", "invalid JSON at byte 26"}}},
@@ -233,17 +233,17 @@ TEST(JsonProtocol, BadRequestsLeaveTheInstanceUntouched) {
       {"{\"op\":\"eval\",\"exp\":\"1/0\xff\"}", {{"bad_request", "invalid UTF-8 at byte 23"}}},
       {"\xc3\x28", {{"bad_request", "invalid UTF-8 at byte 0"}}},
   });
-  EXPECT_EQ(Answer(session, R"({"op":"state"})"), before);
+  EXPECT_EQ(Answer(calc, R"({"op":"state"})"), before);
 }
 
 TEST(JsonProtocol, HostileLinesGetOneAnswerEach) {
-  CalculatorSession session;
+  EvaluatorCalculator calc;
   const std::string deep_open(200000, '[');
   const std::string deep_closed = deep_open + std::string(200000, ']');
   for (const std::string& line :
        {deep_open, deep_closed, std::string{R"({"op":"eval","exp":"\u0000"})"},
         std::string{R"({"op":"eval","exp":"1+\u00001"})"}, std::string(100000, '{')}) {
-    const auto answer = HandleJsonLine(session, line);
+    const auto answer = HandleJsonLine(calc, line);
     ASSERT_TRUE(answer.has_value());
     const json parsed = json::parse(*answer);
     EXPECT_TRUE(parsed.is_object());
@@ -252,23 +252,23 @@ TEST(JsonProtocol, HostileLinesGetOneAnswerEach) {
 }
 
 // Throws from members that cannot fail on the evaluator, as a dispatch host's calls can.
-class FailingSession : public CalculatorSession {
+class FailingSession : public EvaluatorCalculator {
  public:
   std::string GetVariableValue(std::string_view) override {
     throw CallFailed(FailureKind::Overflow, "variable read failed");
   }
   std::string Evaluate(std::string_view expression) override {
-    CalculatorSession::Evaluate(expression);
+    EvaluatorCalculator::Evaluate(expression);
     throw std::bad_alloc();
   }
 };
 
 TEST(JsonProtocol, AnyFailureOfACallBecomesAFailedAnswer) {
-  FailingSession session;
-  const json get = Answer(session, R"({"op":"get","name":"x"})");
+  FailingSession calc;
+  const json get = Answer(calc, R"({"op":"get","name":"x"})");
   EXPECT_EQ(get["failed"], "overflow");
   EXPECT_EQ(get["box"], nullptr);
-  const json eval = Answer(session, R"({"op":"eval","exp":"1/0"})");
+  const json eval = Answer(calc, R"({"op":"eval","exp":"1/0"})");
   EXPECT_EQ(eval["failed"], "invalid");
   EXPECT_EQ(eval["exp"], "1/0");
   EXPECT_EQ(eval["error_number"], 5);

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "cli/calculator_session.hpp"
+#include "cli/evaluator_calculator.hpp"
 #include "cli/options.hpp"
 #include "cli/repl.hpp"
 
@@ -16,13 +16,13 @@ struct Transcript {
   std::string err;
 };
 
-Transcript RunPrompt(const std::string& typed, CalculatorSession& session) {
+Transcript RunPrompt(const std::string& typed, EvaluatorCalculator& calc) {
   std::istringstream in(typed);
   std::ostringstream out;
   std::ostringstream err;
   StreamLineSource lines(in, out, PROMPT);
   Console console(out, err, {.each_result = true});
-  EXPECT_EQ(RunRepl(lines, session, console), 0);
+  EXPECT_EQ(RunRepl(lines, calc, console), 0);
   return {out.str(), err.str()};
 }
 
@@ -31,7 +31,7 @@ std::string Banner() {
 }
 
 TEST(Repl, VariablesPersistAndCommandsAnswer) {
-  CalculatorSession session;
+  EvaluatorCalculator calc;
   const Transcript t = RunPrompt(
       "x = 2\n"
       "x * 3\n"
@@ -45,7 +45,7 @@ TEST(Repl, VariablesPersistAndCommandsAnswer) {
       "x\r\n"
       ":quit\n"
       "5*5\n",
-      session);
+      calc);
   EXPECT_EQ(t.out, Banner() +
                        "> 2\n"
                        "> 6\n"
@@ -61,18 +61,18 @@ TEST(Repl, VariablesPersistAndCommandsAnswer) {
 }
 
 TEST(Repl, EndOfInputLeaves) {
-  CalculatorSession session;
-  const Transcript t = RunPrompt("1+2", session);
+  EvaluatorCalculator calc;
+  const Transcript t = RunPrompt("1+2", calc);
   EXPECT_EQ(t.out, Banner() + "> 3\n> \n");
 }
 
 TEST(Repl, ErrorBoxComesBeforeTheResult) {
-  CalculatorSession session;
+  EvaluatorCalculator calc;
   std::istringstream in("1/0\n");
   std::ostringstream both;
   StreamLineSource lines(in, both, PROMPT);
   Console console(both, both, {.each_result = true});
-  RunRepl(lines, session, console);
+  RunRepl(lines, calc, console);
   EXPECT_EQ(both.str(), Banner() +
                             "> [岚舟表达式求值控件]发现错误：(\n"
                             "  错误号：5\n"
@@ -82,8 +82,8 @@ TEST(Repl, ErrorBoxComesBeforeTheResult) {
 }
 
 TEST(Repl, CommandMistakesAndTheShellCommands) {
-  CalculatorSession session;
-  const Transcript t = RunPrompt(":vars\n:bogus\n:clear now\n:get\n:about\n:help\n", session);
+  EvaluatorCalculator calc;
+  const Transcript t = RunPrompt(":vars\n:bogus\n:clear now\n:get\n:about\n:help\n", calc);
   EXPECT_NE(t.out.find("(no variables listed)\n"), std::string::npos);
   EXPECT_NE(t.out.find(":get NAME"), std::string::npos) << ":help lists the commands";
   EXPECT_EQ(t.err,
@@ -94,8 +94,8 @@ TEST(Repl, CommandMistakesAndTheShellCommands) {
 }
 
 TEST(Repl, InvalidUtf8IsNamedAndTheSessionGoesOn) {
-  CalculatorSession session;
-  const Transcript t = RunPrompt("a=1\n2+\xe4\xb8\n:get \xff\na+1\n", session);
+  EvaluatorCalculator calc;
+  const Transcript t = RunPrompt("a=1\n2+\xe4\xb8\n:get \xff\na+1\n", calc);
   EXPECT_EQ(t.out, Banner() + "> 1\n> Error\n> > 2\n> \n");
   EXPECT_EQ(t.err,
             "vandrelcalc: invalid UTF-8 at byte 2; the text was not evaluated\n"

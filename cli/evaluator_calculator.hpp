@@ -1,7 +1,7 @@
-// CalculatorSession: a Session served by vandrelcalc::Evaluator through the public C++ API.
+// EvaluatorCalculator: a Calculator served by vandrelcalc::Evaluator through the public C++ API.
 //
 // The error box is recorded instead of shown: the front ends decide where it goes. The
-// control's lifecycle and about box belong to the control shell, which this session does
+// control's lifecycle and about box belong to the control shell, which this calc does
 // not host, so those members answer "not available".
 #pragma once
 
@@ -9,16 +9,16 @@
 #include <string>
 #include <string_view>
 
-#include "cli/session.hpp"
+#include "cli/calculator.hpp"
 #include "vandrelcalc/evaluator.hpp"
 
 namespace vandrelcalc::cli {
 
-class CalculatorSession : public Session {
+class EvaluatorCalculator : public Calculator {
  public:
-  CalculatorSession();
-  CalculatorSession(const CalculatorSession&) = delete;
-  CalculatorSession& operator=(const CalculatorSession&) = delete;
+  EvaluatorCalculator();
+  EvaluatorCalculator(const EvaluatorCalculator&) = delete;
+  EvaluatorCalculator& operator=(const EvaluatorCalculator&) = delete;
 
   std::string Evaluate(std::string_view expression) override;
   std::string Exp() const override;

@@ -1,7 +1,7 @@
-// Session: the calculator instance as the command-line host sees it.
+// Calculator: the calculator instance as the command-line host sees it.
 //
 // Every front end (arguments, piped lines, the prompt, the JSON Lines protocol) talks to
-// the component only through this interface, in UTF-8 texts. CalculatorSession serves it
+// the component only through this interface, in UTF-8 texts. EvaluatorCalculator serves it
 // from the C++ evaluator; a host of the control's dispatch interface can take its place
 // without touching the front ends. Members that fail throw vandrelcalc::CallFailed, as the
 // component's own calls do; the instance stays usable afterwards.
@@ -36,9 +36,9 @@ struct ControlSize {
   bool operator==(const ControlSize&) const = default;
 };
 
-class Session {
+class Calculator {
  public:
-  virtual ~Session() = default;
+  virtual ~Calculator() = default;
 
   // GetExpressionValue: expression must be valid UTF-8. Returns the result text.
   virtual std::string Evaluate(std::string_view expression) = 0;
