@@ -1,0 +1,19 @@
+// The factorial behind "fac", and the counts "perm" and "comb" built on it.
+#pragma once
+
+#include "functions/function_signatures.hpp"
+
+namespace vandrelcalc {
+
+// x!: x negative or not whole is refused with result 0; above LARGEST_FACTORIAL_ARGUMENT
+// the product leaves the double range, an overflow failure.
+double Factorial(EvaluatorState& state, double x);
+
+// perm(n [, r]) = n! / (n - r)! and comb(n [, r]) = n! / (r! · (n - r)!), with r = n for
+// one argument. Another count is refused and computed with r = 0; n <= 0, r < 0, n < r
+// or a fraction is refused with result 0. The quotient of the factorials is rounded to
+// the whole number it stands for.
+double ListPermutations(EvaluatorState& state, const ArgList& args, double value);
+double ListCombinations(EvaluatorState& state, const ArgList& args, double value);
+
+}  // namespace vandrelcalc

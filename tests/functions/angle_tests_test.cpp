@@ -1,0 +1,79 @@
+// The zero and pole tests on angles as their texts read back.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "engine/failure.hpp"
+#include "functions/angle_tests.hpp"
+#include "functions/function_constants.hpp"
+
+namespace vandrelcalc {
+namespace {
+
+constexpr double HALF_PI_TEXT = 1.5707963267949;  // PI_VALUE / 2 through its text
+// The zero tests accept about 1.5708E-07 around a multiple of π/2.
+constexpr double JUST_INSIDE = 1.5E-07;
+constexpr double JUST_OUTSIDE = 1.6E-07;
+
+struct AngleCase {
+  const char* label;
+  double angle;
+  bool multiple_of_pi;
+  bool odd_multiple_of_half_pi;
+  bool positive_tangent_pole;
+  bool positive_cotangent_pole;
+};
+
+std::ostream& operator<<(std::ostream& out, const AngleCase& c) { return out << c.label; }
+
+class AngleTest : public ::testing::TestWithParam<AngleCase> {};
+
+TEST_P(AngleTest, Classifies) {
+  const AngleCase& c = GetParam();
+  EXPECT_EQ(IsMultipleOfPi(c.angle), c.multiple_of_pi);
+  EXPECT_EQ(IsOddMultipleOfHalfPi(c.angle), c.odd_multiple_of_half_pi);
+  EXPECT_EQ(IsPositiveTangentPole(c.angle), c.positive_tangent_pole);
+  EXPECT_EQ(IsPositiveCotangentPole(c.angle), c.positive_cotangent_pole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZeroAndPoleTests, AngleTest,
+    ::testing::Values(
+        AngleCase{"Zero", 0, true, false, true, true},
+        AngleCase{"HalfPi", HALF_PI_TEXT, false, true, true, true},
+        AngleCase{"MinusHalfPi", -HALF_PI_TEXT, false, true, false, false},
+        AngleCase{"Pi", 3.14159265358979, true, false, false, false},
+        AngleCase{"MinusPi", -3.14159265358979, true, false, false, false},
+        AngleCase{"ThreeHalfPi", 4.71238898038469, false, true, false, false},
+        AngleCase{"FiveHalfPiNextTurn", 7.85398163397448, false, true, true, true},
+        AngleCase{"HalfPiJustInside", HALF_PI_TEXT + JUST_INSIDE, false, true, true, true},
+        AngleCase{"HalfPiJustOutside", HALF_PI_TEXT + JUST_OUTSIDE, false, false, true, true},
+        AngleCase{"PiJustInside", 3.14159265358979 - JUST_INSIDE, true, false, false, true},
+        AngleCase{"PiJustOutside", 3.14159265358979 + JUST_OUTSIDE, false, false, false, false},
+        AngleCase{"One", 1, false, false, true, true},
+        AngleCase{"MinusOne", -1, false, false, false, false},
+        // Past a quarter turn (within the tolerance) still counts for the tangent pole.
+        AngleCase{"PastQuarterTurn", 0.25 * TWO_PI_VALUE + 0.5E-06 * TWO_PI_VALUE, false, false,
+                  true, true},
+        AngleCase{"WellPastQuarterTurn", 0.25 * TWO_PI_VALUE + 2E-06 * TWO_PI_VALUE, false,
+                  false, false, true},
+        AngleCase{"TenBillion", 1E+10, false, false, false, false}),
+    [](const ::testing::TestParamInfo<AngleCase>& info) { return std::string(info.param.label); });
+
+// The whole number of the zero test is converted to 32 bits.
+TEST(AngleTestLimits, WholeNumberBeyond32BitsOverflows) {
+  const double largest_fit = 2147483647 * (PI_VALUE / 2);
+  EXPECT_TRUE(IsOddMultipleOfHalfPi(largest_fit));
+  const double first_beyond = 2147483648.0 * (PI_VALUE / 2);
+  try {
+    IsMultipleOfPi(first_beyond);
+    ADD_FAILURE() << "expected an overflow failure";
+  } catch (const ArithmeticFailure& failure) {
+    EXPECT_TRUE(failure.overflow);
+  }
+  EXPECT_THROW(IsOddMultipleOfHalfPi(1E+16), ArithmeticFailure);
+}
+
+}  // namespace
+}  // namespace vandrelcalc
