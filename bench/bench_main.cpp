@@ -1,0 +1,233 @@
+// VandrelCalc benchmark: one-shot evaluation of the corpus, its stages, long texts and
+// many variables. The corpus results are checked against their reference values first:
+// a fast wrong answer is worth nothing, so a mismatch fails the run.
+#include <benchmark/benchmark.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corpus.hpp"
+#include "engine/entry.hpp"
+#include "engine/evaluator_state.hpp"
+#include "normalise/fold.hpp"
+#include "normalise/rewrite.hpp"
+#include "vandrelcalc/evaluator.hpp"
+#include "vandrelcalc/utf.hpp"
+
+namespace vandrelcalc::bench {
+namespace {
+
+std::int64_t CorpusBytes() {
+  std::int64_t bytes = 0;
+  for (const auto& line : Data().corpus) bytes += static_cast<std::int64_t>(line.size());
+  return bytes;
+}
+
+void ReportPerExpression(benchmark::State& state, std::int64_t expressions, std::int64_t bytes) {
+  state.SetItemsProcessed(state.iterations() * expressions);
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["ns_per_expr"] = benchmark::Counter(
+      static_cast<double>(expressions) * 1e-9,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void DefineVariables(Evaluator& calc) {
+  for (auto definition : Data().vars) calc.GetExpressionValue(definition);
+}
+
+// 1. The whole GetExpressionValue per corpus line, on one instance.
+void BM_CorpusOneShot(benchmark::State& state) {
+  Evaluator calc;
+  calc.SetErrorShowEnabled(false);
+  DefineVariables(calc);
+  const auto& corpus = Data().corpus;
+  std::u16string exp;
+  for (auto _ : state) {
+    for (const auto& line : corpus) {
+      exp.assign(line);
+      auto result = calc.GetExpressionValue(exp);
+      benchmark::DoNotOptimize(result);
+    }
+  }
+  ReportPerExpression(state, static_cast<std::int64_t>(corpus.size()), CorpusBytes());
+}
+BENCHMARK(BM_CorpusOneShot);
+
+// 2. The same corpus stage by stage.
+void BM_CorpusStageFold(benchmark::State& state) {
+  const auto& corpus = Data().corpus;
+  std::u16string exp;
+  for (auto _ : state) {
+    for (const auto& line : corpus) {
+      exp.assign(line);
+      FoldCharacters(exp);
+      benchmark::DoNotOptimize(exp.data());
+    }
+  }
+  ReportPerExpression(state, static_cast<std::int64_t>(corpus.size()), CorpusBytes());
+}
+BENCHMARK(BM_CorpusStageFold);
+
+void BM_CorpusStageRewrite(benchmark::State& state) {
+  EvaluatorState evaluator;
+  evaluator.ErrorShowEnabled = false;
+  const auto& corpus = Data().corpus;
+  std::u16string canonical;
+  for (auto _ : state) {
+    for (const auto& line : corpus) {
+      evaluator.ErrorCaptured = false;
+      RewriteExpression(line, evaluator, canonical);
+      benchmark::DoNotOptimize(canonical.data());
+    }
+  }
+  ReportPerExpression(state, static_cast<std::int64_t>(corpus.size()), CorpusBytes());
+}
+BENCHMARK(BM_CorpusStageRewrite);
+
+// Canonical texts of the corpus, for the stages after the rewriting.
+std::vector<std::u16string> CanonicalCorpus() {
+  EvaluatorState evaluator;
+  evaluator.ErrorShowEnabled = false;
+  std::vector<std::u16string> texts;
+  for (const auto& line : Data().corpus) {
+    evaluator.ErrorCaptured = false;
+    std::u16string canonical;
+    RewriteExpression(line, evaluator, canonical);
+    if (!evaluator.ErrorCaptured) texts.push_back(canonical);
+  }
+  return texts;
+}
+
+// Scanning and evaluation, with rendering and the listing snapshot (EvaluateCanonical).
+void BM_CorpusStageGrammar(benchmark::State& state) {
+  Evaluator calc;
+  calc.SetErrorShowEnabled(false);
+  EvaluatorState evaluator;
+  evaluator.ErrorShowEnabled = false;
+  for (auto definition : Data().vars) {
+    evaluator.ErrorCaptured = false;
+    RewriteExpression(definition, evaluator, evaluator.RestText);
+    EvaluateCanonical(evaluator);
+  }
+  const auto texts = CanonicalCorpus();
+  std::int64_t bytes = 0;
+  for (const auto& text : texts) bytes += static_cast<std::int64_t>(text.size());
+  for (auto _ : state) {
+    for (const auto& text : texts) {
+      evaluator.ErrorCaptured = false;
+      evaluator.RestText.assign(text);
+      auto result = EvaluateCanonical(evaluator);
+      benchmark::DoNotOptimize(result);
+    }
+  }
+  ReportPerExpression(state, static_cast<std::int64_t>(texts.size()), bytes);
+}
+BENCHMARK(BM_CorpusStageGrammar);
+
+void BM_CorpusStageRender(benchmark::State& state) {
+  EvaluatorState evaluator;
+  std::vector<double> values;
+  for (const auto& line : Data().reference) values.push_back(std::strtod(line.c_str(), nullptr));
+  for (auto _ : state) {
+    for (const double v : values) {
+      auto text = RenderResult(evaluator, v);
+      benchmark::DoNotOptimize(text);
+    }
+  }
+  ReportPerExpression(state, static_cast<std::int64_t>(values.size()), 0);
+}
+BENCHMARK(BM_CorpusStageRender);
+
+// The listing of the corpus's three variables, built when read.
+void BM_CorpusStageListing(benchmark::State& state) {
+  Evaluator calc;
+  calc.SetErrorShowEnabled(false);
+  DefineVariables(calc);
+  std::u16string exp;
+  for (auto _ : state) {
+    exp = u"x=x";  // a new snapshot, so the listing is built again
+    calc.GetExpressionValue(exp);
+    auto listing = calc.VarsList();
+    benchmark::DoNotOptimize(listing);
+  }
+}
+BENCHMARK(BM_CorpusStageListing);
+
+// 3. Long texts: cost per byte should stay flat from 1K to 32K.
+void BM_LongText(benchmark::State& state) {
+  const LongText& item = Data().long_texts[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(item.family + "/" + item.size);
+  Evaluator calc;
+  calc.SetErrorShowEnabled(false);
+  DefineVariables(calc);
+  std::u16string exp;
+  for (auto _ : state) {
+    exp.assign(item.text);
+    auto result = calc.GetExpressionValue(exp);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(item.text.size()));
+  state.counters["ns_per_byte"] = benchmark::Counter(
+      static_cast<double>(item.text.size()) * 1e-9,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LongText)->DenseRange(0, 11);
+
+// 4. Many variables: the sum of all of them, and one late variable used once.
+Evaluator& WithVariables(int count) {
+  static std::vector<std::unique_ptr<Evaluator>> instances(3001);
+  auto& calc = instances[static_cast<std::size_t>(count)];
+  if (!calc) {
+    calc = std::make_unique<Evaluator>();
+    calc->SetErrorShowEnabled(false);
+    for (int k = 1; k <= count; ++k) calc->Evaluate("v" + std::to_string(k) + "=" + std::to_string(k));
+  }
+  return *calc;
+}
+
+void BM_ManyVariablesSum(benchmark::State& state) {
+  const ManyVariables& item = Data().many_variables[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel("N=" + std::to_string(item.count));
+  Evaluator& calc = WithVariables(item.count);
+  std::u16string exp;
+  for (auto _ : state) {
+    exp.assign(item.sum);
+    auto result = calc.GetExpressionValue(exp);
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_ManyVariablesSum)->DenseRange(0, 3);
+
+void BM_ManyVariablesLast(benchmark::State& state) {
+  const int count = Data().many_variables[static_cast<std::size_t>(state.range(0))].count;
+  state.SetLabel("N=" + std::to_string(count));
+  Evaluator& calc = WithVariables(count);
+  const std::u16string text = u"v" + Utf8ToUtf16(std::to_string(count)) + u"*2+1";
+  std::u16string exp;
+  for (auto _ : state) {
+    exp.assign(text);
+    auto result = calc.GetExpressionValue(exp);
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_ManyVariablesLast)->DenseRange(0, 3);
+
+}  // namespace
+}  // namespace vandrelcalc::bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const int mismatches = vandrelcalc::bench::CheckCorpus();
+  if (mismatches != 0) {
+    std::cerr << mismatches << " corpus results differ from their reference values\n";
+    return 1;
+  }
+  std::cerr << "corpus: all " << vandrelcalc::bench::Data().corpus.size()
+            << " results match their reference values\n";
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
