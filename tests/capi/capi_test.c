@@ -72,7 +72,8 @@ static Evaluation Evaluate(vandrelcalc_instance* calc, const char* expression) {
 static void TestVersion(void) {
   CHECK_TEXT(vandrelcalc_version(), VANDRELCALC_VERSION_STRING);
   CHECK_TEXT(vandrelcalc_status_text(VANDRELCALC_OK), "ok");
-  CHECK_TEXT(vandrelcalc_status_text(VANDRELCALC_BUFFER_TOO_SMALL), "a text did not fit its buffer");
+  CHECK_TEXT(vandrelcalc_status_text(VANDRELCALC_BUFFER_TOO_SMALL),
+             "a text did not fit its buffer");
   CHECK_TEXT(vandrelcalc_status_text((vandrelcalc_status)99), "unknown status");
 }
 
