@@ -136,6 +136,8 @@ vandrelcalc_evaluate(vandrelcalc_instance* calc, const char* expression, char* r
  * ::VANDRELCALC_FAILED_INVALID (the latter two with an empty result); after any other
  * failure they stay NULL.
  *
+ * @param calc                the instance.
+ * @param expression          the text as a person typed it.
  * @param[out] result          receives the result text; release it with vandrelcalc_free().
  * @param[out] expression_out  receives the changed expression text; may be NULL when not
  *                             wanted. Release it with vandrelcalc_free().
