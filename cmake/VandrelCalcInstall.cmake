@@ -13,9 +13,11 @@ install(TARGETS vandrelcalc_shared vandrelcalc
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/vandrelcalc
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_BINARY_DIR}/include/vandrelcalc/version.h
+# The headers of the installed libraries, named one by one: a header joins the package
+# together with the library that implements it.
+set(VANDRELCALC_PUBLIC_HEADERS evaluator.hpp export.hpp utf.hpp vandrelcalc.h)
+list(TRANSFORM VANDRELCALC_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/include/vandrelcalc/)
+install(FILES ${VANDRELCALC_PUBLIC_HEADERS} ${PROJECT_BINARY_DIR}/include/vandrelcalc/version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vandrelcalc)
 
 if(TARGET vandrelcalc_cli)
