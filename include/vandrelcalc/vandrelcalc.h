@@ -63,7 +63,9 @@ typedef enum vandrelcalc_status {
                                            caller-owned buffer (see the ownership rule). */
   VANDRELCALC_NULL_ARGUMENT = 5,      /**< A required pointer was NULL; nothing was done. */
   VANDRELCALC_OUT_OF_MEMORY = 6,      /**< Memory ran out; the instance stays usable. */
-  VANDRELCALC_INTERNAL_ERROR = 7      /**< An unexpected fault inside the library. */
+  VANDRELCALC_INTERNAL_ERROR = 7,     /**< An unexpected fault inside the library. */
+  VANDRELCALC_STATUS_MAX_ENUM = 0x7FFFFFFF /**< Not a status: keeps the type 32 bits wide,
+                                                so every int value is a valid one. */
 } vandrelcalc_status;
 
 /** One calculator instance: its variables, its error state and its two settings. */
