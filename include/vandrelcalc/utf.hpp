@@ -1,4 +1,5 @@
-// UTF-8 <-> UTF-16 conversion used by the UTF-8 overloads and by hosts.
+/// @file utf.hpp
+/// @brief UTF-8 <-> UTF-16 conversion used by the UTF-8 overloads and by hosts.
 #pragma once
 
 #include <cstddef>

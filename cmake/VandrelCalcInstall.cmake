@@ -1,0 +1,60 @@
+# Install rules: headers, both libraries, the command-line host, the CMake package
+# (find_package(VandrelCalc CONFIG)) and the pkg-config file.
+#
+# Installed targets: VandrelCalc::vandrelcalc is the shared library, the default for
+# consumers; VandrelCalc::vandrelcalc_static is the static archive.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(VANDRELCALC_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/VandrelCalc)
+
+install(TARGETS vandrelcalc_shared vandrelcalc
+  EXPORT VandrelCalcTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The headers of the installed libraries, named one by one: a header joins the package
+# together with the library that implements it.
+set(VANDRELCALC_PUBLIC_HEADERS evaluator.hpp export.hpp utf.hpp vandrelcalc.h)
+list(TRANSFORM VANDRELCALC_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/include/vandrelcalc/)
+install(FILES ${VANDRELCALC_PUBLIC_HEADERS} ${PROJECT_BINARY_DIR}/include/vandrelcalc/version.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vandrelcalc)
+
+if(TARGET vandrelcalc_cli)
+  install(TARGETS vandrelcalc_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+install(EXPORT VandrelCalcTargets
+  NAMESPACE VandrelCalc::
+  DESTINATION ${VANDRELCALC_CMAKE_DIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/VandrelCalcConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/VandrelCalcConfig.cmake
+  INSTALL_DESTINATION ${VANDRELCALC_CMAKE_DIR})
+# Within one major version the interface only grows: 3.x satisfies a request for 3.4.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/VandrelCalcConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/VandrelCalcConfig.cmake
+  ${PROJECT_BINARY_DIR}/VandrelCalcConfigVersion.cmake
+  DESTINATION ${VANDRELCALC_CMAKE_DIR})
+
+# pkg-config: the prefix is found relative to the .pc file, so the package also works
+# when installed with `cmake --install --prefix` somewhere other than the configured one.
+set(VANDRELCALC_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(IS_ABSOLUTE "${VANDRELCALC_PC_DIR}")
+  set(VANDRELCALC_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH VANDRELCALC_PC_UP "/prefix/${VANDRELCALC_PC_DIR}" "/prefix")
+  string(REGEX REPLACE "/$" "" VANDRELCALC_PC_UP "${VANDRELCALC_PC_UP}")
+  set(VANDRELCALC_PC_PREFIX "\${pcfiledir}/${VANDRELCALC_PC_UP}")
+endif()
+foreach(dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(VANDRELCALC_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(VANDRELCALC_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/vandrelcalc.pc.in
+  ${PROJECT_BINARY_DIR}/vandrelcalc.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/vandrelcalc.pc DESTINATION ${VANDRELCALC_PC_DIR})

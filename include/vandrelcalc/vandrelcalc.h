@@ -1,0 +1,228 @@
+/**
+ * @file vandrelcalc.h
+ * @brief C API of VandrelCalc: one opaque calculator instance behind plain C functions.
+ *
+ * Every text that crosses this interface is UTF-8 and NUL-terminated. A call that fails
+ * returns a status other than ::VANDRELCALC_OK; no C++ exception ever leaves a function
+ * of this header.
+ *
+ * @par Who owns a returned text
+ * Each function that returns a text comes in two forms:
+ * - **Caller-owned buffer** (`vandrelcalc_evaluate`, `vandrelcalc_get_variable_value`, ...):
+ *   the caller passes `buffer` and `size`, where `*size` holds the capacity of `buffer` in
+ *   bytes. On return `*size` holds the number of bytes the whole text needs, its NUL
+ *   included, like the return value of `snprintf` plus one. When the text does not fit,
+ *   as much of it as fits is written, always NUL-terminated, and the call returns
+ *   ::VANDRELCALC_BUFFER_TOO_SMALL. `buffer` may be NULL when `*size` is 0, which asks
+ *   for the size only.
+ * - **Library-owned text** (the `_alloc` forms): the library allocates the text and hands
+ *   the pointer over; the caller releases it with vandrelcalc_free() and with nothing
+ *   else. Every output pointer is set to NULL at the start of the call, so whatever is
+ *   non-NULL on return belongs to the caller, whatever the status; vandrelcalc_free(NULL)
+ *   does nothing.
+ *
+ * @par Instances and threads
+ * Instances share nothing: any number may live in one process. One instance is used
+ * from one thread at a time; the library starts no threads and holds no locks.
+ */
+#ifndef VANDRELCALC_VANDRELCALC_H
+#define VANDRELCALC_VANDRELCALC_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "vandrelcalc/export.hpp" /* preprocessor only, valid C */
+#include "vandrelcalc/version.h"
+
+#ifdef __cplusplus
+/* C++ callers see what the C API guarantees: none of its functions throws. */
+#  define VANDRELCALC_NOEXCEPT noexcept
+extern "C" {
+#else
+#  define VANDRELCALC_NOEXCEPT
+#endif
+
+/** A result text always fits a buffer of this many bytes (the longest number text and
+ *  the note-line text included). The same holds for vandrelcalc_get_variable_value(). */
+#define VANDRELCALC_RESULT_CAPACITY 64
+
+/** Outcome of a call. */
+typedef enum vandrelcalc_status {
+  VANDRELCALC_OK = 0,                 /**< The call did its work. An evaluation that
+                                           reported an expression error is still OK: its
+                                           result text is "Error"; see
+                                           vandrelcalc_error_number(). */
+  VANDRELCALC_FAILED_OVERFLOW = 1,    /**< The call failed: a count or value left its range
+                                           (for example a text beyond 32,767 characters). */
+  VANDRELCALC_FAILED_INVALID = 2,     /**< The call failed: it was not acceptable, such as
+                                           a call back into an instance that is evaluating
+                                           (from the error-box callback). */
+  VANDRELCALC_BAD_UTF8 = 3,           /**< An input text is not valid UTF-8; nothing was
+                                           done. */
+  VANDRELCALC_BUFFER_TOO_SMALL = 4,   /**< The work was done, but a text did not fit its
+                                           caller-owned buffer (see the ownership rule). */
+  VANDRELCALC_NULL_ARGUMENT = 5,      /**< A required pointer was NULL; nothing was done. */
+  VANDRELCALC_OUT_OF_MEMORY = 6,      /**< Memory ran out; the instance stays usable. */
+  VANDRELCALC_INTERNAL_ERROR = 7,     /**< An unexpected fault inside the library. */
+  VANDRELCALC_STATUS_MAX_ENUM = 0x7FFFFFFF /**< Not a status: keeps the type 32 bits wide,
+                                                so every int value is a valid one. */
+} vandrelcalc_status;
+
+/** One calculator instance: its variables, its error state and its two settings. */
+typedef struct vandrelcalc_instance vandrelcalc_instance;
+
+/**
+ * Shows the first error of an evaluation, while error display is enabled.
+ *
+ * Called during vandrelcalc_evaluate(); the evaluation waits until it returns, as it would
+ * for a modal message box. @p caption_utf8 is the instance's error-window caption and
+ * @p text_utf8 the two lines "错误号：N" CR LF "错误信息：message". Both texts are valid only
+ * during the call. The callback may read the instance's properties; evaluating or
+ * clearing variables from inside it fails with ::VANDRELCALC_FAILED_INVALID. It must not
+ * throw or longjmp out.
+ */
+typedef void (*vandrelcalc_error_box_fn)(void* user, const char* caption_utf8,
+                                         const char* text_utf8);
+
+/** The library's version, "MAJOR.MINOR.PATCH"; compare with ::VANDRELCALC_VERSION_STRING. */
+VANDRELCALC_API const char* vandrelcalc_version(void) VANDRELCALC_NOEXCEPT;
+
+/** A short English description of @p status (a static text, never NULL). */
+VANDRELCALC_API const char* vandrelcalc_status_text(vandrelcalc_status status)
+    VANDRELCALC_NOEXCEPT;
+
+/** Creates an instance: no variables, error display on, the default error caption.
+ *  @param[out] out receives the instance, or NULL when the call fails. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_create(vandrelcalc_instance** out)
+    VANDRELCALC_NOEXCEPT;
+
+/** Destroys an instance and its variables. NULL is allowed and does nothing. */
+VANDRELCALC_API void vandrelcalc_destroy(vandrelcalc_instance* calc) VANDRELCALC_NOEXCEPT;
+
+/** Releases a text returned by an `_alloc` function. NULL is allowed and does nothing. */
+VANDRELCALC_API void vandrelcalc_free(char* text) VANDRELCALC_NOEXCEPT;
+
+/**
+ * Evaluates @p expression and writes the result text into a caller-owned buffer.
+ *
+ * The result text is "Error" when the evaluation reported an expression error, "Inf",
+ * "-Inf", "0", the note-line text for a comment-only line, the empty text for a blank
+ * line, or the number's text. The evaluation runs once whatever the buffers: a
+ * ::VANDRELCALC_BUFFER_TOO_SMALL status means its effects (assigned variables, error state)
+ * have already happened. A buffer of ::VANDRELCALC_RESULT_CAPACITY bytes always holds the
+ * result, and one of `strlen(expression) + 1` bytes always holds the expression text.
+ *
+ * When the evaluation fails (::VANDRELCALC_FAILED_OVERFLOW, ::VANDRELCALC_FAILED_INVALID)
+ * the result text is empty and the expression text is the input as far as the evaluation
+ * had changed it. After any other failure both texts are empty, written into every buffer
+ * that is there to take them.
+ *
+ * @param calc            the instance.
+ * @param expression      the text as a person typed it.
+ * @param result          buffer for the result text (see the ownership rule).
+ * @param result_size     in: capacity of @p result; out: bytes the result text needs.
+ * @param expression_out  buffer for the expression as the evaluation leaves it: folded to
+ *                        ASCII and cut before its comment. May be NULL together with
+ *                        @p expression_out_size when not wanted.
+ * @param expression_out_size in: capacity of @p expression_out; out: bytes it needs.
+ */
+VANDRELCALC_API vandrelcalc_status
+vandrelcalc_evaluate(vandrelcalc_instance* calc, const char* expression, char* result,
+                     size_t* result_size, char* expression_out,
+                     size_t* expression_out_size) VANDRELCALC_NOEXCEPT;
+
+/**
+ * Evaluates @p expression like vandrelcalc_evaluate(), returning library-owned texts.
+ *
+ * The texts are set when the status is ::VANDRELCALC_OK, ::VANDRELCALC_FAILED_OVERFLOW or
+ * ::VANDRELCALC_FAILED_INVALID (the latter two with an empty result); after any other
+ * failure they stay NULL.
+ *
+ * @param calc                the instance.
+ * @param expression          the text as a person typed it.
+ * @param[out] result          receives the result text; release it with vandrelcalc_free().
+ * @param[out] expression_out  receives the changed expression text; may be NULL when not
+ *                             wanted. Release it with vandrelcalc_free().
+ */
+VANDRELCALC_API vandrelcalc_status
+vandrelcalc_evaluate_alloc(vandrelcalc_instance* calc, const char* expression, char** result,
+                           char** expression_out) VANDRELCALC_NOEXCEPT;
+
+/** Removes every variable. The listing keeps its text until the next evaluation.
+ *  Fails with ::VANDRELCALC_FAILED_INVALID when called from the error-box callback. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_clear_var_list(vandrelcalc_instance* calc)
+    VANDRELCALC_NOEXCEPT;
+
+/** The value text of variable @p var_name (surrounding spaces ignored), or the empty text
+ *  when there is no such variable; into a caller-owned buffer. */
+VANDRELCALC_API vandrelcalc_status
+vandrelcalc_get_variable_value(const vandrelcalc_instance* calc, const char* var_name,
+                               char* buffer, size_t* size) VANDRELCALC_NOEXCEPT;
+/** vandrelcalc_get_variable_value() returning a library-owned text (NULL after a
+ *  failure). */
+VANDRELCALC_API vandrelcalc_status
+vandrelcalc_get_variable_value_alloc(const vandrelcalc_instance* calc, const char* var_name,
+                                     char** value) VANDRELCALC_NOEXCEPT;
+
+/** The variable listing as of the last evaluation that reached the grammar: one line per
+ *  variable, name TAB "=" TAB value CR LF; into a caller-owned buffer. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_vars_list(const vandrelcalc_instance* calc,
+                                                         char* buffer,
+                                                         size_t* size) VANDRELCALC_NOEXCEPT;
+/** vandrelcalc_vars_list() returning a library-owned text (NULL after a failure). */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_vars_list_alloc(const vandrelcalc_instance* calc,
+                                                               char** listing)
+    VANDRELCALC_NOEXCEPT;
+
+/** @name Properties
+ *  The getters cannot fail; given NULL they answer 0, and vandrelcalc_error_number()
+ *  answers -1.
+ *  @{ */
+
+/** 1 when the first error of an evaluation goes to the error-box callback, else 0. */
+VANDRELCALC_API int vandrelcalc_error_show_enabled(const vandrelcalc_instance* calc)
+    VANDRELCALC_NOEXCEPT;
+/** Turns the error box on (@p enabled non-zero) or off. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_set_error_show_enabled(vandrelcalc_instance* calc,
+                                                                      int enabled)
+    VANDRELCALC_NOEXCEPT;
+
+/** The caption passed to the error-box callback; into a caller-owned buffer. */
+VANDRELCALC_API vandrelcalc_status
+vandrelcalc_error_window_caption(const vandrelcalc_instance* calc, char* buffer,
+                                 size_t* size) VANDRELCALC_NOEXCEPT;
+/** vandrelcalc_error_window_caption() returning a library-owned text (NULL after a
+ *  failure). */
+VANDRELCALC_API vandrelcalc_status
+vandrelcalc_error_window_caption_alloc(const vandrelcalc_instance* calc,
+                                       char** caption) VANDRELCALC_NOEXCEPT;
+/** Stores @p caption_utf8 as given, spaces and blank texts included (the control shell's
+ *  property setter is the one that replaces a blank caption). */
+VANDRELCALC_API vandrelcalc_status
+vandrelcalc_set_error_window_caption(vandrelcalc_instance* calc,
+                                     const char* caption_utf8) VANDRELCALC_NOEXCEPT;
+
+/** The value of the last evaluation as a double (0 after an error). */
+VANDRELCALC_API double vandrelcalc_numerical_result(const vandrelcalc_instance* calc)
+    VANDRELCALC_NOEXCEPT;
+/** 1 when the last evaluation reported an expression error, else 0. */
+VANDRELCALC_API int vandrelcalc_error_captured(const vandrelcalc_instance* calc)
+    VANDRELCALC_NOEXCEPT;
+/** The number (0 to 9) of the last error of the last evaluation, or -1 when it reported
+ *  none. */
+VANDRELCALC_API int16_t vandrelcalc_error_number(const vandrelcalc_instance* calc)
+    VANDRELCALC_NOEXCEPT;
+
+/** @} */
+
+/** Sends the error box to @p show with @p user as its first argument; NULL for @p show
+ *  shows nothing (the default). */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_set_error_box(vandrelcalc_instance* calc,
+                                                             vandrelcalc_error_box_fn show,
+                                                             void* user) VANDRELCALC_NOEXCEPT;
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+#endif /* VANDRELCALC_VANDRELCALC_H */

@@ -1,0 +1,315 @@
+// The C API: extern "C" functions over one Evaluator per vandrelcalc_instance. Every entry
+// catches everything, so no C++ exception reaches a C caller.
+#include "vandrelcalc/vandrelcalc.h"
+
+#include <array>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "capi/c_texts.hpp"
+#include "engine/entry.hpp"
+#include "engine/number_text.hpp"
+#include "vandrelcalc/evaluator.hpp"
+#include "vandrelcalc/utf.hpp"
+
+namespace vandrelcalc::capi {
+
+// The documented result capacity must hold every result text with its NUL.
+static_assert(NUMBER_TEXT_CAPACITY < VANDRELCALC_RESULT_CAPACITY);
+static_assert(RESULT_NOTE_LINE.size() < VANDRELCALC_RESULT_CAPACITY);
+
+// Indexed by vandrelcalc_status.
+inline constexpr std::array<const char*, 8> STATUS_TEXTS = {
+    "ok",
+    "failed: a count or value left its range",
+    "failed: the call was not acceptable",
+    "a text is not valid UTF-8",
+    "a text did not fit its buffer",
+    "a required pointer was NULL",
+    "out of memory",
+    "internal error",
+};
+inline constexpr const char* UNKNOWN_STATUS_TEXT = "unknown status";
+
+// Hands the error box to the host's C callback, in UTF-8.
+class CallbackErrorDisplay final : public ErrorDisplay {
+ public:
+  void Set(vandrelcalc_error_box_fn show, void* user) noexcept {
+    show_ = show;
+    user_ = user;
+  }
+
+  void ShowError(std::u16string_view caption, std::u16string_view text) override {
+    const std::string caption_utf8 = Utf16ToUtf8(caption);
+    const std::string text_utf8 = Utf16ToUtf8(text);
+    show_(user_, caption_utf8.c_str(), text_utf8.c_str());
+  }
+
+ private:
+  vandrelcalc_error_box_fn show_ = nullptr;
+  void* user_ = nullptr;
+};
+
+vandrelcalc_status StatusOf(const CallFailed& failure) noexcept {
+  return failure.is_overflow() ? VANDRELCALC_FAILED_OVERFLOW : VANDRELCALC_FAILED_INVALID;
+}
+
+bool IsEvaluationFailure(vandrelcalc_status status) noexcept {
+  return status == VANDRELCALC_FAILED_OVERFLOW || status == VANDRELCALC_FAILED_INVALID;
+}
+
+// Runs work (returning a status) and turns every exception into a status.
+template <typename Work>
+vandrelcalc_status Guard(Work&& work) noexcept {
+  try {
+    return work();
+  } catch (const CallFailed& failure) {
+    return StatusOf(failure);
+  } catch (const std::bad_alloc&) {
+    return VANDRELCALC_OUT_OF_MEMORY;
+  } catch (...) {
+    return VANDRELCALC_INTERNAL_ERROR;
+  }
+}
+
+// produce(std::string&) -> status fills a text; it goes to a caller-owned buffer, and an
+// empty text goes there instead when produce fails.
+template <typename Produce>
+vandrelcalc_status ReturnText(TextBuffer out, Produce&& produce) noexcept {
+  if (!out.IsSound()) return VANDRELCALC_NULL_ARGUMENT;
+  std::string text;
+  const vandrelcalc_status status = Guard([&] { return produce(text); });
+  if (status != VANDRELCALC_OK) {
+    WriteText({}, out);
+    return status;
+  }
+  return WriteText(text, out);
+}
+
+// The same text as a library-owned copy in *out, which stays NULL when produce fails.
+template <typename Produce>
+vandrelcalc_status ReturnAllocated(char** out, Produce&& produce) noexcept {
+  if (out == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  *out = nullptr;
+  return Guard([&] {
+    std::string text;
+    const vandrelcalc_status status = produce(text);
+    if (status == VANDRELCALC_OK) *out = DuplicateText(text);
+    return status;
+  });
+}
+
+}  // namespace vandrelcalc::capi
+
+struct vandrelcalc_instance {
+  vandrelcalc::Evaluator evaluator;
+  // Referred to by the evaluator while set, so an instance never moves.
+  vandrelcalc::capi::CallbackErrorDisplay error_box;
+};
+
+namespace vandrelcalc::capi {
+namespace {
+
+// The evaluation behind both forms. On an evaluation failure exp keeps the text as far as
+// the evaluation had changed it; after any other failure both texts are empty.
+vandrelcalc_status EvaluateInto(vandrelcalc_instance* calc, const char* expression,
+                                std::string& result, std::string& exp) noexcept {
+  if (calc == nullptr || expression == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  const vandrelcalc_status status = Guard([&] {
+    const std::string_view input{expression};
+    if (FindInvalidUtf8(input)) return VANDRELCALC_BAD_UTF8;
+    exp.assign(input);
+    result = calc->evaluator.GetExpressionValue(exp);
+    return VANDRELCALC_OK;
+  });
+  if (status != VANDRELCALC_OK) {
+    result.clear();
+    if (!IsEvaluationFailure(status)) exp.clear();
+  }
+  return status;
+}
+
+// Produces the text of a UTF-8 argument's lookup, checking the argument first.
+vandrelcalc_status ProduceVariableValue(const vandrelcalc_instance* calc, const char* var_name,
+                                        std::string& text) {
+  if (calc == nullptr || var_name == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  const std::string_view name{var_name};
+  if (FindInvalidUtf8(name)) return VANDRELCALC_BAD_UTF8;
+  text = calc->evaluator.GetVariableValue(name);
+  return VANDRELCALC_OK;
+}
+
+vandrelcalc_status ProduceVarsList(const vandrelcalc_instance* calc, std::string& text) {
+  if (calc == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  text = calc->evaluator.VarsListUtf8();
+  return VANDRELCALC_OK;
+}
+
+vandrelcalc_status ProduceCaption(const vandrelcalc_instance* calc, std::string& text) {
+  if (calc == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  text = Utf16ToUtf8(calc->evaluator.ErrorWindowCaption());
+  return VANDRELCALC_OK;
+}
+
+}  // namespace
+}  // namespace vandrelcalc::capi
+
+using namespace vandrelcalc::capi;
+
+extern "C" {
+
+const char* vandrelcalc_version(void) noexcept { return VANDRELCALC_VERSION_STRING; }
+
+const char* vandrelcalc_status_text(vandrelcalc_status status) noexcept {
+  const auto index = static_cast<std::size_t>(status);
+  return index < STATUS_TEXTS.size() ? STATUS_TEXTS[index] : UNKNOWN_STATUS_TEXT;
+}
+
+vandrelcalc_status vandrelcalc_create(vandrelcalc_instance** out) noexcept {
+  if (out == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  *out = nullptr;
+  return Guard([&] {
+    *out = new vandrelcalc_instance{};
+    return VANDRELCALC_OK;
+  });
+}
+
+void vandrelcalc_destroy(vandrelcalc_instance* calc) noexcept { delete calc; }
+
+void vandrelcalc_free(char* text) noexcept { std::free(text); }
+
+vandrelcalc_status vandrelcalc_evaluate(vandrelcalc_instance* calc, const char* expression,
+                                        char* result, size_t* result_size,
+                                        char* expression_out,
+                                        size_t* expression_out_size) noexcept {
+  const TextBuffer result_buffer{result, result_size};
+  const TextBuffer expression_buffer{expression_out, expression_out_size};
+  const bool wants_expression = expression_out != nullptr || expression_out_size != nullptr;
+  if (!result_buffer.IsSound() || (wants_expression && !expression_buffer.IsSound())) {
+    return VANDRELCALC_NULL_ARGUMENT;
+  }
+  std::string result_text;
+  std::string expression_text;
+  const vandrelcalc_status status = EvaluateInto(calc, expression, result_text, expression_text);
+  const bool result_fits = WriteText(result_text, result_buffer) == VANDRELCALC_OK;
+  const bool expression_fits =
+      !wants_expression || WriteText(expression_text, expression_buffer) == VANDRELCALC_OK;
+  if (status == VANDRELCALC_OK && !(result_fits && expression_fits)) {
+    return VANDRELCALC_BUFFER_TOO_SMALL;
+  }
+  return status;
+}
+
+vandrelcalc_status vandrelcalc_evaluate_alloc(vandrelcalc_instance* calc, const char* expression,
+                                              char** result, char** expression_out) noexcept {
+  if (result == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  *result = nullptr;
+  if (expression_out != nullptr) *expression_out = nullptr;
+  std::string result_text;
+  std::string expression_text;
+  const vandrelcalc_status status = EvaluateInto(calc, expression, result_text, expression_text);
+  if (status != VANDRELCALC_OK && !IsEvaluationFailure(status)) return status;
+  const vandrelcalc_status copied = Guard([&] {
+    *result = DuplicateText(result_text);
+    if (expression_out != nullptr) *expression_out = DuplicateText(expression_text);
+    return VANDRELCALC_OK;
+  });
+  if (copied != VANDRELCALC_OK) {
+    vandrelcalc_free(*result);
+    *result = nullptr;
+    return copied;
+  }
+  return status;
+}
+
+vandrelcalc_status vandrelcalc_clear_var_list(vandrelcalc_instance* calc) noexcept {
+  if (calc == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  return Guard([&] {
+    calc->evaluator.ClearVarList();
+    return VANDRELCALC_OK;
+  });
+}
+
+vandrelcalc_status vandrelcalc_get_variable_value(const vandrelcalc_instance* calc,
+                                                  const char* var_name, char* buffer,
+                                                  size_t* size) noexcept {
+  return ReturnText(TextBuffer{buffer, size}, [&](std::string& text) {
+    return ProduceVariableValue(calc, var_name, text);
+  });
+}
+
+vandrelcalc_status vandrelcalc_get_variable_value_alloc(const vandrelcalc_instance* calc,
+                                                        const char* var_name,
+                                                        char** value) noexcept {
+  return ReturnAllocated(value, [&](std::string& text) {
+    return ProduceVariableValue(calc, var_name, text);
+  });
+}
+
+vandrelcalc_status vandrelcalc_vars_list(const vandrelcalc_instance* calc, char* buffer,
+                                         size_t* size) noexcept {
+  return ReturnText(TextBuffer{buffer, size},
+                    [&](std::string& text) { return ProduceVarsList(calc, text); });
+}
+
+vandrelcalc_status vandrelcalc_vars_list_alloc(const vandrelcalc_instance* calc,
+                                               char** listing) noexcept {
+  return ReturnAllocated(listing, [&](std::string& text) { return ProduceVarsList(calc, text); });
+}
+
+int vandrelcalc_error_show_enabled(const vandrelcalc_instance* calc) noexcept {
+  return calc != nullptr && calc->evaluator.ErrorShowEnabled() ? 1 : 0;
+}
+
+vandrelcalc_status vandrelcalc_set_error_show_enabled(vandrelcalc_instance* calc,
+                                                      int enabled) noexcept {
+  if (calc == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  calc->evaluator.SetErrorShowEnabled(enabled != 0);
+  return VANDRELCALC_OK;
+}
+
+vandrelcalc_status vandrelcalc_error_window_caption(const vandrelcalc_instance* calc,
+                                                    char* buffer, size_t* size) noexcept {
+  return ReturnText(TextBuffer{buffer, size},
+                    [&](std::string& text) { return ProduceCaption(calc, text); });
+}
+
+vandrelcalc_status vandrelcalc_error_window_caption_alloc(const vandrelcalc_instance* calc,
+                                                          char** caption) noexcept {
+  return ReturnAllocated(caption, [&](std::string& text) { return ProduceCaption(calc, text); });
+}
+
+vandrelcalc_status vandrelcalc_set_error_window_caption(vandrelcalc_instance* calc,
+                                                        const char* caption_utf8) noexcept {
+  if (calc == nullptr || caption_utf8 == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  return Guard([&] {
+    const std::string_view caption{caption_utf8};
+    if (vandrelcalc::FindInvalidUtf8(caption)) return VANDRELCALC_BAD_UTF8;
+    calc->evaluator.SetErrorWindowCaption(caption);
+    return VANDRELCALC_OK;
+  });
+}
+
+double vandrelcalc_numerical_result(const vandrelcalc_instance* calc) noexcept {
+  return calc != nullptr ? calc->evaluator.NumericalResult() : 0.0;
+}
+
+int vandrelcalc_error_captured(const vandrelcalc_instance* calc) noexcept {
+  return calc != nullptr && calc->evaluator.ErrorCaptured() ? 1 : 0;
+}
+
+int16_t vandrelcalc_error_number(const vandrelcalc_instance* calc) noexcept {
+  return calc != nullptr ? calc->evaluator.ErrorNumber() : int16_t{-1};
+}
+
+vandrelcalc_status vandrelcalc_set_error_box(vandrelcalc_instance* calc,
+                                             vandrelcalc_error_box_fn show, void* user) noexcept {
+  if (calc == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  calc->error_box.Set(show, user);
+  calc->evaluator.SetErrorDisplay(show != nullptr ? &calc->error_box : nullptr);
+  return VANDRELCALC_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,355 @@
+/* The C API seen from a C program: results, variables, the error box, the ownership rules
+ * of both text forms and the statuses of failed calls. Linked against the shared library,
+ * so every function used here must also be exported by it. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "vandrelcalc/vandrelcalc.h"
+
+static int failures = 0;
+
+#define CHECK(condition)                                                 \
+  do {                                                                   \
+    if (!(condition)) {                                                  \
+      fprintf(stderr, "%s:%d: CHECK failed: %s\n", __FILE__, __LINE__, #condition); \
+      ++failures;                                                        \
+    }                                                                    \
+  } while (0)
+
+#define CHECK_TEXT(actual, expected)                                                    \
+  do {                                                                                  \
+    const char* actual_ = (actual);                                                     \
+    const char* expected_ = (expected);                                                 \
+    if (actual_ == NULL || strcmp(actual_, expected_) != 0) {                           \
+      fprintf(stderr, "%s:%d: got \"%s\", expected \"%s\"\n", __FILE__, __LINE__,       \
+              actual_ == NULL ? "(null)" : actual_, expected_);                         \
+      ++failures;                                                                       \
+    }                                                                                   \
+  } while (0)
+
+#define CHECK_STATUS(actual, expected)                                                  \
+  do {                                                                                  \
+    const vandrelcalc_status actual_ = (actual);                                        \
+    if (actual_ != (expected)) {                                                        \
+      fprintf(stderr, "%s:%d: status %d (%s), expected %s\n", __FILE__, __LINE__,       \
+              (int)actual_, vandrelcalc_status_text(actual_), #expected);               \
+      ++failures;                                                                       \
+    }                                                                                   \
+  } while (0)
+
+#define DEFAULT_CAPTION "[岚舟表达式求值控件]发现错误：("
+#define BAD_ARGUMENT_BOX "错误号：5\r\n错误信息：函数自变量参数(或运算符的操作数)无效或错误!"
+
+static vandrelcalc_instance* NewInstance(void) {
+  vandrelcalc_instance* calc = NULL;
+  CHECK_STATUS(vandrelcalc_create(&calc), VANDRELCALC_OK);
+  if (calc == NULL) {
+    fprintf(stderr, "no instance\n");
+    exit(1);
+  }
+  return calc;
+}
+
+/* One evaluation through caller-owned buffers of the documented sizes. */
+typedef struct {
+  vandrelcalc_status status;
+  char result[VANDRELCALC_RESULT_CAPACITY];
+  char expression[256];
+} Evaluation;
+
+static Evaluation Evaluate(vandrelcalc_instance* calc, const char* expression) {
+  Evaluation e;
+  size_t result_size = sizeof e.result;
+  size_t expression_size = sizeof e.expression;
+  e.status = vandrelcalc_evaluate(calc, expression, e.result, &result_size, e.expression,
+                                  &expression_size);
+  CHECK(result_size == strlen(e.result) + 1);
+  CHECK(expression_size == strlen(e.expression) + 1);
+  return e;
+}
+
+static void TestVersion(void) {
+  CHECK_TEXT(vandrelcalc_version(), VANDRELCALC_VERSION_STRING);
+  CHECK_TEXT(vandrelcalc_status_text(VANDRELCALC_OK), "ok");
+  CHECK_TEXT(vandrelcalc_status_text(VANDRELCALC_BUFFER_TOO_SMALL),
+             "a text did not fit its buffer");
+  CHECK_TEXT(vandrelcalc_status_text((vandrelcalc_status)99), "unknown status");
+}
+
+static void TestResults(void) {
+  static const struct {
+    const char* expression;
+    const char* result;
+    int error_number;
+    double value;
+    const char* expression_after;
+  } cases[] = {
+      {"1+2", "3", -1, 3.0, "1+2"},
+      {"1+2 'the sum", "3", -1, 3.0, "1+2 "},
+      {"7/2", "3.5", -1, 3.5, "7/2"},
+      {"1/0", "Error", 5, 0.0, "1/0"},
+      {"(1", "Error", 1, 0.0, "(1"},
+      {"   ", "", 2, 0.0, "   "},
+      {"' only a note", "VandrelCalc Note Line", -1, 0.0, "' only a note"},
+  };
+  vandrelcalc_instance* calc = NewInstance();
+  vandrelcalc_set_error_show_enabled(calc, 0);
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Evaluation e = Evaluate(calc, cases[i].expression);
+    CHECK_STATUS(e.status, VANDRELCALC_OK);
+    CHECK_TEXT(e.result, cases[i].result);
+    CHECK_TEXT(e.expression, cases[i].expression_after);
+    CHECK(vandrelcalc_error_number(calc) == cases[i].error_number);
+    CHECK(vandrelcalc_error_captured(calc) == (cases[i].error_number >= 0));
+    CHECK(vandrelcalc_numerical_result(calc) == cases[i].value);
+  }
+  vandrelcalc_destroy(calc);
+}
+
+static void TestVariables(void) {
+  vandrelcalc_instance* calc = NewInstance();
+  char value[VANDRELCALC_RESULT_CAPACITY];
+  size_t size = sizeof value;
+
+  CHECK_TEXT(Evaluate(calc, "x=2").result, "2");
+  CHECK_TEXT(Evaluate(calc, "x*3").result, "6");
+  CHECK_STATUS(vandrelcalc_get_variable_value(calc, " x ", value, &size), VANDRELCALC_OK);
+  CHECK_TEXT(value, "2");
+  size = sizeof value;
+  CHECK_STATUS(vandrelcalc_get_variable_value(calc, "nothing", value, &size), VANDRELCALC_OK);
+  CHECK_TEXT(value, "");
+  CHECK(size == 1);
+
+  /* A second instance shares nothing with the first. */
+  vandrelcalc_instance* other = NewInstance();
+  vandrelcalc_set_error_show_enabled(other, 0);
+  CHECK_TEXT(Evaluate(other, "x").result, "0");
+  vandrelcalc_destroy(other);
+
+  char* listing = NULL;
+  CHECK_STATUS(vandrelcalc_vars_list_alloc(calc, &listing), VANDRELCALC_OK);
+  CHECK_TEXT(listing, "x\t=\t2\r\n");
+  vandrelcalc_free(listing);
+
+  CHECK_STATUS(vandrelcalc_clear_var_list(calc), VANDRELCALC_OK);
+  size = sizeof value;
+  CHECK_STATUS(vandrelcalc_get_variable_value(calc, "x", value, &size), VANDRELCALC_OK);
+  CHECK_TEXT(value, "");
+  CHECK_STATUS(vandrelcalc_vars_list_alloc(calc, &listing), VANDRELCALC_OK);
+  CHECK_TEXT(listing, "x\t=\t2\r\n"); /* the listing waits for the next evaluation */
+  vandrelcalc_free(listing);
+  CHECK_TEXT(Evaluate(calc, "y=5").result, "5");
+  CHECK_STATUS(vandrelcalc_vars_list_alloc(calc, &listing), VANDRELCALC_OK);
+  CHECK_TEXT(listing, "y\t=\t5\r\n");
+  vandrelcalc_free(listing);
+  vandrelcalc_destroy(calc);
+}
+
+/* What the error-box callback saw, and what calling back into the instance gave. */
+typedef struct {
+  vandrelcalc_instance* calc;
+  int calls;
+  char caption[128];
+  char text[256];
+  vandrelcalc_status evaluate_inside;
+  vandrelcalc_status clear_inside;
+} ErrorBoxLog;
+
+static void RecordErrorBox(void* user, const char* caption_utf8, const char* text_utf8) {
+  ErrorBoxLog* log = (ErrorBoxLog*)user;
+  ++log->calls;
+  snprintf(log->caption, sizeof log->caption, "%s", caption_utf8);
+  snprintf(log->text, sizeof log->text, "%s", text_utf8);
+  char result[VANDRELCALC_RESULT_CAPACITY];
+  size_t size = sizeof result;
+  log->evaluate_inside = vandrelcalc_evaluate(log->calc, "1+1", result, &size, NULL, NULL);
+  log->clear_inside = vandrelcalc_clear_var_list(log->calc);
+}
+
+static void TestErrorBox(void) {
+  vandrelcalc_instance* calc = NewInstance();
+  ErrorBoxLog log;
+  memset(&log, 0, sizeof log);
+  log.calc = calc;
+  CHECK(vandrelcalc_error_show_enabled(calc) == 1);
+  CHECK_STATUS(vandrelcalc_set_error_box(calc, RecordErrorBox, &log), VANDRELCALC_OK);
+
+  CHECK_TEXT(Evaluate(calc, "a=4,1/0,2/0").result, "Error");
+  CHECK(log.calls == 1); /* only the first error of an evaluation is shown */
+  CHECK_TEXT(log.caption, DEFAULT_CAPTION);
+  CHECK_TEXT(log.text, BAD_ARGUMENT_BOX);
+  CHECK_STATUS(log.evaluate_inside, VANDRELCALC_FAILED_INVALID);
+  CHECK_STATUS(log.clear_inside, VANDRELCALC_FAILED_INVALID);
+  char value[VANDRELCALC_RESULT_CAPACITY];
+  size_t size = sizeof value;
+  CHECK_STATUS(vandrelcalc_get_variable_value(calc, "a", value, &size), VANDRELCALC_OK);
+  CHECK_TEXT(value, "4"); /* the refused clear left the variable alone */
+
+  CHECK_STATUS(vandrelcalc_set_error_window_caption(calc, "  Rechner  "), VANDRELCALC_OK);
+  char* caption = NULL;
+  CHECK_STATUS(vandrelcalc_error_window_caption_alloc(calc, &caption), VANDRELCALC_OK);
+  CHECK_TEXT(caption, "  Rechner  ");
+  vandrelcalc_free(caption);
+  Evaluate(calc, "(1");
+  CHECK(log.calls == 2);
+  CHECK_TEXT(log.caption, "  Rechner  ");
+
+  CHECK_STATUS(vandrelcalc_set_error_show_enabled(calc, 0), VANDRELCALC_OK);
+  CHECK(vandrelcalc_error_show_enabled(calc) == 0);
+  Evaluate(calc, "1/0");
+  CHECK(log.calls == 2);
+  CHECK(vandrelcalc_error_number(calc) == 5);
+
+  vandrelcalc_set_error_show_enabled(calc, 1);
+  CHECK_STATUS(vandrelcalc_set_error_box(calc, NULL, NULL), VANDRELCALC_OK);
+  Evaluate(calc, "1/0");
+  CHECK(log.calls == 2);
+  vandrelcalc_destroy(calc);
+}
+
+static void TestCallerBuffers(void) {
+  vandrelcalc_instance* calc = NewInstance();
+
+  /* Too small: the evaluation still ran once, the needed sizes come back and the part
+   * that fits is NUL-terminated. */
+  char small[3];
+  size_t result_size = sizeof small;
+  char expression[4];
+  size_t expression_size = sizeof expression;
+  CHECK_STATUS(vandrelcalc_evaluate(calc, "y=12345", small, &result_size, expression,
+                                    &expression_size),
+               VANDRELCALC_BUFFER_TOO_SMALL);
+  CHECK(result_size == 6);
+  CHECK_TEXT(small, "12");
+  CHECK(expression_size == 8);
+  CHECK_TEXT(expression, "y=1");
+  CHECK_TEXT(Evaluate(calc, "y+1").result, "12346");
+
+  /* A size query with no buffer, then the real call. */
+  size_t size = 0;
+  CHECK_STATUS(vandrelcalc_vars_list(calc, NULL, &size), VANDRELCALC_BUFFER_TOO_SMALL);
+  CHECK(size == strlen("y\t=\t12345\r\n") + 1);
+  char* listing = (char*)malloc(size);
+  CHECK_STATUS(vandrelcalc_vars_list(calc, listing, &size), VANDRELCALC_OK);
+  CHECK_TEXT(listing, "y\t=\t12345\r\n");
+  free(listing);
+
+  /* A cut never splits a character: "é" is two bytes. */
+  CHECK_STATUS(vandrelcalc_set_error_window_caption(calc, "éé"), VANDRELCALC_OK);
+  char caption[4];
+  size = sizeof caption;
+  CHECK_STATUS(vandrelcalc_error_window_caption(calc, caption, &size),
+               VANDRELCALC_BUFFER_TOO_SMALL);
+  CHECK(size == 5);
+  CHECK_TEXT(caption, "é");
+
+  /* The default caption round-trips as UTF-8. */
+  vandrelcalc_instance* fresh = NewInstance();
+  char full[128];
+  size = sizeof full;
+  CHECK_STATUS(vandrelcalc_error_window_caption(fresh, full, &size), VANDRELCALC_OK);
+  CHECK_TEXT(full, DEFAULT_CAPTION);
+  vandrelcalc_destroy(fresh);
+  vandrelcalc_destroy(calc);
+}
+
+static void TestLibraryOwnedTexts(void) {
+  vandrelcalc_instance* calc = NewInstance();
+  char* result = NULL;
+  char* expression = NULL;
+  CHECK_STATUS(vandrelcalc_evaluate_alloc(calc, "z=2*21 'answer", &result, &expression),
+               VANDRELCALC_OK);
+  CHECK_TEXT(result, "42");
+  CHECK_TEXT(expression, "z=2*21 ");
+  vandrelcalc_free(result);
+  vandrelcalc_free(expression);
+
+  CHECK_STATUS(vandrelcalc_evaluate_alloc(calc, "z+1", &result, NULL), VANDRELCALC_OK);
+  CHECK_TEXT(result, "43");
+  vandrelcalc_free(result);
+
+  char* value = NULL;
+  CHECK_STATUS(vandrelcalc_get_variable_value_alloc(calc, "z", &value), VANDRELCALC_OK);
+  CHECK_TEXT(value, "42");
+  vandrelcalc_free(value);
+  vandrelcalc_free(NULL);
+  vandrelcalc_destroy(calc);
+}
+
+static void TestFailedCalls(void) {
+  vandrelcalc_instance* calc = NewInstance();
+  vandrelcalc_set_error_show_enabled(calc, 0);
+  char result[VANDRELCALC_RESULT_CAPACITY];
+  size_t size = sizeof result;
+
+  /* NULL pointers: refused before anything happens. */
+  vandrelcalc_instance* none = NULL;
+  CHECK_STATUS(vandrelcalc_create(NULL), VANDRELCALC_NULL_ARGUMENT);
+  CHECK_STATUS(vandrelcalc_evaluate(NULL, "1", result, &size, NULL, NULL),
+               VANDRELCALC_NULL_ARGUMENT);
+  CHECK_STATUS(vandrelcalc_evaluate(calc, NULL, result, &size, NULL, NULL),
+               VANDRELCALC_NULL_ARGUMENT);
+  CHECK_STATUS(vandrelcalc_evaluate(calc, "q=1", NULL, &size, NULL, NULL),
+               VANDRELCALC_NULL_ARGUMENT);
+  CHECK_STATUS(vandrelcalc_evaluate(calc, "q=1", result, NULL, NULL, NULL),
+               VANDRELCALC_NULL_ARGUMENT);
+  CHECK_STATUS(vandrelcalc_evaluate_alloc(calc, "q=1", NULL, NULL), VANDRELCALC_NULL_ARGUMENT);
+  CHECK_STATUS(vandrelcalc_clear_var_list(none), VANDRELCALC_NULL_ARGUMENT);
+  CHECK_STATUS(vandrelcalc_set_error_window_caption(calc, NULL), VANDRELCALC_NULL_ARGUMENT);
+  CHECK(vandrelcalc_error_number(none) == -1);
+  CHECK(vandrelcalc_error_captured(none) == 0);
+  vandrelcalc_destroy(none);
+  size = sizeof result;
+  CHECK_STATUS(vandrelcalc_get_variable_value(calc, "q", result, &size), VANDRELCALC_OK);
+  CHECK_TEXT(result, ""); /* none of the refused calls evaluated q=1 */
+
+  /* Malformed UTF-8: nothing done, empty texts. */
+  char expression[16];
+  size_t expression_size = sizeof expression;
+  size = sizeof result;
+  CHECK_STATUS(vandrelcalc_evaluate(calc, "r=1+\xff", result, &size, expression,
+                                    &expression_size),
+               VANDRELCALC_BAD_UTF8);
+  CHECK_TEXT(result, "");
+  CHECK_TEXT(expression, "");
+  size = sizeof result;
+  CHECK_STATUS(vandrelcalc_get_variable_value(calc, "r\xc3", result, &size), VANDRELCALC_BAD_UTF8);
+  CHECK_STATUS(vandrelcalc_set_error_window_caption(calc, "\xed\xa0\x80"), VANDRELCALC_BAD_UTF8);
+  char untouched[] = "untouched";
+  char* text = untouched;
+  CHECK_STATUS(vandrelcalc_evaluate_alloc(calc, "\xc0\xaf", &text, NULL), VANDRELCALC_BAD_UTF8);
+  CHECK(text == NULL);
+
+  /* A failed call: a name beyond 32,767 characters overflows; the instance stays usable. */
+  enum { LONG_NAME = 40000 };
+  char* long_name = (char*)malloc(LONG_NAME + 1);
+  memset(long_name, 'n', LONG_NAME);
+  long_name[LONG_NAME] = '\0';
+  char* changed = NULL;
+  CHECK_STATUS(vandrelcalc_evaluate_alloc(calc, long_name, &text, &changed),
+               VANDRELCALC_FAILED_OVERFLOW);
+  CHECK_TEXT(text, "");
+  CHECK(changed != NULL && strlen(changed) == LONG_NAME);
+  vandrelcalc_free(text);
+  vandrelcalc_free(changed);
+  free(long_name);
+  CHECK_TEXT(Evaluate(calc, "6*7").result, "42");
+  vandrelcalc_destroy(calc);
+}
+
+int main(void) {
+  TestVersion();
+  TestResults();
+  TestVariables();
+  TestErrorBox();
+  TestCallerBuffers();
+  TestLibraryOwnedTexts();
+  TestFailedCalls();
+  if (failures != 0) {
+    fprintf(stderr, "%d check(s) failed\n", failures);
+    return 1;
+  }
+  puts("all C API checks passed");
+  return 0;
+}

@@ -1,0 +1,170 @@
+# Installs the build tree into a fresh prefix and uses the package from outside, the
+# ways a consumer would: the CMake package (shared and static, from C++ and C), the
+# pkg-config file (from C and C++), and the example hosts.
+#
+# cmake -D BUILD_DIR=... -D SOURCE_DIR=... -D WORK_DIR=... -D GENERATOR=...
+#       -D BUILD_TYPE=... -D C_COMPILER=... -D CXX_COMPILER=... -D LIBDIR=...
+#       -D VERSION=... -D NM=... -D CLI=ON|OFF
+#       [-D C_FLAGS=... -D CXX_FLAGS=... -D EXE_LINKER_FLAGS=...]
+#       -P install_and_consume.cmake
+# The compiler and linker flags of the build are passed on, so that a sanitizer build
+# also builds its consumers with the sanitizer.
+cmake_minimum_required(VERSION 3.25)
+
+set(PREFIX ${WORK_DIR}/prefix)
+set(STEP_TIMEOUT 60)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+# Runs a command; stops the test with its output when it fails.
+function(run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output
+                  ERROR_VARIABLE output TIMEOUT ${STEP_TIMEOUT})
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${status}):\n${ARGN}\n${output}")
+  endif()
+  set(last_output "${output}" PARENT_SCOPE)
+endfunction()
+
+# Runs a consumer program, which prints "consumer: ok" when all its checks held.
+function(run_consumer program)
+  run("running ${program}" ${program})
+  if(NOT last_output MATCHES "consumer: ok")
+    message(FATAL_ERROR "${program} printed:\n${last_output}")
+  endif()
+endfunction()
+
+# Asserts where the loader finds libvandrelcalc for program: in the prefix, or nowhere
+# (a static consumer).
+function(expect_shared_library program expected)
+  file(GET_RUNTIME_DEPENDENCIES EXECUTABLES ${program}
+       RESOLVED_DEPENDENCIES_VAR resolved UNRESOLVED_DEPENDENCIES_VAR unresolved)
+  set(found "")
+  foreach(library IN LISTS resolved unresolved)
+    if(library MATCHES "libvandrelcalc")
+      cmake_path(SET library NORMALIZE "${library}")
+      list(APPEND found ${library})
+    endif()
+  endforeach()
+  if(expected STREQUAL "none")
+    if(found)
+      message(FATAL_ERROR "${program} should link statically, but needs ${found}")
+    endif()
+  elseif(NOT found STREQUAL "${PREFIX}/${LIBDIR}/libvandrelcalc.so.${VERSION_MAJOR}")
+    message(FATAL_ERROR "${program} should load the installed "
+                        "libvandrelcalc.so.${VERSION_MAJOR}, but loads '${found}'")
+  endif()
+endfunction()
+
+# The configure arguments every outside CMake project gets.
+set(project_args -G ${GENERATOR} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
+  -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+  "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+  "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}" -DCMAKE_PREFIX_PATH=${PREFIX})
+
+function(build_project name source)
+  run("configuring ${name}" ${CMAKE_COMMAND} -S ${source} -B ${WORK_DIR}/${name} ${project_args}
+      ${ARGN})
+  run("building ${name}" ${CMAKE_COMMAND} --build ${WORK_DIR}/${name})
+endfunction()
+
+string(REGEX MATCH "^[0-9]+" VERSION_MAJOR "${VERSION}")
+
+# 1. Install and look at what landed.
+run("installing" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --config ${BUILD_TYPE})
+set(expected_files
+  include/vandrelcalc/evaluator.hpp include/vandrelcalc/utf.hpp
+  include/vandrelcalc/export.hpp include/vandrelcalc/vandrelcalc.h
+  include/vandrelcalc/version.h
+  ${LIBDIR}/libvandrelcalc.a ${LIBDIR}/libvandrelcalc.so.${VERSION}
+  ${LIBDIR}/libvandrelcalc.so.${VERSION_MAJOR} ${LIBDIR}/libvandrelcalc.so
+  ${LIBDIR}/cmake/VandrelCalc/VandrelCalcConfig.cmake
+  ${LIBDIR}/cmake/VandrelCalc/VandrelCalcConfigVersion.cmake
+  ${LIBDIR}/cmake/VandrelCalc/VandrelCalcTargets.cmake
+  ${LIBDIR}/pkgconfig/vandrelcalc.pc)
+if(CLI)
+  list(APPEND expected_files bin/vandrelcalc)
+endif()
+foreach(file IN LISTS expected_files)
+  if(NOT EXISTS ${PREFIX}/${file})
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+
+# 2. The shared library exports the public API and nothing else: the C functions, the
+#    vandrelcalc namespace and the type information of its classes.
+run("listing the exported symbols" ${NM} -D --defined-only --format=posix
+    ${PREFIX}/${LIBDIR}/libvandrelcalc.so)
+string(REPLACE "\n" ";" symbols "${last_output}")
+set(public_symbol_patterns
+  "vandrelcalc_[a-z_0-9]+[@ ]"          # the C API
+  "_ZN11vandrelcalc" "_ZNK11vandrelcalc"  # members of the namespace
+  "_ZT[ISV]N11vandrelcalc"               # type information and vtables of its classes
+  "VANDRELCALC_${VERSION_MAJOR}[@ ]")    # the version node itself
+list(JOIN public_symbol_patterns "|" public_symbol)
+set(exported_c_functions 0)
+foreach(symbol IN LISTS symbols)
+  if(symbol STREQUAL "")
+    continue()
+  endif()
+  if(NOT symbol MATCHES "^(${public_symbol})")
+    message(FATAL_ERROR "the shared library exports a symbol outside the public API: ${symbol}")
+  endif()
+  if(symbol MATCHES "^vandrelcalc_create@@VANDRELCALC_${VERSION_MAJOR} ")
+    set(exported_c_functions 1)
+  endif()
+endforeach()
+if(NOT exported_c_functions)
+  message(FATAL_ERROR
+          "vandrelcalc_create is not exported with version VANDRELCALC_${VERSION_MAJOR}")
+endif()
+
+# 3. The CMake package.
+build_project(consumer ${SOURCE_DIR}/tests/install/consumer -DEXPECTED_VERSION=${VERSION})
+foreach(program consumer_cpp_shared consumer_c_shared consumer_cpp_static consumer_c_static)
+  run_consumer(${WORK_DIR}/consumer/${program})
+endforeach()
+expect_shared_library(${WORK_DIR}/consumer/consumer_cpp_shared installed)
+expect_shared_library(${WORK_DIR}/consumer/consumer_c_shared installed)
+expect_shared_library(${WORK_DIR}/consumer/consumer_cpp_static none)
+expect_shared_library(${WORK_DIR}/consumer/consumer_c_static none)
+
+# 4. The pkg-config file, as a makefile would use it.
+find_program(PKG_CONFIG pkg-config REQUIRED)
+set(ENV{PKG_CONFIG_PATH} ${PREFIX}/${LIBDIR}/pkgconfig)
+run("pkg-config" ${PKG_CONFIG} --modversion vandrelcalc)
+string(STRIP "${last_output}" pc_version)
+if(NOT pc_version STREQUAL VERSION)
+  message(FATAL_ERROR "pkg-config reports version ${pc_version}, expected ${VERSION}")
+endif()
+run("pkg-config" ${PKG_CONFIG} --cflags --libs vandrelcalc)
+separate_arguments(pc_flags UNIX_COMMAND "${last_output}")
+run("pkg-config" ${PKG_CONFIG} --variable=libdir vandrelcalc)
+string(STRIP "${last_output}" pc_libdir)
+separate_arguments(c_flags UNIX_COMMAND "${C_FLAGS}")
+separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
+separate_arguments(link_flags UNIX_COMMAND "${EXE_LINKER_FLAGS}")
+set(pc_dir ${WORK_DIR}/pkgconfig)
+file(MAKE_DIRECTORY ${pc_dir})
+run("compiling the C consumer with pkg-config" ${C_COMPILER} ${c_flags} -std=c11
+    ${SOURCE_DIR}/tests/install/consumer/consumer.c ${pc_flags} ${link_flags}
+    -Wl,-rpath,${pc_libdir} -o ${pc_dir}/consumer_c)
+run("compiling the C++ consumer with pkg-config" ${CXX_COMPILER} ${cxx_flags} -std=c++20
+    ${SOURCE_DIR}/tests/install/consumer/consumer.cpp ${pc_flags} ${link_flags}
+    -Wl,-rpath,${pc_libdir} -o ${pc_dir}/consumer_cpp)
+foreach(program consumer_c consumer_cpp)
+  run_consumer(${pc_dir}/${program})
+  expect_shared_library(${pc_dir}/${program} installed)
+endforeach()
+
+# 5. The example hosts, as outside projects.
+foreach(host c_host cpp_host)
+  build_project(${host} ${SOURCE_DIR}/examples/${host})
+  expect_shared_library(${WORK_DIR}/${host}/example_${host} installed)
+  run("running the installed ${host}" ${CMAKE_COMMAND}
+      -D PROGRAM=${WORK_DIR}/${host}/example_${host}
+      -D EXPECTED=${SOURCE_DIR}/tests/install/example_output.txt
+      -P ${SOURCE_DIR}/tests/install/run_and_compare.cmake)
+endforeach()
+
+message(STATUS "installed package used from CMake, pkg-config and the example hosts")
