@@ -37,6 +37,7 @@ struct EvaluatorState {
   std::int16_t TokenKind = TK_NONE;
   Op TokenOp = Op::None;                     // for TK_DELIMITER
   FunctionId TokenFunction = FunctionId::Iif;  // for TK_FUNCTION
+  std::int32_t TokenSlot = 0;  // for TK_VARIABLE: its slot, or 0 to look it up by name
 
   bool ErrorCaptured = false;
   std::int16_t ErrorNumber = 0;

@@ -40,7 +40,8 @@ double EvalOperand(EvaluatorState& state, double value) {
       case TK_FUNCTION:
         break;  // the function-call level handles it
       case TK_VARIABLE:
-        value = state.Vars.Read(state.Token);
+        value = state.TokenSlot != 0 ? state.Vars.ValueAt(state.TokenSlot)
+                                     : state.Vars.Read(state.Token);
         ScanToken(state);
         break;
       default:
@@ -156,7 +157,8 @@ double EvalAssignment(EvaluatorState& state, double value) {
   if (state.TokenKind == TK_VARIABLE) {
     const std::u16string_view name = state.Token;
     const std::size_t after_name = state.RestPos;
-    const std::int32_t slot = state.Vars.Index(name);
+    const std::int32_t name_slot = state.TokenSlot;
+    const std::int32_t slot = name_slot != 0 ? name_slot : state.Vars.Index(name);
     ScanToken(state);
     if (IsSymbol(state, Op::Assign)) {
       ScanToken(state);
@@ -173,6 +175,7 @@ double EvalAssignment(EvaluatorState& state, double value) {
     state.Token = name;
     state.TokenKind = TK_VARIABLE;
     state.TokenOp = Op::None;
+    state.TokenSlot = name_slot;
   }
   value = EvalLogical(state, value);
   if (!state.Abandoned && IsSymbol(state, Op::Assign)) ReportError(state, ERR_SYNTAX);

@@ -9,6 +9,21 @@
 namespace vandrelcalc {
 namespace {
 
+// The one-character operator symbols by ASCII code; Op::None elsewhere.
+struct SymbolTable {
+  Op ops[128];
+  constexpr SymbolTable() : ops{} {
+    for (Op& op : ops) op = Op::None;
+    ops['='] = Op::Assign; ops[','] = Op::Comma; ops['+'] = Op::Plus; ops['-'] = Op::Minus;
+    ops['*'] = Op::Mul; ops['/'] = Op::Div; ops['\\'] = Op::IntDiv; ops['%'] = Op::Mod;
+    ops['^'] = Op::Pow; ops['>'] = Op::Gt; ops['<'] = Op::Lt; ops['('] = Op::LParen;
+    ops[')'] = Op::RParen; ops['&'] = Op::And; ops['|'] = Op::Or; ops['!'] = Op::Xor;
+    ops['~'] = Op::Eqv;
+  }
+  Op operator[](char16_t c) const noexcept { return c < 128 ? ops[c] : Op::None; }
+};
+constexpr SymbolTable SYMBOLS{};
+
 Op TwoCharacterOperator(char16_t first, char16_t second) noexcept {
   if (second == u'=') {
     if (first == u'=') return Op::Eq;
@@ -35,7 +50,7 @@ void ScanToken(EvaluatorState& state) {
   if (pos >= end) return;
 
   const std::u16string_view rest{text + pos, end - pos};
-  const Op single = OperatorSymbolOf(rest.substr(0, 1));
+  const Op single = SYMBOLS[rest[0]];
   if (single != Op::None) {
     // A two-character symbol needs a third character behind it: a remaining ">=" is
     // read as ">" and then "=".
@@ -77,7 +92,7 @@ void ScanToken(EvaluatorState& state) {
     // The kind is set before the variable is created: if creation fails, the token
     // stays empty with this kind, as the levels above then see it.
     state.TokenKind = TK_VARIABLE;
-    if (!state.Vars.Exists(token)) state.Vars.Add(token);
+    state.TokenSlot = state.Vars.Intern(token);
     state.Token = token;
     return;
   }

@@ -26,11 +26,34 @@ std::u16string FoldedName(std::u16string_view name) {
   return std::u16string{Trim(s)};
 }
 
+// FNV-1a over the code units: names are short, so a simple hash beats a general one.
+std::uint32_t HashName(std::u16string_view name) noexcept {
+  std::uint32_t h = 2166136261u;
+  for (const char16_t c : name) h = (h ^ c) * 16777619u;
+  return h;
+}
+
 }  // namespace
 
 std::int32_t VariableTable::Find(std::u16string_view name) const noexcept {
-  const auto it = index_.find(name);
-  return it == index_.end() ? 0 : it->second;
+  if (buckets_.empty()) return 0;
+  const std::size_t mask = buckets_.size() - 1;
+  for (std::size_t i = HashName(name) & mask;; i = (i + 1) & mask) {
+    const std::int32_t slot = buckets_[i];
+    if (slot == 0 || NameAt(slot) == name) return slot;
+  }
+}
+
+void VariableTable::IndexSlot(std::int32_t slot) {
+  const std::size_t mask = buckets_.size() - 1;
+  std::size_t i = HashName(NameAt(slot)) & mask;
+  while (buckets_[i] != 0) i = (i + 1) & mask;
+  buckets_[i] = slot;
+}
+
+void VariableTable::GrowIndex() {
+  buckets_.assign(buckets_.empty() ? 16 : buckets_.size() * 2, 0);
+  for (std::int32_t slot = 1; slot <= Count(); ++slot) IndexSlot(slot);
 }
 
 bool VariableTable::Exists(std::u16string_view name) const {
@@ -59,8 +82,21 @@ std::int32_t VariableTable::Add(std::u16string_view name) {
   const auto slot = static_cast<std::int32_t>(values_.size());
   names_.push_back(NameSpan{offset, static_cast<std::uint32_t>(name.size())});
   values_.push_back(0.0);
-  index_.emplace(NameAt(slot), slot);
+  if (static_cast<std::size_t>(slot) * 2 > buckets_.size()) {
+    GrowIndex();  // indexes every slot, the new one included
+  } else {
+    IndexSlot(slot);
+  }
   return slot;
+}
+
+std::int32_t VariableTable::Intern(std::u16string_view token) {
+  if (NeedsFolding(token)) {
+    if (!Exists(token)) Add(token);
+    return 0;
+  }
+  const std::int32_t slot = Find(token);
+  return slot != 0 ? slot : Add(token);
 }
 
 std::int32_t VariableTable::Index(std::u16string_view name) const noexcept {
@@ -89,7 +125,7 @@ std::u16string_view VariableTable::NameAt(std::int32_t slot) const noexcept {
 
 void VariableTable::Clear() {
   if (listing_pending_) MaterialiseListing();
-  index_.clear();
+  std::fill(buckets_.begin(), buckets_.end(), 0);
   name_list_.clear();
   names_.assign(1, NameSpan{0, 0});
   values_.assign(1, 0.0);

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,6 +33,10 @@ class VariableTable {
   // AddVariable: creates name (folded and trimmed) with value 0 and returns its slot.
   // Checks the bound before changing anything: past it, an overflow failure.
   std::int32_t Add(std::u16string_view name);
+  // The scanner's VariableExists-then-AddVariable for a name token. Returns the token's
+  // slot, or 0 when the token is not in canonical form (capitals, spaces around it) and
+  // must be looked up by its text, as ReadVariable and VariableIndex would.
+  std::int32_t Intern(std::u16string_view token);
   // VariableIndex: the slot of the trimmed name; 1 when it is not present.
   std::int32_t Index(std::u16string_view name) const noexcept;
   // ReadVariable; a failure when the table has no slot for it.
@@ -60,18 +63,15 @@ class VariableTable {
     std::uint32_t offset;  // into name_list_, just after "{"
     std::uint32_t length;
   };
-  struct ViewHash {
-    std::size_t operator()(std::u16string_view v) const noexcept {
-      return std::hash<std::u16string_view>{}(v);
-    }
-  };
-
   void MaterialiseListing();
+  void IndexSlot(std::int32_t slot);
+  void GrowIndex();
 
   std::u16string name_list_;          // VarNameList, capacity reserved once: views stay valid
   std::vector<NameSpan> names_;       // slot -> name; slot 0 is the empty slot
   std::vector<double> values_;        // slot -> value; empty until the first variable
-  std::unordered_map<std::u16string_view, std::int32_t, ViewHash> index_;
+  // Open-addressing hash index: slot numbers, 0 for an empty bucket; at most half full.
+  std::vector<std::int32_t> buckets_;
 
   std::u16string listing_;            // VarsListText once built
   bool listing_pending_ = false;      // listing_ is stale: build from the snapshot
