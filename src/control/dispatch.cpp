@@ -51,9 +51,7 @@ Status ArgumentMismatch(const MemberInfo& member, std::size_t index, const Statu
                             Utf16ToUtf8(parameter.name) + ") of " + Utf16ToUtf8(member.name) +
                             " does not convert";
   if (!cause.description().empty()) description += ": " + cause.description();
-  const StatusCode code =
-      cause.code() == StatusCode::Overflow ? StatusCode::Overflow : StatusCode::TypeMismatch;
-  return Status{code, std::move(description)};
+  return Status{cause.code(), std::move(description)};
 }
 
 // A by-value parameter takes the argument's value (or the referenced value) converted.

@@ -3,21 +3,9 @@
 
 #include <algorithm>
 
+#include "ascii_case.hpp"
+
 namespace vandrelcalc::control {
-
-namespace {
-
-constexpr char16_t FoldAsciiCase(char16_t c) noexcept {
-  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-bool EqualIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) noexcept {
-  return std::ranges::equal(a, b, [](char16_t x, char16_t y) {
-    return FoldAsciiCase(x) == FoldAsciiCase(y);
-  });
-}
-
-}  // namespace
 
 std::optional<MemberId> FindMemberId(std::u16string_view name) noexcept {
   for (const MemberInfo& member : CONTROL_MEMBERS) {

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstddef>
 
+#include "ascii_case.hpp"
+
 namespace vandrelcalc::control {
 
 namespace {
@@ -17,13 +19,6 @@ constexpr std::size_t SCALAR_TEXT_CAPACITY = 32;
 constexpr int DOUBLE_TEXT_DIGITS = 15;
 
 constexpr bool IsDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
-
-bool EqualIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) noexcept {
-  const auto fold = [](char16_t c) {
-    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-  };
-  return std::ranges::equal(a, b, [&](char16_t x, char16_t y) { return fold(x) == fold(y); });
-}
 
 std::u16string_view TrimSpaces(std::u16string_view text) noexcept {
   const std::size_t first = text.find_first_not_of(u' ');
@@ -119,7 +114,9 @@ Status Variant::ToText(std::u16string& out) const {
       return Status{};
     }
     case VariantKind::Double: {
-      const double value = real() == 0 ? 0.0 : real();  // no "-0"
+      // The value layer's own coercion, as a loosely typed client converts a number for
+      // display: at most 15 significant digits, capital exponent letter, no "-0".
+      const double value = real() == 0 ? 0.0 : real();
       const auto written = std::to_chars(begin, end, value, std::chars_format::general,
                                          DOUBLE_TEXT_DIGITS);
       std::transform(begin, written.ptr, begin, [](char c) {

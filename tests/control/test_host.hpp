@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <map>
-#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>

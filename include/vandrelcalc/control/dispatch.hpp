@@ -27,7 +27,7 @@ enum class InvokeKind : std::uint8_t { Method, PropertyGet, PropertyPut };
 /// in-out parameter writes back.
 class Argument {
  public:
-  Argument(Variant value) : value_(std::move(value)) {}  // NOLINT: by value is the usual case
+  Argument(Variant value) : value_(std::move(value)) {}  // implicit: by value is the usual case
   static Argument ByReference(Variant& target) { return Argument{&target}; }
 
   bool by_reference() const noexcept { return target_ != nullptr; }

@@ -57,9 +57,9 @@ class VANDRELCALC_CONTROL_API Variant {
 
   /// Boolean: Empty is false; a Boolean as it is; a number is true when non-zero; a text
   /// is true or false when it reads "True" or "False" in any case, otherwise it must read
-  /// as a decimal number (true when non-zero). Spaces around a text do not matter.
-  /// Fails with TypeMismatch for any other text, Overflow for a number beyond the double
-  /// range.
+  /// as a decimal number, true when any digit of its mantissa is non-zero (so "1e999" is
+  /// true without a range check). Spaces around a text do not matter. Fails with
+  /// TypeMismatch for any other text.
   Status ToBoolean(bool& out) const;
 
   /// Text: Empty is the empty text; a Boolean "True" or "False"; an integer its decimal
