@@ -2,8 +2,10 @@
 #include "engine/number_text.hpp"
 
 #include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -11,6 +13,11 @@
 
 namespace vandrelcalc {
 namespace {
+
+constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 
 // Plain digits of a whole number below 1E+15: the common case, without the general
 // formatter's digit search.
@@ -63,6 +70,143 @@ bool Narrow(std::u16string_view text, std::string& buffer) {
 
 }  // namespace
 
+namespace {
+
+// Fifteen significant digits of a finite, non-zero magnitude, rounded to nearest from
+// its exact binary value: value = digits * 10^(exponent - 14), digits in [1E+14, 1E+15).
+struct Decimal15 {
+  std::uint64_t digits;
+  int exponent;  // decimal exponent of the first digit
+};
+
+// Powers of ten up to 10^27 are exact in the x87 extended format (5^27 < 2^64).
+constexpr long double EXTENDED_POWERS_OF_TEN[] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+    1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+// One extended-precision scaling puts the 15 digits in the integer part with an error far
+// below 1E-4 of a unit; only a fraction that close to a half leaves the rounding in doubt.
+// Returns false where that does not hold (other magnitudes, a narrower long double).
+bool QuickDecimal15(double magnitude, Decimal15& out) noexcept {
+  if constexpr (std::numeric_limits<long double>::digits < 64) {
+    return false;
+  } else {
+    if (!(magnitude >= 1e-13 && magnitude < 1e41)) return false;
+    int binary_exponent = 0;
+    std::frexp(magnitude, &binary_exponent);
+    int exponent = static_cast<int>(std::floor((binary_exponent - 1) * 0.30102999566398120));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const int k = 14 - exponent;
+      if (k > 27 || k < -27) return false;
+      const long double scaled =
+          k >= 0 ? static_cast<long double>(magnitude) * EXTENDED_POWERS_OF_TEN[k]
+                 : static_cast<long double>(magnitude) / EXTENDED_POWERS_OF_TEN[-k];
+      if (scaled < 1e14L) {
+        --exponent;
+        continue;
+      }
+      if (scaled >= 1e15L) {
+        ++exponent;
+        continue;
+      }
+      const long double whole = std::floor(scaled);
+      const long double fraction = scaled - whole;
+      if (std::fabs(fraction - 0.5L) < 1e-3L) return false;
+      std::uint64_t digits = static_cast<std::uint64_t>(whole) + (fraction > 0.5L ? 1 : 0);
+      if (digits == 1000000000000000ULL) {
+        digits = 100000000000000ULL;
+        ++exponent;
+      }
+      out = {digits, exponent};
+      return true;
+    }
+    return false;
+  }
+}
+
+// Lays out 1 to 15 significant digits with decimal exponent `exponent` (of the first
+// digit) the way "%.15G" does: plain while -5 < exponent < 15, else d.dddE+XX.
+std::size_t LayOutDigits(bool negative, const char* digits, int count, int exponent,
+                         char16_t* out) noexcept {
+  while (count > 1 && digits[count - 1] == '0') --count;  // no trailing zeros
+  std::size_t n = 0;
+  if (negative) out[n++] = u'-';
+  if (exponent < -4 || exponent >= 15) {
+    out[n++] = static_cast<char16_t>(digits[0]);
+    if (count > 1) {
+      out[n++] = u'.';
+      for (int i = 1; i < count; ++i) out[n++] = static_cast<char16_t>(digits[i]);
+    }
+    out[n++] = u'E';
+    out[n++] = exponent < 0 ? u'-' : u'+';
+    int magnitude = exponent < 0 ? -exponent : exponent;
+    char16_t reversed[4];
+    int length = 0;
+    do {
+      reversed[length++] = static_cast<char16_t>(u'0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (length < 2) reversed[length++] = u'0';
+    while (length > 0) out[n++] = reversed[--length];
+    return n;
+  }
+  if (exponent < 0) {
+    out[n++] = u'0';
+    out[n++] = u'.';
+    for (int i = exponent + 1; i < 0; ++i) out[n++] = u'0';
+    for (int i = 0; i < count; ++i) out[n++] = static_cast<char16_t>(digits[i]);
+    return n;
+  }
+  for (int i = 0; i <= exponent; ++i) {
+    out[n++] = static_cast<char16_t>(i < count ? digits[i] : '0');
+  }
+  if (count > exponent + 1) {
+    out[n++] = u'.';
+    for (int i = exponent + 1; i < count; ++i) out[n++] = static_cast<char16_t>(digits[i]);
+  }
+  return n;
+}
+
+// The 15-digit text from the shortest round-trip digits, which are much cheaper to get
+// than a fixed precision. When the shortest form has at most 15 digits those are the
+// 15-digit rounding too; with 16 or 17 digits the tail decides the rounding, unless it
+// lies so close to a half that the exact binary value must decide (then false).
+bool FormatFromShortest(double v, char16_t* out, std::size_t& length) noexcept {
+  char buffer[NUMBER_TEXT_CAPACITY];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific);
+  const char* p = buffer;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  char digits[20];
+  int count = 0;
+  for (; p != result.ptr && *p != 'e'; ++p) {
+    if (*p != '.') digits[count++] = *p;
+  }
+  int exponent = 0;
+  std::from_chars(p + 1 + (p[1] == '+'), result.ptr, exponent);
+  if (count > 15) {
+    int tail = (digits[15] - '0') * 10 + (count > 16 ? digits[16] - '0' : 0);
+    if (tail >= 49 && tail <= 51) return false;
+    if (tail > 50) {
+      int i = 14;
+      while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+      if (i < 0) {
+        digits[0] = '1';
+        ++exponent;
+      } else {
+        ++digits[i];
+      }
+    }
+    count = 15;
+  }
+  length = LayOutDigits(negative, digits, count, exponent, out);
+  return true;
+}
+
+}  // namespace
+
 std::size_t FormatNumber(double v, char16_t* out) noexcept {
   if (v == 0) {  // also negative zero
     out[0] = u'0';
@@ -87,6 +231,20 @@ std::size_t FormatNumber(double v, char16_t* out) noexcept {
   if (std::fabs(v) < 1e15 && v == std::trunc(v)) {
     return FormatWholeNumber(static_cast<std::int64_t>(v), out);
   }
+  Decimal15 decimal;
+  if (QuickDecimal15(std::fabs(v), decimal)) {
+    char digits[15];
+    std::uint64_t rest = decimal.digits;
+    for (int i = 14; i >= 0; --i) {
+      digits[i] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    }
+    return LayOutDigits(v < 0, digits, 15, decimal.exponent, out);
+  }
+  // Subnormals carry fewer bits than 15 digits describe: only normal numbers may take the
+  // shortest digits.
+  std::size_t length = 0;
+  if (std::fabs(v) >= DBL_MIN && FormatFromShortest(v, out, length)) return length;
   char buffer[NUMBER_TEXT_CAPACITY];
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 15);
@@ -119,10 +277,6 @@ bool ReadsAsNumber(std::u16string_view text) noexcept {
 }
 
 namespace {
-
-constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Most number tokens have at most 15 significant digits and a few decimals: then the
 // digits and the power of ten are both exact doubles, and one correctly rounded division
@@ -227,14 +381,24 @@ double RoundTo15Digits(double v) {
   if (!std::isfinite(v)) FailOther();
   if (v == 0) return 0.0;  // the text "0" reads back as positive zero
   if (std::fabs(v) < 1e15 && v == std::trunc(v)) return v;
+  Decimal15 decimal;
+  if (QuickDecimal15(std::fabs(v), decimal)) {
+    // The digits and a power of ten up to 10^22 are exact doubles: one correctly rounded
+    // operation gives the double nearest to the 15-digit text.
+    const int k = 14 - decimal.exponent;
+    const double digits = static_cast<double>(decimal.digits);
+    if (k >= 0 && k <= 22) return std::copysign(digits / EXACT_POWERS_OF_TEN[k], v);
+    if (k < 0 && k >= -22) return std::copysign(digits * EXACT_POWERS_OF_TEN[-k], v);
+  }
+  char16_t text[NUMBER_TEXT_CAPACITY];
+  const std::size_t length = FormatNumber(v, text);
   char buffer[NUMBER_TEXT_CAPACITY];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 15);
+  for (std::size_t i = 0; i < length; ++i) buffer[i] = static_cast<char>(text[i]);
   double value = 0;
-  const auto back = std::from_chars(buffer, result.ptr, value);
+  const auto back = std::from_chars(buffer, buffer + length, value);
   if (back.ec == std::errc::result_out_of_range) {
-    // A 15-digit text of a finite double below the largest one stays finite; only the
-    // rounding up of a value next to the largest double can leave the range.
+    // A 15-digit text of a finite double stays finite, except the rounding up of values
+    // next to the largest double.
     if (std::fabs(v) > 1) FailOverflow();
     return 0.0;
   }

@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
 
 #include "engine/failure.hpp"
 #include "engine/number_text.hpp"
@@ -71,6 +76,42 @@ TEST(RoundTo15Digits, IsTheValueOfTheTextForm) {
   EXPECT_FALSE(std::signbit(RoundTo15Digits(-0.0)));
   EXPECT_THROW(RoundTo15Digits(INFINITY), ArithmeticFailure);
   EXPECT_THROW(RoundTo15Digits(std::nan("")), ArithmeticFailure);
+}
+
+}  // namespace
+}  // namespace vandrelcalc
+
+namespace vandrelcalc {
+namespace {
+
+// The text form's fast paths (whole numbers, extended-precision scaling, shortest digits)
+// must agree with C's "%.15G" everywhere; random bit patterns reach every exponent.
+TEST(NumberText, AgreesWithPrintfOverRandomDoubles) {
+  std::mt19937_64 random(20261222);
+  std::uniform_real_distribution<double> moderate(-1000, 1000);
+  int mismatches = 0;
+  const auto check = [&](double v) {
+    if (!std::isfinite(v)) return;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.15G", v);
+    const std::string text = Utf16ToUtf8(NumberText(v));
+    if (text != (v == 0 ? std::string("0") : std::string(expected)) && ++mismatches <= 5) {
+      ADD_FAILURE() << std::hexfloat << v << ": " << text << " instead of " << expected;
+    }
+    if (std::fabs(v) < 1.7976931348623e308) {
+      const double back = std::strtod(expected, nullptr);
+      if (RoundTo15Digits(v) != back && ++mismatches <= 5) {
+        ADD_FAILURE() << std::hexfloat << v << " reads back wrongly";
+      }
+    }
+  };
+  for (int i = 0; i < 100000; ++i) {
+    check(std::bit_cast<double>(random()));
+    check(moderate(random));
+    check(moderate(random) / 3);
+    check(moderate(random) * 1e-9);
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace
