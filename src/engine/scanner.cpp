@@ -2,6 +2,8 @@
 //
 // RestText is never shortened: RestPos marks where the unread rest begins, so each scan
 // costs only the length of its token, and Token is a view into RestText.
+#include <cstdint>
+
 #include "engine/errors.hpp"
 #include "engine/evaluator_state.hpp"
 #include "engine/grammar.hpp"
@@ -9,20 +11,45 @@
 namespace vandrelcalc {
 namespace {
 
-// The one-character operator symbols by ASCII code; Op::None elsewhere.
-struct SymbolTable {
-  Op ops[128];
-  constexpr SymbolTable() : ops{} {
-    for (Op& op : ops) op = Op::None;
-    ops['='] = Op::Assign; ops[','] = Op::Comma; ops['+'] = Op::Plus; ops['-'] = Op::Minus;
-    ops['*'] = Op::Mul; ops['/'] = Op::Div; ops['\\'] = Op::IntDiv; ops['%'] = Op::Mod;
-    ops['^'] = Op::Pow; ops['>'] = Op::Gt; ops['<'] = Op::Lt; ops['('] = Op::LParen;
-    ops[')'] = Op::RParen; ops['&'] = Op::And; ops['|'] = Op::Or; ops['!'] = Op::Xor;
-    ops['~'] = Op::Eqv;
-  }
-  Op operator[](char16_t c) const noexcept { return c < 128 ? ops[c] : Op::None; }
+// What an ASCII character can start or end; everything above ASCII is OTHER.
+enum CharClass : std::uint8_t {
+  OTHER = 0,
+  SPACE,
+  SYMBOL,     // a one-character operator symbol
+  CONTROL,    // NUL, TAB, LF, CR: delimiters that start no token
+  LETTER,     // a-z and "_"
+  CAPITAL,    // A-Z: a name that has to be folded before it is looked up
+  NUMBER,     // 0-9 and "."
 };
-constexpr SymbolTable SYMBOLS{};
+
+struct CharTables {
+  CharClass classes[128];
+  Op symbols[128];
+  constexpr CharTables() : classes{}, symbols{} {
+    for (int c = 0; c < 128; ++c) {
+      classes[c] = OTHER;
+      symbols[c] = Op::None;
+    }
+    const char* symbol_chars = "=,+-*/\\%^><()&|!~";
+    const Op symbol_ops[] = {Op::Assign, Op::Comma, Op::Plus, Op::Minus, Op::Mul, Op::Div,
+                             Op::IntDiv, Op::Mod, Op::Pow, Op::Gt, Op::Lt, Op::LParen,
+                             Op::RParen, Op::And, Op::Or, Op::Xor, Op::Eqv};
+    for (int i = 0; symbol_chars[i] != 0; ++i) {
+      classes[static_cast<unsigned char>(symbol_chars[i])] = SYMBOL;
+      symbols[static_cast<unsigned char>(symbol_chars[i])] = symbol_ops[i];
+    }
+    for (const int c : {0, 9, 10, 13}) classes[c] = CONTROL;
+    classes[' '] = SPACE;
+    for (int c = 'a'; c <= 'z'; ++c) classes[c] = LETTER;
+    for (int c = 'A'; c <= 'Z'; ++c) classes[c] = CAPITAL;
+    classes['_'] = LETTER;
+    for (int c = '0'; c <= '9'; ++c) classes[c] = NUMBER;
+    classes['.'] = NUMBER;
+  }
+};
+constexpr CharTables CHARS{};
+
+constexpr CharClass ClassOf(char16_t c) noexcept { return c < 128 ? CHARS.classes[c] : OTHER; }
 
 Op TwoCharacterOperator(char16_t first, char16_t second) noexcept {
   if (second == u'=') {
@@ -38,65 +65,75 @@ Op TwoCharacterOperator(char16_t first, char16_t second) noexcept {
 }  // namespace
 
 void ScanToken(EvaluatorState& state) {
-  state.TokenKind = TK_NONE;
-  state.Token = {};
-  state.TokenOp = Op::None;
-
   const char16_t* text = state.RestText.data();
   std::size_t pos = state.RestPos;
   const std::size_t end = state.RestEnd;  // trailing spaces are never part of the rest
   while (pos < end && text[pos] == u' ') ++pos;
   state.RestPos = pos;
-  if (pos >= end) return;
+  state.TokenOp = Op::None;
+  if (pos >= end) {
+    state.TokenKind = TK_NONE;
+    state.Token = {};
+    return;
+  }
 
-  const std::u16string_view rest{text + pos, end - pos};
-  const Op single = SYMBOLS[rest[0]];
-  if (single != Op::None) {
+  const char16_t first = text[pos];
+  const CharClass first_class = ClassOf(first);
+  if (first_class == SYMBOL) {
     // A two-character symbol needs a third character behind it: a remaining ">=" is
     // read as ">" and then "=".
     std::size_t length = 1;
-    Op op = single;
-    if (rest.size() >= 3) {
-      const Op pair = TwoCharacterOperator(rest[0], rest[1]);
+    Op op = CHARS.symbols[first];
+    if (end - pos >= 3) {
+      const Op pair = TwoCharacterOperator(first, text[pos + 1]);
       if (pair != Op::None) {
         length = 2;
         op = pair;
       }
     }
-    state.Token = rest.substr(0, length);
+    state.Token = std::u16string_view{text + pos, length};
     state.TokenOp = op;
     state.TokenKind = TK_DELIMITER;
     state.RestPos = pos + length;
     return;
   }
 
-  const char16_t first = rest[0];
-  if (IsNameStartChar(first) || IsNumberCharChar(first)) {
+  if (first_class >= LETTER) {
     // Names and numbers end only at a delimiter: spaces, letters, digits and "." all
     // belong to the token.
-    std::size_t length = 1;
-    while (length < rest.size() && !IsDelimiterChar(rest[length])) ++length;
-    const std::u16string_view token = rest.substr(0, length);
-    state.RestPos = pos + length;
-    if (IsNumberCharChar(first)) {
+    bool canonical = first_class != CAPITAL;
+    std::size_t stop = pos + 1;
+    for (; stop < end; ++stop) {
+      const CharClass c = ClassOf(text[stop]);
+      if (c == SYMBOL || c == CONTROL) break;
+      canonical = canonical && c != CAPITAL && c != SPACE;
+    }
+    const std::u16string_view token{text + pos, stop - pos};
+    state.RestPos = stop;
+    if (first_class == NUMBER) {
       state.TokenKind = TK_NUMBER;
       state.Token = token;
       return;
     }
-    if (const auto function = FunctionIdOf(token)) {
-      state.TokenKind = TK_FUNCTION;
-      state.TokenFunction = *function;
-      state.Token = token;
-      return;
+    if (canonical) {
+      if (const auto function = FunctionIdOf(token)) {
+        state.TokenKind = TK_FUNCTION;
+        state.TokenFunction = *function;
+        state.Token = token;
+        return;
+      }
     }
     // The kind is set before the variable is created: if creation fails, the token
     // stays empty with this kind, as the levels above then see it.
     state.TokenKind = TK_VARIABLE;
-    state.TokenSlot = state.Vars.Intern(token);
+    state.Token = {};
+    state.TokenSlot = state.Vars.Intern(token, canonical);
     state.Token = token;
     return;
   }
 
+  state.TokenKind = TK_NONE;
+  state.Token = {};
   // The character starts no token; it stays at the front of the rest.
   ReportError(state, ERR_BAD_SYMBOL);
 }

@@ -90,8 +90,8 @@ std::int32_t VariableTable::Add(std::u16string_view name) {
   return slot;
 }
 
-std::int32_t VariableTable::Intern(std::u16string_view token) {
-  if (NeedsFolding(token)) {
+std::int32_t VariableTable::Intern(std::u16string_view token, bool canonical) {
+  if (!canonical && NeedsFolding(token)) {
     if (!Exists(token)) Add(token);
     return 0;
   }

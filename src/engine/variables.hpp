@@ -36,7 +36,9 @@ class VariableTable {
   // The scanner's VariableExists-then-AddVariable for a name token. Returns the token's
   // slot, or 0 when the token is not in canonical form (capitals, spaces around it) and
   // must be looked up by its text, as ReadVariable and VariableIndex would.
-  std::int32_t Intern(std::u16string_view token);
+  // `canonical` may be passed as false conservatively; true promises no capital and no
+  // space in the token.
+  std::int32_t Intern(std::u16string_view token, bool canonical);
   // VariableIndex: the slot of the trimmed name; 1 when it is not present.
   std::int32_t Index(std::u16string_view name) const noexcept;
   // ReadVariable; a failure when the table has no slot for it.
