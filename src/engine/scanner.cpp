@@ -39,12 +39,12 @@ struct CharTables {
       symbols[static_cast<unsigned char>(symbol_chars[i])] = symbol_ops[i];
     }
     for (const int c : {0, 9, 10, 13}) classes[c] = CONTROL;
-    classes[' '] = SPACE;
+    classes[u' '] = SPACE;
     for (int c = 'a'; c <= 'z'; ++c) classes[c] = LETTER;
     for (int c = 'A'; c <= 'Z'; ++c) classes[c] = CAPITAL;
-    classes['_'] = LETTER;
+    classes[u'_'] = LETTER;
     for (int c = '0'; c <= '9'; ++c) classes[c] = NUMBER;
-    classes['.'] = NUMBER;
+    classes[u'.'] = NUMBER;
   }
 };
 constexpr CharTables CHARS{};
