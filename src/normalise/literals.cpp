@@ -9,6 +9,7 @@
 
 #include "engine/errors.hpp"
 #include "engine/names.hpp"
+#include "normalise/lower_case.hpp"
 #include "normalise/rewrite.hpp"
 
 namespace vandrelcalc {
@@ -16,10 +17,7 @@ namespace {
 
 constexpr std::u16string_view POWER_OF_TEN = u"*(10^";
 
-constexpr char16_t ToLower(char16_t c) noexcept {
-  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
-}
-
+constexpr bool IsExponentMarker(char16_t c) noexcept { return (c | 0x20) == u'e'; }
 constexpr bool IsExponentSign(char16_t c) noexcept { return c == u'+' || c == u'-'; }
 
 // A character of an operator symbol after which an operand begins: every symbol but ")".
@@ -39,32 +37,34 @@ bool StandsAlone(const std::u16string& dest, std::size_t text_start) noexcept {
 
 }  // namespace
 
-void AppendLowerCase(std::u16string& dest, std::u16string_view part) {
-  const std::size_t at = dest.size();
-  dest.resize(at + part.size());
-  char16_t* out = dest.data() + at;
-  for (const char16_t c : part) *out++ = ToLower(c);
-}
-
 void AppendRewrittenLiterals(std::u16string_view source, EvaluatorState& state,
                              std::u16string& dest) {
-  constexpr std::size_t none = std::u16string_view::npos;
   source = Trim(source);
   const std::size_t n = source.size();
   const std::size_t text_start = dest.size();
-  dest.reserve(text_start + n + 2 * POWER_OF_TEN.size());
+  dest.append(source);
 
-  std::size_t copied = 0;  // source[0, copied) is in dest already
-  std::size_t search = 0;  // where the search for the next "e" goes on
-  std::size_t behind_literal = none;  // source position just after the last exponent
-  while (true) {
-    const std::size_t e = source.find_first_of(u"eE", search);
-    if (e == none || e + 1 == n) break;
-    // Only an "e" after a digit or "." starts an exponent; any other belongs to a name.
-    if (e == 0 || e == behind_literal || !IsNumberCharChar(source[e - 1])) {
-      search = e + 1;
-      continue;
-    }
+  // Most texts hold no literal: look for an "e" that follows a digit or "." and is not
+  // the last character.
+  std::size_t e = 1;
+  for (; e + 1 < n; ++e) {
+    if (IsExponentMarker(source[e]) && IsNumberCharChar(source[e - 1])) break;
+  }
+  if (e + 1 >= n) return;
+
+  // From the first literal on, the text is rebuilt behind the part before its mantissa.
+  std::size_t copied = e - 1;  // source[0, copied) is in dest already
+  while (copied > 0 && IsNumberCharChar(source[copied - 1])) --copied;
+  dest.resize(text_start + copied);
+  dest.reserve(text_start + n + 4 * POWER_OF_TEN.size());
+
+  std::size_t behind_literal = 0;  // source position just after the last exponent, if any
+  for (;; ++e) {
+    while (e < n && !IsExponentMarker(source[e])) ++e;
+    if (e + 1 >= n) break;  // no further "e", or an "e" at the very end
+    // Only an "e" after a digit or "." starts an exponent; any other belongs to a name,
+    // and the character before an "e" right behind a literal is that literal's ")".
+    if (e == behind_literal || !IsNumberCharChar(source[e - 1])) continue;
     if (!IsNumberCharChar(source[e + 1]) && !IsExponentSign(source[e + 1])) {
       ReportError(state, ERR_BAD_ARGUMENT);
       break;
@@ -75,27 +75,29 @@ void AppendRewrittenLiterals(std::u16string_view source, EvaluatorState& state,
     while (exponent_end < n && IsNumberCharChar(source[exponent_end])) ++exponent_end;
     const std::u16string_view mantissa = source.substr(mantissa_start, e - mantissa_start);
     const std::u16string_view exponent = source.substr(e + 1, exponent_end - e - 1);
-    if (exponent.find(u'.') != none || mantissa == u".") {
+    if (exponent.find(u'.') != std::u16string_view::npos || mantissa == u".") {
       ReportError(state, ERR_BAD_ARGUMENT);
       break;
     }
 
-    AppendLowerCase(dest, source.substr(copied, mantissa_start - copied));
+    dest.append(source.substr(copied, mantissa_start - copied));
     const bool wrap = StandsAlone(dest, text_start);
     if (wrap) dest += u'(';
     dest += mantissa;
     dest += POWER_OF_TEN;
     dest += exponent;
     dest += wrap ? std::u16string_view{u"))"} : std::u16string_view{u")"};
-    copied = search = behind_literal = exponent_end;
+    copied = behind_literal = exponent_end;
+    e = exponent_end - 1;  // the search goes on behind the exponent
   }
-  AppendLowerCase(dest, source.substr(copied));
+  dest.append(source.substr(copied));
 }
 
 void RewriteNumberLiterals(std::u16string& text, EvaluatorState& state) {
   std::u16string source;
   source.swap(text);
   AppendRewrittenLiterals(source, state, text);
+  for (char16_t& c : text) c = ToLower(c);
 }
 
 }  // namespace vandrelcalc

@@ -1,19 +1,20 @@
 // RewriteExpression: the code part becomes the canonical text that the scanner reads.
 //
-// The rewriting is defined by steps whose scans start again from the beginning after
+// The rewriting is a sequence of steps whose scans would start again from the beginning after
 // every replacement. A replacement never changes how the text before it is judged: word
 // operators become single symbols, and replacement texts sit between the same delimiters
-// as the names they replace. So each step here is one forward pass, linear in the text:
+// as the names they replace. So the steps run as two forward passes, linear in the text:
 //   1. lower case, trimming and number literals, from the code part into `out`;
-//   2. word operators, in place, together with the test for groups side by side;
-//   3. the token pass, which writes the final text (replacements, removals, signs) behind
-//      the working text in `out`; the final text is then moved to the front.
-// The first refusal ends the rewriting with the empty text; only a malformed number
-// literal is reported and passed over.
+//   2. one pass over that working text that replaces word operators, looks for groups
+//      side by side, judges every token and writes the final text (replacements, no
+//      spaces, TABs or CR LF pairs, a "0" before opening signs) behind the working text.
+// The steps are ordered: groups side by side are refused before any token, and a token's
+// refusal before a later replacement could pass the length bound. So the second pass
+// remembers what it found and decides at its end, in the steps' order.
 #include "normalise/rewrite.hpp"
 
+#include <array>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -21,7 +22,9 @@
 #include "engine/failure.hpp"
 #include "engine/names.hpp"
 #include "engine/number_text.hpp"
+#include "normalise/final_text.hpp"
 #include "normalise/literals.hpp"
+#include "normalise/lower_case.hpp"
 #include "normalise/vocabulary.hpp"
 
 namespace vandrelcalc {
@@ -31,43 +34,46 @@ void CheckLength(std::size_t length) {
   if (length > MAX_REWRITE_LENGTH) FailOverflow();
 }
 
-// Word operators, in place: every whole run of letters and "_" that is a word operator
-// becomes its symbol. Returns true when, spaces aside, the text then holds ")(" (two groups
-// side by side); TABs and line breaks count as characters here.
-bool ReplaceWordOperators(std::u16string& s) {
-  char16_t* const text = s.data();
-  const std::size_t n = s.size();
-  std::size_t read = 0;
-  std::size_t write = 0;
-  char16_t last_seen = 0;  // the last character written that is not a space
-  bool groups_side_by_side = false;
-  while (read < n) {
-    const char16_t c = text[read];
-    if (IsNameStartChar(c)) {
-      std::size_t end = read + 1;
-      while (end < n && IsNameStartChar(text[end])) ++end;
-      const std::size_t length = end - read;
-      if (const char16_t symbol = WordOperatorSymbol({text + read, length})) {
-        text[write++] = symbol;
-        last_seen = symbol;
-      } else {
-        if (write != read) std::memmove(text + write, text + read, length * sizeof(char16_t));
-        write += length;
-        last_seen = c;
-      }
-      read = end;
-      continue;
+// Character classes of the pass, built from the language's classifiers.
+constexpr std::uint8_t DELIMITER = 1;  // ends a token
+constexpr std::uint8_t WORD = 2;       // letter or "_": part of a word
+constexpr std::uint8_t LETTER = 4;
+constexpr std::uint8_t SPACE = 8;
+constexpr std::uint8_t POINT = 16;
+constexpr std::uint8_t STRANGE = 32;  // none of letters, digits, "_", "." and space
+
+constexpr std::array<std::uint8_t, 128> CHARACTER_CLASSES = [] {
+  std::array<std::uint8_t, 128> classes{};
+  for (std::size_t i = 0; i < classes.size(); ++i) {
+    const auto c = static_cast<char16_t>(i);
+    if (IsDelimiterChar(c)) {
+      classes[i] = DELIMITER;
+    } else if (IsNameStartChar(c)) {
+      classes[i] = c == u'_' ? WORD : WORD | LETTER;
+    } else if (c == u' ') {
+      classes[i] = SPACE;
+    } else if (c == u'.') {
+      classes[i] = POINT;
+    } else if (!IsNumberCharChar(c)) {
+      classes[i] = STRANGE;
     }
-    if (c == u'(' && last_seen == u')') groups_side_by_side = true;
-    if (c != u' ') last_seen = c;
-    text[write++] = c;
-    ++read;
   }
-  s.resize(write);
-  return groups_side_by_side;
+  return classes;
+}();
+
+constexpr std::uint8_t ClassOf(char16_t c) noexcept {
+  return c < CHARACTER_CLASSES.size() ? CHARACTER_CLASSES[c] : STRANGE;
 }
 
-// What the token pass decides for one token.
+// A token of the text after the word operators, trimmed, as the pass wrote it: spaces
+// left out, letters in lower case.
+struct Token {
+  std::u16string_view name;
+  std::uint8_t classes = 0;  // of its characters; SPACE: spaces inside the trimmed token
+  char16_t before = 0;       // the character before it after word operators; 0 at the start
+};
+
+// What the token tests decide for one token.
 struct TokenVerdict {
   enum Kind : std::uint8_t { Keep, Replace, Refuse };
   Kind kind = Keep;
@@ -77,52 +83,38 @@ struct TokenVerdict {
 
 constexpr TokenVerdict Refused(ErrorCode error) { return {TokenVerdict::Refuse, error, {}}; }
 
-// The characters of a trimmed token, as far as the token tests ask about them.
-struct TokenCharacters {
-  bool space = false;
-  bool point = false;
-  bool letter = false;
-  bool other = false;  // none of letters, digits, "_", "." and space
-};
-
-TokenCharacters ClassifyToken(std::u16string_view token) noexcept {
-  TokenCharacters found;
-  for (const char16_t c : token) {
-    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) {
-      found.letter = true;
-    } else if (c == u' ') {
-      found.space = true;
-    } else if (c == u'.') {
-      found.point = true;
-    } else if (!((c >= u'0' && c <= u'9') || c == u'_')) {
-      found.other = true;
-    }
-  }
-  return found;
-}
-
-// The token tests, in their order; the first that applies decides. The token is
-// text[start, end), spaces included; `text` is the working text.
-TokenVerdict JudgeToken(std::u16string_view text, std::size_t start, std::size_t end) {
-  const std::u16string_view name = Trim(text.substr(start, end - start));
-  // "inf" and "eps" are constants without a value of their own.
-  if (name == u"inf" || name == u"eps") return Refused(ERR_CONST_ASSIGN);
+// The token tests, in their order; the first that applies decides. `after` is the
+// working text behind the token. It is read before word operators are replaced: a word
+// operator begins and ends with a letter and its symbol is none of "=", "(" and ")", so
+// every test answers the same. A token with spaces inside is no name of the vocabulary.
+TokenVerdict JudgeToken(const Token& token, std::u16string_view after) {
+  const std::u16string_view name = token.name;
   if (name.empty()) return {};  // spaces only
-  const bool has_next = end < text.size();
-  const char16_t next = has_next ? text[end] : char16_t{0};
+  const char16_t next = after.empty() ? char16_t{0} : after[0];
+  if (token.classes == 0) {  // digits only, the most common token: no name of any list
+    return next == u'(' || token.before == u')' ? Refused(ERR_SYNTAX) : TokenVerdict{};
+  }
+  const bool spaced = (token.classes & SPACE) != 0;
+  // "inf" and "eps" are constants without a value of their own.
+  if (!spaced && name.size() == 3 && (name == u"inf" || name == u"eps")) {
+    return Refused(ERR_CONST_ASSIGN);
+  }
   // An assignment to a constant: a single "=" that is not the last character.
-  if (next == u'=' && end + 1 < text.size() && text[end + 1] != u'=' && IsConstantName(name)) {
+  if (next == u'=' && after.size() > 1 && after[1] != u'=' && !spaced && IsConstantName(name)) {
     return Refused(ERR_CONST_ASSIGN);
   }
   // An operand written directly against a group: before "(" (function names may stand
   // there) or after ")" (nothing may).
-  if ((has_next && next == u'(' && !IsFunctionName(name)) || (start > 0 && text[start - 1] == u')')) {
+  if ((!after.empty() && next == u'(' && (spaced || !IsFunctionName(name))) ||
+      token.before == u')') {
     return Refused(ERR_SYNTAX);
   }
-  const TokenCharacters found = ClassifyToken(name);
-  if (found.space) return Refused(ERR_BAD_NAME);  // two words or numbers side by side
-  if (ReadsAsNumber(name)) return {};
-  if (found.point || found.other || !found.letter) return Refused(ERR_BAD_NAME);
+  const std::uint8_t found = token.classes;
+  if (spaced) return Refused(ERR_BAD_NAME);  // two words or numbers side by side
+  if (!(found & (WORD | STRANGE)) && (!(found & POINT) || ReadsAsNumber(name))) {
+    return {};  // a number
+  }
+  if ((found & (POINT | STRANGE)) || !(found & LETTER)) return Refused(ERR_BAD_NAME);
   if (const std::u16string_view replacement = NameReplacementOf(name); !replacement.empty()) {
     return {TokenVerdict::Replace, ERR_SYNTAX, replacement};
   }
@@ -130,113 +122,148 @@ TokenVerdict JudgeToken(std::u16string_view text, std::size_t start, std::size_t
   return {};
 }
 
-// The final text, written behind the working text in the same string: spaces, TABs and
-// CR LF pairs are left out, and a "0" goes before a sign that opens the text or follows
-// "(". It counts what the parenthesis test and the length bound need.
-class FinalText {
- public:
-  explicit FinalText(std::u16string& s) : s_(s), start_(s.size()) {
-    s_.reserve(2 * start_ + FINAL_TEXT_SLACK);
-  }
-
-  // A delimiter or a character of a replacement text.
-  void Put(char16_t c) {
-    switch (c) {
-      case u'\t':
-        return;
-      case u'\n':
-        if (after_cr_) {  // the CR before it was the previous kept character
-          s_.pop_back();
-          after_cr_ = false;
-          return;
-        }
-        break;
-      case u'+':
-      case u'-':
-        if (s_.size() == start_ || s_.back() == u'(') {
-          s_.push_back(u'0');
-          ++zeros_;
-        }
-        break;
-      case u'(':
-        ++opening_;
-        break;
-      case u')':
-        ++closing_;
-        break;
-      default:
-        break;
-    }
-    after_cr_ = c == u'\r';
-    s_.push_back(c);
-  }
-
-  // Characters of a name or number kept as they are (no delimiter, no space).
-  void PutKept(std::size_t from, std::size_t count) {
-    if (count == 0) return;
-    if (s_.capacity() - s_.size() < count) s_.reserve(2 * (s_.size() + count));
-    s_.append(s_.data() + from, count);
-    after_cr_ = false;
-  }
-
-  void Put(std::u16string_view replacement) {
-    for (const char16_t c : replacement) Put(c);
-  }
-
-  // Length of the text once spaces, TABs and CR LF pairs are out (before the signs' zeros).
-  std::size_t RemovedLength() const noexcept { return s_.size() - start_ - zeros_; }
-  bool Balanced() const noexcept { return opening_ == closing_; }
-
-  // Moves the final text to the front, dropping the working text.
-  void Finish() { s_.erase(0, start_); }
-
- private:
-  static constexpr std::size_t FINAL_TEXT_SLACK = 64;
-  std::u16string& s_;
-  const std::size_t start_;
-  std::size_t zeros_ = 0;
-  std::size_t opening_ = 0;
-  std::size_t closing_ = 0;
-  bool after_cr_ = false;
+// What the pass found, decided at its end in the order of the steps.
+struct PassFindings {
+  bool groups_side_by_side = false;
+  std::optional<ErrorCode> refusal;  // the first token refused
+  std::size_t word_savings = 0;      // characters the word operators took out
+  std::ptrdiff_t growth = 0;         // replacements' growth of the working text so far
+  std::ptrdiff_t peak_growth = 0;    // its largest value before the first refusal
 };
 
-// The token pass and the final pass over the working text in s. Returns the refusal, if
-// any; on success s holds the canonical text.
-std::optional<ErrorCode> RewriteTokens(std::u16string& s) {
-  const std::size_t n = s.size();
-  FinalText final_text(s);
-  std::size_t working_length = n;  // the working text's length as replacements change it
-  std::size_t p = 0;
+// One token as ScanToken read it.
+struct ScannedToken {
+  std::size_t end = 0;          // working-text position where the token ends
+  std::size_t written = 0;      // characters written: the token trimmed, without spaces
+  std::uint8_t classes = 0;     // of its characters; SPACE: spaces inside the trimmed token
+  char16_t symbol = 0;          // of the word operator that ends the token, or 0
+  std::size_t word_length = 0;  // of that word operator
+};
+
+// Reads the token at text[p, n) up to the next delimiter or word operator and writes it
+// at `out`, trimmed, without spaces and with letters in lower case. `out` never passes
+// the reading position, so it may point into the same text. A word operator that ends
+// the token may have been overwritten by its own letters, shifted and lower-cased: it
+// still reads as letters, which is all the token tests ask of what follows a token.
+ScannedToken ScanToken(const char16_t* text, std::size_t p, const std::size_t n,
+                       char16_t* const out) {
+  ScannedToken token;
+  char16_t* write = out;
+  std::uint8_t classes = 0;
+  bool spaces_before = false;  // spaces after what was written so far
   while (p < n) {
-    const char16_t c = s[p];
-    if (IsDelimiterChar(c)) {
-      final_text.Put(c);
-      ++p;
+    char16_t c = text[p];
+    std::uint8_t piece = ClassOf(c);
+    if (piece & DELIMITER) break;
+    if (piece & SPACE) {
+      do ++p; while (p < n && text[p] == u' ');
+      spaces_before = write != out;
       continue;
     }
-    std::size_t end = p + 1;
-    while (end < n && !IsDelimiterChar(s[end])) ++end;
-    const TokenVerdict verdict = JudgeToken(std::u16string_view{s.data(), n}, p, end);
-    switch (verdict.kind) {
-      case TokenVerdict::Refuse:
-        return verdict.error;
-      case TokenVerdict::Replace:
-        // The replacement takes the token's spaces with it.
-        working_length = working_length - (end - p) + verdict.replacement.size();
-        CheckLength(working_length);
-        final_text.Put(verdict.replacement);
-        break;
-      case TokenVerdict::Keep: {
-        std::size_t first = p;
-        std::size_t last = end;
-        while (first < last && s[first] == u' ') ++first;
-        while (last > first && s[last - 1] == u' ') --last;
-        final_text.PutKept(first, last - first);
+    if (piece & WORD) {  // a whole word: letters and "_"
+      const std::size_t word_start = p;
+      char16_t* const word_at = write;
+      std::uint8_t word = 0;
+      do {
+        word |= piece;
+        *write++ = ToLower(c);
+        if (++p == n) break;
+        c = text[p];
+        piece = ClassOf(c);
+      } while (piece & WORD);
+      if (const char16_t symbol = WordOperatorSymbol({word_at, p - word_start})) {
+        token.symbol = symbol;
+        token.word_length = p - word_start;
+        write = word_at;
+        p = word_start;
         break;
       }
+      classes |= word;
+    } else {  // digits, "." and strange characters
+      do {
+        classes |= piece;
+        *write++ = c;
+        if (++p == n) break;
+        c = text[p];
+        piece = ClassOf(c);
+      } while (!(piece & (DELIMITER | SPACE | WORD)));
     }
-    p = end;
+    if (spaces_before) classes |= SPACE;
+    spaces_before = false;
   }
+  token.end = p;
+  token.written = static_cast<std::size_t>(write - out);
+  token.classes = classes;
+  return token;
+}
+
+// The second pass over the working text s; returns the refusal, if any. On success s
+// holds the canonical text. Each token is written as it is read and taken back when a
+// word operator or a replacement stands in its place.
+std::optional<ErrorCode> RewriteWordsAndTokens(std::u16string& s) {
+  const std::size_t working_length = s.size();
+  FinalText final_text(s);
+  PassFindings found;
+  // The last character after word operators, without and with spaces, as far as the
+  // tests for ")" ask about it.
+  char16_t last_seen = 0;
+  char16_t previous = 0;
+  std::size_t p = 0;
+  while (p < final_text.WorkingEnd()) {
+    char16_t* const text = final_text.Data();
+    const std::size_t n = final_text.WorkingEnd();
+    if (ClassOf(text[p]) & DELIMITER) {
+      const char16_t c = text[p];
+      if (c == u'(' && last_seen == u')') found.groups_side_by_side = true;
+      last_seen = previous = c;
+      ++p;
+      if (!found.refusal) p += final_text.Put(c, p);
+      continue;
+    }
+
+    const std::size_t start = p;
+    const std::size_t name_at = final_text.WritePosition();
+    const ScannedToken scanned = ScanToken(text, p, n, text + name_at);
+    p = scanned.end;
+    if (p > start) {
+      const Token token{{text + name_at, scanned.written}, scanned.classes, previous};
+      // Tokens hold no ")": only whether the last character seen is one matters.
+      previous = u' ';
+      if (scanned.written != 0) last_seen = u' ';
+      if (!found.refusal) {
+        const TokenVerdict verdict = JudgeToken(token, {text + p, n - p});
+        switch (verdict.kind) {
+          case TokenVerdict::Refuse:
+            found.refusal = verdict.error;
+            break;
+          case TokenVerdict::Replace:
+            // The replacement takes the token's spaces with it.
+            found.growth += static_cast<std::ptrdiff_t>(verdict.replacement.size()) -
+                            static_cast<std::ptrdiff_t>(p - start);
+            if (found.growth > found.peak_growth) found.peak_growth = found.growth;
+            p += final_text.Put(verdict.replacement, p);
+            break;
+          case TokenVerdict::Keep:
+            final_text.Advance(scanned.written);
+            break;
+        }
+      }
+    }
+    if (scanned.symbol != 0) {
+      found.word_savings += scanned.word_length - 1;
+      last_seen = previous = scanned.symbol;
+      p += scanned.word_length;
+      if (!found.refusal) p += final_text.Put(scanned.symbol, p);
+    }
+  }
+
+  if (found.groups_side_by_side) return ERR_SYNTAX;
+  // The working text after the word operators, grown by the replacements made before the
+  // first refusal: past the bound at any of them, the call fails there.
+  CheckLength(working_length - found.word_savings + static_cast<std::size_t>(found.peak_growth));
+  if (found.refusal) return found.refusal;
+  // The working text never grows past the bound, so neither does the text without
+  // spaces, TABs and CR LF pairs; the check keeps the bound visible at the count.
   CheckLength(final_text.RemovedLength());
   if (!final_text.Balanced()) return ERR_PARENS;
   // Nothing left once spaces, TABs and line breaks are out: there is no expression.
@@ -252,11 +279,6 @@ bool Overlaps(std::u16string_view text, const std::u16string& out) noexcept {
   return !text.empty() && before(text.data(), end) && before(begin, text.data() + text.size());
 }
 
-void Refuse(EvaluatorState& state, ErrorCode error, std::u16string& out) {
-  ReportError(state, error);
-  out.clear();
-}
-
 }  // namespace
 
 void RewriteExpression(std::u16string_view text, EvaluatorState& state, std::u16string& out) {
@@ -267,10 +289,12 @@ void RewriteExpression(std::u16string_view text, EvaluatorState& state, std::u16
     return;
   }
   out.clear();
-  AppendRewrittenLiterals(text, state, out);
+  AppendRewrittenLiterals(text, state, out);  // letters are lower-cased by the second pass
   CheckLength(out.size());
-  if (ReplaceWordOperators(out)) return Refuse(state, ERR_SYNTAX, out);
-  if (const std::optional<ErrorCode> error = RewriteTokens(out)) Refuse(state, *error, out);
+  if (const std::optional<ErrorCode> refusal = RewriteWordsAndTokens(out)) {
+    ReportError(state, *refusal);
+    out.clear();
+  }
 }
 
 }  // namespace vandrelcalc

@@ -6,48 +6,28 @@
 namespace vandrelcalc {
 namespace {
 
-// The first letters and lengths that occur in a table: most names fail one of the two
-// tests, so a lookup rarely compares a text.
-struct NameFilter {
-  std::uint32_t first_letters = 0;  // bit k: an entry begins with 'a' + k
-  std::uint32_t lengths = 0;        // bit k: an entry has k characters
+constexpr std::size_t LETTERS = 26;
+constexpr std::size_t MOST_REPLACEMENTS_PER_LETTER = 6;  // the six names starting with "h"
 
-  constexpr void Add(std::u16string_view name) {
-    first_letters |= std::uint32_t{1} << (name[0] - u'a');
-    lengths |= std::uint32_t{1} << name.size();
-  }
-  constexpr bool MayHold(std::u16string_view text) const noexcept {
-    return !text.empty() && text.size() < 32 && ((lengths >> text.size()) & 1U) != 0 &&
-           text[0] >= u'a' && text[0] <= u'z' &&
-           ((first_letters >> (text[0] - u'a')) & 1U) != 0;
+// The replaced names grouped by first letter, so a lookup compares a handful of names.
+struct ReplacementBuckets {
+  std::array<std::array<std::uint8_t, MOST_REPLACEMENTS_PER_LETTER>, LETTERS> entries{};
+  std::array<std::uint8_t, LETTERS> counts{};
+  constexpr ReplacementBuckets() {
+    for (std::size_t i = 0; i < NAME_REPLACEMENTS.size(); ++i) {
+      const auto letter = static_cast<std::size_t>(NAME_REPLACEMENTS[i].name[0] - u'a');
+      entries[letter][counts[letter]++] = static_cast<std::uint8_t>(i);
+    }
   }
 };
-
-constexpr NameFilter WORD_FILTER = [] {
-  NameFilter filter;
-  for (const WordOperator& entry : WORD_OPERATORS) filter.Add(entry.word);
-  return filter;
-}();
-
-constexpr NameFilter REPLACEMENT_FILTER = [] {
-  NameFilter filter;
-  for (const NameReplacement& entry : NAME_REPLACEMENTS) filter.Add(entry.name);
-  return filter;
-}();
+constexpr ReplacementBuckets REPLACEMENT_BUCKETS{};
 
 }  // namespace
 
-char16_t WordOperatorSymbol(std::u16string_view word) noexcept {
-  if (!WORD_FILTER.MayHold(word)) return 0;
-  for (const WordOperator& entry : WORD_OPERATORS) {
-    if (entry.word == word) return entry.symbol;
-  }
-  return 0;
-}
-
-std::u16string_view NameReplacementOf(std::u16string_view name) noexcept {
-  if (!REPLACEMENT_FILTER.MayHold(name)) return {};
-  for (const NameReplacement& entry : NAME_REPLACEMENTS) {
+std::u16string_view LookUpNameReplacement(std::u16string_view name) noexcept {
+  const auto letter = static_cast<std::size_t>(name[0] - u'a');
+  for (std::size_t k = 0; k < REPLACEMENT_BUCKETS.counts[letter]; ++k) {
+    const NameReplacement& entry = NAME_REPLACEMENTS[REPLACEMENT_BUCKETS.entries[letter][k]];
     if (entry.name == name) return entry.replacement;
   }
   return {};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace vandrelcalc {
@@ -52,10 +53,48 @@ inline constexpr std::array<NameReplacement, 20> NAME_REPLACEMENTS = {{
     {u"rtoa", u"radtoang"},
 }};
 
+// The canonical text gets at most one "0" per replacement text: none starts with a sign,
+// and at most one sign follows "(" in it.
+constexpr bool ReplacementsNeedAtMostOneZero() {
+  for (const NameReplacement& entry : NAME_REPLACEMENTS) {
+    const std::u16string_view text = entry.replacement;
+    if (text[0] == u'+' || text[0] == u'-') return false;
+    int zeros = 0;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+      if ((text[i] == u'+' || text[i] == u'-') && text[i - 1] == u'(') ++zeros;
+    }
+    if (zeros > 1) return false;
+  }
+  return true;
+}
+static_assert(ReplacementsNeedAtMostOneZero());
+
 // The symbol a word stands for, or 0 when it is no word operator.
-char16_t WordOperatorSymbol(std::u16string_view word) noexcept;
+constexpr char16_t WordOperatorSymbol(std::u16string_view word) noexcept {
+  if (word.size() < 2 || word.size() > 3) return 0;  // most words: no comparison at all
+  for (const WordOperator& entry : WORD_OPERATORS) {
+    if (entry.word == word) return entry.symbol;
+  }
+  return 0;
+}
+
+// Bit k set: some replaced name begins with the letter 'a' + k.
+inline constexpr std::uint32_t REPLACED_FIRST_LETTERS = [] {
+  std::uint32_t letters = 0;
+  for (const NameReplacement& entry : NAME_REPLACEMENTS) letters |= 1U << (entry.name[0] - u'a');
+  return letters;
+}();
+
+std::u16string_view LookUpNameReplacement(std::u16string_view name) noexcept;
 
 // The replacement text of a name, or the empty text when the name is not replaced.
-std::u16string_view NameReplacementOf(std::u16string_view name) noexcept;
+inline std::u16string_view NameReplacementOf(std::u16string_view name) noexcept {
+  // Most names are rejected by their first letter alone.
+  if (name.empty() || name[0] < u'a' || name[0] > u'z' ||
+      ((REPLACED_FIRST_LETTERS >> (name[0] - u'a')) & 1U) == 0) {
+    return {};
+  }
+  return LookUpNameReplacement(name);
+}
 
 }  // namespace vandrelcalc

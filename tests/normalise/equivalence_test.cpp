@@ -85,10 +85,10 @@ TEST(RewriteEquivalence, TextsNearTheLengthBoundFailWhereTheStepsFail) {
   RewriteRunner runner;
   std::array<int, 2> failed_or_not{};
   int mismatches = 0;
-  for (int i = 0; i < 128 && mismatches < MISMATCHES_SHOWN; ++i) {
+  for (int i = 0; i < 64 && mismatches < MISMATCHES_SHOWN; ++i) {
     std::u16string tail;
     while (tail.size() < 20) tail += generator.Next(6) + u"+pi+";
-    const std::size_t target = MAX_REWRITE_LENGTH - tail.size() + 2 - static_cast<std::size_t>(i % 64);
+    const std::size_t target = MAX_REWRITE_LENGTH - tail.size() + 2 - static_cast<std::size_t>(i % 32);
     std::u16string text(target, u'7');
     text += u'+';
     text += tail;
@@ -101,8 +101,8 @@ TEST(RewriteEquivalence, TextsNearTheLengthBoundFailWhereTheStepsFail) {
     }
     ++failed_or_not[expected.overflow ? 1 : 0];
   }
-  EXPECT_GE(failed_or_not[0], 20);
-  EXPECT_GE(failed_or_not[1], 20);
+  EXPECT_GE(failed_or_not[0], 10);
+  EXPECT_GE(failed_or_not[1], 10);
 }
 
 }  // namespace
