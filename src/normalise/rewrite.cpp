@@ -1,16 +1,18 @@
 // RewriteExpression: the code part becomes the canonical text that the scanner reads.
 //
-// The rewriting is a sequence of steps whose scans would start again from the beginning after
-// every replacement. A replacement never changes how the text before it is judged: word
-// operators become single symbols, and replacement texts sit between the same delimiters
-// as the names they replace. So the steps run as two forward passes, linear in the text:
-//   1. lower case, trimming and number literals, from the code part into `out`;
+// The rewriting is a sequence of steps, each of which scans again from the beginning
+// after every replacement it makes. A replacement never changes how the text before it
+// is judged: word operators become single symbols, and replacement texts sit between the
+// same delimiters as the names they replace. So the steps run as two forward passes,
+// linear in the text:
+//   1. trimming and number literals, from the code part into `out`;
 //   2. one pass over that working text that replaces word operators, looks for groups
-//      side by side, judges every token and writes the final text (replacements, no
-//      spaces, TABs or CR LF pairs, a "0" before opening signs) behind the working text.
+//      side by side, lower-cases and judges every token and writes the canonical text
+//      (replacements, no spaces, TABs or CR LF pairs, a "0" before opening signs) over
+//      the part of the working text already read.
 // The steps are ordered: groups side by side are refused before any token, and a token's
-// refusal before a later replacement could pass the length bound. So the second pass
-// remembers what it found and decides at its end, in the steps' order.
+// refusal comes before a later replacement that would pass the length bound. So the
+// second pass remembers what it found and decides at its end, in the steps' order.
 #include "normalise/rewrite.hpp"
 
 #include <array>
@@ -156,7 +158,8 @@ ScannedToken ScanToken(const char16_t* text, std::size_t p, const std::size_t n,
     std::uint8_t piece = ClassOf(c);
     if (piece & DELIMITER) break;
     if (piece & SPACE) {
-      do ++p; while (p < n && text[p] == u' ');
+      ++p;
+      while (p < n && text[p] == u' ') ++p;
       spaces_before = write != out;
       continue;
     }

@@ -88,7 +88,8 @@ TEST(RewriteEquivalence, TextsNearTheLengthBoundFailWhereTheStepsFail) {
   for (int i = 0; i < 64 && mismatches < MISMATCHES_SHOWN; ++i) {
     std::u16string tail;
     while (tail.size() < 20) tail += generator.Next(6) + u"+pi+";
-    const std::size_t target = MAX_REWRITE_LENGTH - tail.size() + 2 - static_cast<std::size_t>(i % 32);
+    const std::size_t target =
+        MAX_REWRITE_LENGTH - tail.size() + 2 - static_cast<std::size_t>(i % 32);
     std::u16string text(target, u'7');
     text += u'+';
     text += tail;

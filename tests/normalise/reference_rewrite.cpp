@@ -27,7 +27,8 @@ bool IsOperatorSymbolCharacter(char16_t c) {
 bool IsNameStart(char16_t c) { return (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || c == 95; }
 bool IsNumberChar(char16_t c) { return (c >= 48 && c <= 57) || c == 46; }
 bool IsFunctionName(const std::u16string& name) {
-  static const std::u16string joined = std::u16string{FUNCTION_NAMES} + std::u16string{FUNCTION_ALIASES};
+  static const std::u16string joined =
+      std::u16string{FUNCTION_NAMES} + std::u16string{FUNCTION_ALIASES};
   return Member(joined, name);
 }
 bool IsConstant(const std::u16string& name) { return Member(CONSTANT_NAMES, name); }

@@ -122,6 +122,14 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{u"1e2.5", u"", ERR_BAD_ARGUMENT, ERR_BAD_NAME},
         RewriteCase{u"1e1+.e5)", u"", ERR_BAD_ARGUMENT, ERR_BAD_NAME}));
 
+TEST(RewriteExpression, ReadsACodePartHeldInItsOwnOutput) {
+  EvaluatorState state;
+  std::u16string text = u"2 MOD 3 + PI";
+  RewriteExpression(text, state, text);
+  EXPECT_EQ(Visible(text), "2%3+3.14159265358979");
+  EXPECT_FALSE(state.ErrorCaptured);
+}
+
 // A text of the given length: head, filler characters, then tail.
 std::u16string Filled(std::size_t length, char16_t filler, std::u16string_view tail,
                       std::u16string_view head = {}) {
@@ -143,7 +151,8 @@ TEST(RewriteLengthBound, AppliesToTheTextAfterTheLiterals) {
   RewriteRunner runner;
   // "+1e1" becomes "+(1*(10^1))": seven characters more.
   const std::size_t growth = 7;
-  const reference::Outcome within = runner.Rewrite(Filled(MAX_REWRITE_LENGTH - growth, u'7', u"+1e1"));
+  const reference::Outcome within =
+      runner.Rewrite(Filled(MAX_REWRITE_LENGTH - growth, u'7', u"+1e1"));
   EXPECT_FALSE(within.overflow);
   EXPECT_EQ(within.text.size(), MAX_REWRITE_LENGTH);
   EXPECT_TRUE(runner.Rewrite(Filled(MAX_REWRITE_LENGTH - growth + 1, u'7', u"+1e1")).overflow);
@@ -153,7 +162,8 @@ TEST(RewriteLengthBound, AppliesAfterEachReplacement) {
   RewriteRunner runner;
   // "pi" becomes sixteen characters: fourteen more.
   const std::size_t growth = 14;
-  const reference::Outcome within = runner.Rewrite(Filled(MAX_REWRITE_LENGTH - growth, u'7', u"+pi"));
+  const reference::Outcome within =
+      runner.Rewrite(Filled(MAX_REWRITE_LENGTH - growth, u'7', u"+pi"));
   EXPECT_FALSE(within.overflow);
   EXPECT_EQ(within.text.size(), MAX_REWRITE_LENGTH);
   EXPECT_TRUE(runner.Rewrite(Filled(MAX_REWRITE_LENGTH - growth + 1, u'7', u"+pi")).overflow);

@@ -43,7 +43,8 @@ class TextGenerator {
       u"1e5", u"1.5E-07", u"2e+", u"1e2.5", u".e5", u"2ex", u"1E+20", u"3e", u"e3",
       u"2e-1", u"6e", u"1e5e3", u"4.e1", u"9E", u"1e-", u"2e+3"};
   static constexpr std::array<std::u16string_view, 12> STRANGE = {
-      u"$", u"#", u"{", u"}", u"中", u"@", u"[", u"?", u"\"", u";", u"Ａ", std::u16string_view{u"\0", 1}};
+      u"$", u"#", u"{", u"}", u"中", u"@", u"[", u"?", u"\"", u";", u"Ａ",
+      std::u16string_view{u"\0", 1}};
 
   std::size_t Below(std::size_t n) { return static_cast<std::size_t>(random_() % n); }
 
