@@ -35,21 +35,29 @@ std::string Describe(const reference::Outcome& outcome) {
   return shown;
 }
 
+// Records a disagreement; returns false once enough were shown.
+bool ExpectSame(const std::string& what, const reference::Outcome& expected,
+                const reference::Outcome& actual, int& mismatches) {
+  if (!Same(expected, actual)) {
+    ++mismatches;
+    ADD_FAILURE() << what << "\n expected " << Describe(expected) << "\n actual   "
+                  << Describe(actual);
+  }
+  return mismatches < MISMATCHES_SHOWN;
+}
+
+std::string Quoted(std::u16string_view text) { return "text \"" + Visible(text) + "\""; }
+
 TEST(RewriteEquivalence, GeneratedTextsRewriteAsTheRestartingSteps) {
   TextGenerator generator(20240611);
   RewriteRunner runner;
   std::map<int, int> outcomes;  // last error number (-1: none) -> count
   int literal_errors_followed = 0;
   int mismatches = 0;
-  for (int i = 0; i < GENERATED_TEXTS && mismatches < MISMATCHES_SHOWN; ++i) {
+  for (int i = 0; i < GENERATED_TEXTS; ++i) {
     const std::u16string text = generator.Next();
     const reference::Outcome expected = reference::RewriteExpression(text);
-    const reference::Outcome actual = runner.Rewrite(text);
-    if (!Same(expected, actual)) {
-      ++mismatches;
-      ADD_FAILURE() << "text \"" << Visible(text) << "\"\n expected " << Describe(expected)
-                    << "\n actual   " << Describe(actual);
-    }
+    if (!ExpectSame(Quoted(text), expected, runner.Rewrite(text), mismatches)) break;
     ++outcomes[expected.errors.last];
     if (expected.errors.first == ERR_BAD_ARGUMENT && expected.errors.last != ERR_BAD_ARGUMENT) {
       ++literal_errors_followed;
@@ -66,15 +74,10 @@ TEST(RewriteEquivalence, GeneratedTextsRewriteTheirLiteralsAsTheStepsDo) {
   TextGenerator generator(77);
   RewriteRunner runner;
   int mismatches = 0;
-  for (int i = 0; i < GENERATED_TEXTS && mismatches < MISMATCHES_SHOWN; ++i) {
+  for (int i = 0; i < GENERATED_TEXTS; ++i) {
     const std::u16string text = generator.Next();
     const reference::Outcome expected = reference::RewriteNumberLiterals(text);
-    const reference::Outcome actual = runner.Literals(text);
-    if (!Same(expected, actual)) {
-      ++mismatches;
-      ADD_FAILURE() << "text \"" << Visible(text) << "\"\n expected " << Describe(expected)
-                    << "\n actual   " << Describe(actual);
-    }
+    if (!ExpectSame(Quoted(text), expected, runner.Literals(text), mismatches)) break;
   }
 }
 
@@ -85,7 +88,7 @@ TEST(RewriteEquivalence, TextsNearTheLengthBoundFailWhereTheStepsFail) {
   RewriteRunner runner;
   std::array<int, 2> failed_or_not{};
   int mismatches = 0;
-  for (int i = 0; i < 64 && mismatches < MISMATCHES_SHOWN; ++i) {
+  for (int i = 0; i < 64; ++i) {
     std::u16string tail;
     while (tail.size() < 20) tail += generator.Next(6) + u"+pi+";
     const std::size_t target =
@@ -94,12 +97,8 @@ TEST(RewriteEquivalence, TextsNearTheLengthBoundFailWhereTheStepsFail) {
     text += u'+';
     text += tail;
     const reference::Outcome expected = reference::RewriteExpression(text);
-    const reference::Outcome actual = runner.Rewrite(text);
-    if (!Same(expected, actual)) {
-      ++mismatches;
-      ADD_FAILURE() << "tail \"" << Visible(tail) << "\" after " << target << " digits\n expected "
-                    << Describe(expected) << "\n actual   " << Describe(actual);
-    }
+    const std::string what = Quoted(tail) + " after " + std::to_string(target) + " digits";
+    if (!ExpectSame(what, expected, runner.Rewrite(text), mismatches)) break;
     ++failed_or_not[expected.overflow ? 1 : 0];
   }
   EXPECT_GE(failed_or_not[0], 10);
