@@ -2,8 +2,12 @@
 // number, which error wins, and the length bound.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <chrono>
+#include <cstdint>
 
+#include "engine/number_text.hpp"
+#include "normalise/vocabulary.hpp"
 #include "rewrite_harness.hpp"
 
 namespace vandrelcalc::testing {
@@ -121,6 +125,16 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{u"2ex+(1", u"", ERR_BAD_ARGUMENT, ERR_UNDEFINED},
         RewriteCase{u"1e2.5", u"", ERR_BAD_ARGUMENT, ERR_BAD_NAME},
         RewriteCase{u"1e1+.e5)", u"", ERR_BAD_ARGUMENT, ERR_BAD_NAME}));
+
+// pi and e become the text forms of the two stored doubles, which read back as them.
+TEST(RewriteExpression, ConstantsBecomeTheTextsOfTheirStoredValues) {
+  const double pi = std::bit_cast<double>(std::uint64_t{0x400921FB54442D11});
+  const double e = std::bit_cast<double>(std::uint64_t{0x4005BF0A8B145774});
+  EXPECT_EQ(NameReplacementOf(u"pi"), NumberText(pi));
+  EXPECT_EQ(NameReplacementOf(u"e"), NumberText(e));
+  EXPECT_EQ(ReadNumber(NameReplacementOf(u"pi")), pi);
+  EXPECT_EQ(ReadNumber(NameReplacementOf(u"e")), e);
+}
 
 TEST(RewriteExpression, ReadsACodePartHeldInItsOwnOutput) {
   EvaluatorState state;
