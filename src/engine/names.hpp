@@ -56,8 +56,10 @@ std::u16string_view OperatorText(Op op) noexcept;
 
 // IsFunctionName: a member of FUNCTION_NAMES or FUNCTION_ALIASES (exact, case-sensitive).
 std::optional<FunctionId> FunctionIdOf(std::u16string_view name) noexcept;
+// Membership searches "{" name "}" in the two lists joined, so it also holds for the two
+// spans where entries meet without a comma; no name that reaches the scanner has braces.
 inline bool IsFunctionName(std::u16string_view name) noexcept {
-  return FunctionIdOf(name).has_value();
+  return FunctionIdOf(name).has_value() || name == u"radtoang}{sh" || name == u"rnd}{permutation";
 }
 // A member of CONSTANT_NAMES.
 bool IsConstantName(std::u16string_view name) noexcept;

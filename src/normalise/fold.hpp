@@ -7,9 +7,23 @@
 
 namespace vandrelcalc {
 
-// The 98 folded characters, paired by position.
-extern const std::u16string_view WIDE_CHARACTERS;
-extern const std::u16string_view NARROW_CHARACTERS;
+// The 98 folded characters, paired by position: letters, digits, then the punctuation
+// block, which ends in the ideographic space. Several wide characters share a narrow one
+// (the two full stops, the three single quotes, the two double quotes).
+inline constexpr std::u16string_view WIDE_CHARACTERS =
+    u"ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ"
+    u"ａｂｃｄｅｆｇｈｉｊｋｌｍｎｏｐｑｒｓｔｕｖｗｘｙｚ"
+    u"０１２３４５６７８９"
+    u"～！＠＃＄％＾＆＊（）＿＋｜－＝＼＜＞？，。．／：；＇’‘“”｛｝［］\u3000";
+inline constexpr std::u16string_view NARROW_CHARACTERS =
+    u"ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    u"abcdefghijklmnopqrstuvwxyz"
+    u"0123456789"
+    u"~!@#$%^&*()_+|-=\\<>?,../:;'''\"\"{}[] ";
+
+inline constexpr std::size_t FOLDED_CHARACTER_COUNT = 98;
+static_assert(WIDE_CHARACTERS.size() == FOLDED_CHARACTER_COUNT);
+static_assert(NARROW_CHARACTERS.size() == FOLDED_CHARACTER_COUNT);
 
 // Replaces each of the 98 wide characters by its narrow partner; length never changes.
 void FoldCharacters(std::u16string& text) noexcept;

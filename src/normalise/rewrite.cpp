@@ -1,14 +1,303 @@
-// Rewriting (placeholder: the code part passes unchanged until the rewriting lands).
+// RewriteExpression: the code part becomes the canonical text that the scanner reads.
+//
+// The rewriting is a sequence of steps, each of which scans again from the beginning
+// after every replacement it makes. A replacement never changes how the text before it
+// is judged: word operators become single symbols, and replacement texts sit between the
+// same delimiters as the names they replace. So the steps run as two forward passes,
+// linear in the text:
+//   1. trimming and number literals, from the code part into `out`;
+//   2. one pass over that working text that replaces word operators, looks for groups
+//      side by side, lower-cases and judges every token and writes the canonical text
+//      (replacements, no spaces, TABs or CR LF pairs, a "0" before opening signs) over
+//      the part of the working text already read.
+// The steps are ordered: groups side by side are refused before any token, and a token's
+// refusal comes before a later replacement that would pass the length bound. So the
+// second pass remembers what it found and decides at its end, in the steps' order.
 #include "normalise/rewrite.hpp"
 
-#include "engine/evaluator_state.hpp"
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "engine/errors.hpp"
+#include "engine/failure.hpp"
+#include "engine/names.hpp"
+#include "engine/number_text.hpp"
+#include "normalise/final_text.hpp"
+#include "normalise/literals.hpp"
+#include "normalise/lower_case.hpp"
+#include "normalise/vocabulary.hpp"
 
 namespace vandrelcalc {
+namespace {
 
-void RewriteExpression(std::u16string_view text, EvaluatorState&, std::u16string& out) {
-  out.assign(text);
+void CheckLength(std::size_t length) {
+  if (length > MAX_REWRITE_LENGTH) FailOverflow();
 }
 
-void RewriteNumberLiterals(std::u16string&, EvaluatorState&) {}
+// Character classes of the pass, built from the language's classifiers.
+constexpr std::uint8_t DELIMITER = 1;  // ends a token
+constexpr std::uint8_t WORD = 2;       // letter or "_": part of a word
+constexpr std::uint8_t LETTER = 4;
+constexpr std::uint8_t SPACE = 8;
+constexpr std::uint8_t POINT = 16;
+constexpr std::uint8_t STRANGE = 32;  // none of letters, digits, "_", "." and space
+
+constexpr std::array<std::uint8_t, 128> CHARACTER_CLASSES = [] {
+  std::array<std::uint8_t, 128> classes{};
+  for (std::size_t i = 0; i < classes.size(); ++i) {
+    const auto c = static_cast<char16_t>(i);
+    if (IsDelimiterChar(c)) {
+      classes[i] = DELIMITER;
+    } else if (IsNameStartChar(c)) {
+      classes[i] = c == u'_' ? WORD : WORD | LETTER;
+    } else if (c == u' ') {
+      classes[i] = SPACE;
+    } else if (c == u'.') {
+      classes[i] = POINT;
+    } else if (!IsNumberCharChar(c)) {
+      classes[i] = STRANGE;
+    }
+  }
+  return classes;
+}();
+
+constexpr std::uint8_t ClassOf(char16_t c) noexcept {
+  return c < CHARACTER_CLASSES.size() ? CHARACTER_CLASSES[c] : STRANGE;
+}
+
+// A token of the text after the word operators, trimmed, as the pass wrote it: spaces
+// left out, letters in lower case.
+struct Token {
+  std::u16string_view name;
+  std::uint8_t classes = 0;  // of its characters; SPACE: spaces inside the trimmed token
+  char16_t before = 0;       // the character before it after word operators; 0 at the start
+};
+
+// What the token tests decide for one token.
+struct TokenVerdict {
+  enum Kind : std::uint8_t { Keep, Replace, Refuse };
+  Kind kind = Keep;
+  ErrorCode error = ERR_SYNTAX;     // for Refuse
+  std::u16string_view replacement;  // for Replace
+};
+
+constexpr TokenVerdict Refused(ErrorCode error) { return {TokenVerdict::Refuse, error, {}}; }
+
+// The token tests, in their order; the first that applies decides. `after` is the
+// working text behind the token. It is read before word operators are replaced: a word
+// operator begins and ends with a letter and its symbol is none of "=", "(" and ")", so
+// every test answers the same. A token with spaces inside is no name of the vocabulary.
+TokenVerdict JudgeToken(const Token& token, std::u16string_view after) {
+  const std::u16string_view name = token.name;
+  if (name.empty()) return {};  // spaces only
+  const char16_t next = after.empty() ? char16_t{0} : after[0];
+  if (token.classes == 0) {  // digits only, the most common token: no name of any list
+    return next == u'(' || token.before == u')' ? Refused(ERR_SYNTAX) : TokenVerdict{};
+  }
+  const bool spaced = (token.classes & SPACE) != 0;
+  // "inf" and "eps" are constants without a value of their own.
+  if (!spaced && name.size() == 3 && (name == u"inf" || name == u"eps")) {
+    return Refused(ERR_CONST_ASSIGN);
+  }
+  // An assignment to a constant: a single "=" that is not the last character.
+  if (next == u'=' && after.size() > 1 && after[1] != u'=' && !spaced && IsConstantName(name)) {
+    return Refused(ERR_CONST_ASSIGN);
+  }
+  // An operand written directly against a group: before "(" (function names may stand
+  // there) or after ")" (nothing may).
+  if ((!after.empty() && next == u'(' && (spaced || !IsFunctionName(name))) ||
+      token.before == u')') {
+    return Refused(ERR_SYNTAX);
+  }
+  const std::uint8_t found = token.classes;
+  if (spaced) return Refused(ERR_BAD_NAME);  // two words or numbers side by side
+  if (!(found & (WORD | STRANGE)) && (!(found & POINT) || ReadsAsNumber(name))) {
+    return {};  // a number
+  }
+  if ((found & (POINT | STRANGE)) || !(found & LETTER)) return Refused(ERR_BAD_NAME);
+  if (const std::u16string_view replacement = NameReplacementOf(name); !replacement.empty()) {
+    return {TokenVerdict::Replace, ERR_SYNTAX, replacement};
+  }
+  if (IsNumberCharChar(name[0])) return Refused(ERR_UNDEFINED);  // such as 2x
+  return {};
+}
+
+// What the pass found, decided at its end in the order of the steps.
+struct PassFindings {
+  bool groups_side_by_side = false;
+  std::optional<ErrorCode> refusal;  // the first token refused
+  std::size_t word_savings = 0;      // characters the word operators took out
+  std::ptrdiff_t growth = 0;         // replacements' growth of the working text so far
+  std::ptrdiff_t peak_growth = 0;    // its largest value before the first refusal
+};
+
+// One token as ScanToken read it.
+struct ScannedToken {
+  std::size_t end = 0;          // working-text position where the token ends
+  std::size_t written = 0;      // characters written: the token trimmed, without spaces
+  std::uint8_t classes = 0;     // of its characters; SPACE: spaces inside the trimmed token
+  char16_t symbol = 0;          // of the word operator that ends the token, or 0
+  std::size_t word_length = 0;  // of that word operator
+};
+
+// Reads the token at text[p, n) up to the next delimiter or word operator and writes it
+// at `out`, trimmed, without spaces and with letters in lower case. `out` never passes
+// the reading position, so it may point into the same text. A word operator that ends
+// the token may have been overwritten by its own letters, shifted and lower-cased: it
+// still reads as letters, which is all the token tests ask of what follows a token.
+ScannedToken ScanToken(const char16_t* text, std::size_t p, const std::size_t n,
+                       char16_t* const out) {
+  ScannedToken token;
+  char16_t* write = out;
+  std::uint8_t classes = 0;
+  bool spaces_before = false;  // spaces after what was written so far
+  while (p < n) {
+    char16_t c = text[p];
+    std::uint8_t piece = ClassOf(c);
+    if (piece & DELIMITER) break;
+    if (piece & SPACE) {
+      ++p;
+      while (p < n && text[p] == u' ') ++p;
+      spaces_before = write != out;
+      continue;
+    }
+    if (piece & WORD) {  // a whole word: letters and "_"
+      const std::size_t word_start = p;
+      char16_t* const word_at = write;
+      std::uint8_t word = 0;
+      do {
+        word |= piece;
+        *write++ = ToLower(c);
+        if (++p == n) break;
+        c = text[p];
+        piece = ClassOf(c);
+      } while (piece & WORD);
+      if (const char16_t symbol = WordOperatorSymbol({word_at, p - word_start})) {
+        token.symbol = symbol;
+        token.word_length = p - word_start;
+        write = word_at;
+        p = word_start;
+        break;
+      }
+      classes |= word;
+    } else {  // digits, "." and strange characters
+      do {
+        classes |= piece;
+        *write++ = c;
+        if (++p == n) break;
+        c = text[p];
+        piece = ClassOf(c);
+      } while (!(piece & (DELIMITER | SPACE | WORD)));
+    }
+    if (spaces_before) classes |= SPACE;
+    spaces_before = false;
+  }
+  token.end = p;
+  token.written = static_cast<std::size_t>(write - out);
+  token.classes = classes;
+  return token;
+}
+
+// The second pass over the working text s; returns the refusal, if any. On success s
+// holds the canonical text. Each token is written as it is read and taken back when a
+// word operator or a replacement stands in its place.
+std::optional<ErrorCode> RewriteWordsAndTokens(std::u16string& s) {
+  const std::size_t working_length = s.size();
+  FinalText final_text(s);
+  PassFindings found;
+  // The last character after word operators, without and with spaces, as far as the
+  // tests for ")" ask about it.
+  char16_t last_seen = 0;
+  char16_t previous = 0;
+  std::size_t p = 0;
+  while (p < final_text.WorkingEnd()) {
+    char16_t* const text = final_text.Data();
+    const std::size_t n = final_text.WorkingEnd();
+    if (ClassOf(text[p]) & DELIMITER) {
+      const char16_t c = text[p];
+      if (c == u'(' && last_seen == u')') found.groups_side_by_side = true;
+      last_seen = previous = c;
+      ++p;
+      if (!found.refusal) p += final_text.Put(c, p);
+      continue;
+    }
+
+    const std::size_t start = p;
+    const std::size_t name_at = final_text.WritePosition();
+    const ScannedToken scanned = ScanToken(text, p, n, text + name_at);
+    p = scanned.end;
+    if (p > start) {
+      const Token token{{text + name_at, scanned.written}, scanned.classes, previous};
+      // Tokens hold no ")": only whether the last character seen is one matters.
+      previous = u' ';
+      if (scanned.written != 0) last_seen = u' ';
+      if (!found.refusal) {
+        const TokenVerdict verdict = JudgeToken(token, {text + p, n - p});
+        switch (verdict.kind) {
+          case TokenVerdict::Refuse:
+            found.refusal = verdict.error;
+            break;
+          case TokenVerdict::Replace:
+            // The replacement takes the token's spaces with it.
+            found.growth += static_cast<std::ptrdiff_t>(verdict.replacement.size()) -
+                            static_cast<std::ptrdiff_t>(p - start);
+            if (found.growth > found.peak_growth) found.peak_growth = found.growth;
+            p += final_text.Put(verdict.replacement, p);
+            break;
+          case TokenVerdict::Keep:
+            final_text.Advance(scanned.written);
+            break;
+        }
+      }
+    }
+    if (scanned.symbol != 0) {
+      found.word_savings += scanned.word_length - 1;
+      last_seen = previous = scanned.symbol;
+      p += scanned.word_length;
+      if (!found.refusal) p += final_text.Put(scanned.symbol, p);
+    }
+  }
+
+  if (found.groups_side_by_side) return ERR_SYNTAX;
+  // The working text after the word operators, grown by the replacements made before the
+  // first refusal: past the bound at any of them, the call fails there.
+  CheckLength(working_length - found.word_savings + static_cast<std::size_t>(found.peak_growth));
+  if (found.refusal) return found.refusal;
+  // The working text never grows past the bound, so neither does the text without
+  // spaces, TABs and CR LF pairs; the check keeps the bound visible at the count.
+  CheckLength(final_text.RemovedLength());
+  if (!final_text.Balanced()) return ERR_PARENS;
+  // Nothing left once spaces, TABs and line breaks are out: there is no expression.
+  if (final_text.RemovedLength() == 0) return ERR_EMPTY;
+  final_text.Finish();
+  return std::nullopt;
+}
+
+bool Overlaps(std::u16string_view text, const std::u16string& out) noexcept {
+  const std::less<const char16_t*> before;
+  const char16_t* const begin = out.data();
+  const char16_t* const end = begin + out.capacity();
+  return !text.empty() && before(text.data(), end) && before(begin, text.data() + text.size());
+}
+
+}  // namespace
+
+void RewriteExpression(std::u16string_view text, EvaluatorState& state, std::u16string& out) {
+  CheckLength(text.size());
+  if (Overlaps(text, out)) {
+    const std::u16string copy{text};
+    RewriteExpression(copy, state, out);
+    return;
+  }
+  out.clear();
+  AppendRewrittenLiterals(text, state, out);  // letters are lower-cased by the second pass
+  CheckLength(out.size());
+  if (const std::optional<ErrorCode> refusal = RewriteWordsAndTokens(out)) {
+    ReportError(state, *refusal);
+    out.clear();
+  }
+}
 
 }  // namespace vandrelcalc

@@ -1,0 +1,103 @@
+// Number literals: mantissa "e" exponent becomes mantissa "*(10^" exponent ")".
+//
+// Literals are rewritten in one forward pass from the source into the destination. The
+// rewritten text differs from the source only inside rewritten literals, so each test
+// reads the source, except where it would look into a literal already rewritten: the
+// character before an "e" directly behind one is its closing ")", and looking back from a
+// mantissa reads the destination.
+#include "normalise/literals.hpp"
+
+#include "engine/errors.hpp"
+#include "engine/names.hpp"
+#include "normalise/lower_case.hpp"
+#include "normalise/rewrite.hpp"
+
+namespace vandrelcalc {
+namespace {
+
+constexpr std::u16string_view POWER_OF_TEN = u"*(10^";
+
+constexpr bool IsExponentMarker(char16_t c) noexcept { return (c | 0x20) == u'e'; }
+constexpr bool IsExponentSign(char16_t c) noexcept { return c == u'+' || c == u'-'; }
+
+// A character of an operator symbol after which an operand begins: every symbol but ")".
+constexpr bool OpensOperand(char16_t c) noexcept {
+  return IsDelimiterChar(c) && c != u')' && c != 0 && c != u'\t' && c != u'\n' && c != u'\r';
+}
+
+// A mantissa about to be appended stands on its own when, looking back past spaces, it
+// starts the text or follows an operator symbol other than ")". Wrapping such a literal
+// in parentheses makes it bind as one number (6/2e1 is 6/(2*(10^1))); after a name, a
+// ")" or another operand the plain form stays, as every refusal of the rewriting expects.
+bool StandsAlone(const std::u16string& dest, std::size_t text_start) noexcept {
+  std::size_t k = dest.size();
+  while (k > text_start && dest[k - 1] == u' ') --k;
+  return k == text_start || OpensOperand(dest[k - 1]);
+}
+
+}  // namespace
+
+void AppendRewrittenLiterals(std::u16string_view source, EvaluatorState& state,
+                             std::u16string& dest) {
+  source = Trim(source);
+  const std::size_t n = source.size();
+  const std::size_t text_start = dest.size();
+  dest.append(source);
+
+  // Most texts hold no literal: look for an "e" that follows a digit or "." and is not
+  // the last character.
+  std::size_t e = 1;
+  for (; e + 1 < n; ++e) {
+    if (IsExponentMarker(source[e]) && IsNumberCharChar(source[e - 1])) break;
+  }
+  if (e + 1 >= n) return;
+
+  // From the first literal on, the text is rebuilt behind the part before its mantissa.
+  std::size_t copied = e - 1;  // source[0, copied) is in dest already
+  while (copied > 0 && IsNumberCharChar(source[copied - 1])) --copied;
+  dest.resize(text_start + copied);
+  dest.reserve(text_start + n + 4 * POWER_OF_TEN.size());
+
+  std::size_t behind_literal = 0;  // source position just after the last exponent, if any
+  for (;; ++e) {
+    while (e < n && !IsExponentMarker(source[e])) ++e;
+    if (e + 1 >= n) break;  // no further "e", or an "e" at the very end
+    // Only an "e" after a digit or "." starts an exponent; any other belongs to a name,
+    // and the character before an "e" right behind a literal is that literal's ")".
+    if (e == behind_literal || !IsNumberCharChar(source[e - 1])) continue;
+    if (!IsNumberCharChar(source[e + 1]) && !IsExponentSign(source[e + 1])) {
+      ReportError(state, ERR_BAD_ARGUMENT);
+      break;
+    }
+    std::size_t mantissa_start = e - 1;
+    while (mantissa_start > 0 && IsNumberCharChar(source[mantissa_start - 1])) --mantissa_start;
+    std::size_t exponent_end = e + 2;
+    while (exponent_end < n && IsNumberCharChar(source[exponent_end])) ++exponent_end;
+    const std::u16string_view mantissa = source.substr(mantissa_start, e - mantissa_start);
+    const std::u16string_view exponent = source.substr(e + 1, exponent_end - e - 1);
+    if (exponent.find(u'.') != std::u16string_view::npos || mantissa == u".") {
+      ReportError(state, ERR_BAD_ARGUMENT);
+      break;
+    }
+
+    dest.append(source.substr(copied, mantissa_start - copied));
+    const bool wrap = StandsAlone(dest, text_start);
+    if (wrap) dest += u'(';
+    dest += mantissa;
+    dest += POWER_OF_TEN;
+    dest += exponent;
+    dest += wrap ? std::u16string_view{u"))"} : std::u16string_view{u")"};
+    copied = behind_literal = exponent_end;
+    e = exponent_end - 1;  // the search goes on behind the exponent
+  }
+  dest.append(source.substr(copied));
+}
+
+void RewriteNumberLiterals(std::u16string& text, EvaluatorState& state) {
+  std::u16string source;
+  source.swap(text);
+  AppendRewrittenLiterals(source, state, text);
+  for (char16_t& c : text) c = ToLower(c);
+}
+
+}  // namespace vandrelcalc
