@@ -47,8 +47,9 @@ TEST_F(PropertiesTest, ErrorNumberIsMinusOneUnlessTheLastEvaluationFailed) {
   EXPECT_EQ(control->ErrorNumber(), -1);
   EXPECT_EQ(control->ErrorCaptured(), VARIANT_FALSE);
 
-  // The scanner reports 3 for a character that starts no token, the entry then 2.
-  EXPECT_EQ(Evaluate(u"#"), u"Error");
+  // A lone LF survives the rewriting and starts no token: the scanner reports 3, the
+  // entry then 2.
+  EXPECT_EQ(Evaluate(u"\n1"), u"Error");
   EXPECT_EQ(control->ErrorCaptured(), VARIANT_TRUE);
   EXPECT_EQ(control->ErrorNumber(), 2);
   ASSERT_EQ(site.boxes.size(), 1u);

@@ -65,11 +65,14 @@ TEST(Variables, TheNameListBoundFailsBeforeAnythingChanges) {
 }
 
 TEST(Variables, ReachingTheBoundOutsideAnOperandIsAFailedCall) {
+  // Each text stays within the rewriting's bound; the name list fills across evaluations.
   Evaluator second;
-  second.Evaluate("keep=1");
+  std::u16string first_names = u"keep=1";
+  for (int i = 0; i < 20; ++i) first_names += u"," + LongName(i) + u"=1";
+  second.GetExpressionValue(first_names);
   const std::string listing = second.VarsListUtf8();
   std::u16string assignment = u"keep=2";
-  for (int i = 0; i < 33; ++i) assignment += u"," + LongName(i) + u"=1";
+  for (int i = 20; i < 33; ++i) assignment += u"," + LongName(i) + u"=1";
   try {
     second.GetExpressionValue(assignment);
     ADD_FAILURE() << "expected a failed call";
