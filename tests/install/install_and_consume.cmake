@@ -74,6 +74,7 @@ string(REGEX MATCH "^[0-9]+" VERSION_MAJOR "${VERSION}")
 run("installing" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --config ${BUILD_TYPE})
 set(expected_files
   include/vandrelcalc/evaluator.hpp include/vandrelcalc/utf.hpp
+  include/vandrelcalc/number_text.hpp
   include/vandrelcalc/export.hpp include/vandrelcalc/vandrelcalc.h
   include/vandrelcalc/version.h
   ${LIBDIR}/libvandrelcalc.a ${LIBDIR}/libvandrelcalc.so.${VERSION}
