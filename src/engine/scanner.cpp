@@ -14,11 +14,11 @@ struct SymbolTable {
   Op ops[128];
   constexpr SymbolTable() : ops{} {
     for (Op& op : ops) op = Op::None;
-    ops['='] = Op::Assign; ops[','] = Op::Comma; ops['+'] = Op::Plus; ops['-'] = Op::Minus;
-    ops['*'] = Op::Mul; ops['/'] = Op::Div; ops['\\'] = Op::IntDiv; ops['%'] = Op::Mod;
-    ops['^'] = Op::Pow; ops['>'] = Op::Gt; ops['<'] = Op::Lt; ops['('] = Op::LParen;
-    ops[')'] = Op::RParen; ops['&'] = Op::And; ops['|'] = Op::Or; ops['!'] = Op::Xor;
-    ops['~'] = Op::Eqv;
+    ops[u'='] = Op::Assign; ops[u','] = Op::Comma; ops[u'+'] = Op::Plus; ops[u'-'] = Op::Minus;
+    ops[u'*'] = Op::Mul; ops[u'/'] = Op::Div; ops[u'\\'] = Op::IntDiv; ops[u'%'] = Op::Mod;
+    ops[u'^'] = Op::Pow; ops[u'>'] = Op::Gt; ops[u'<'] = Op::Lt; ops[u'('] = Op::LParen;
+    ops[u')'] = Op::RParen; ops[u'&'] = Op::And; ops[u'|'] = Op::Or; ops[u'!'] = Op::Xor;
+    ops[u'~'] = Op::Eqv;
   }
   Op operator[](char16_t c) const noexcept { return c < 128 ? ops[c] : Op::None; }
 };
