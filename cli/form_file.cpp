@@ -177,7 +177,9 @@ bool DirectoryExists(const std::string& path) {
 }  // namespace
 
 std::optional<PropertyStore> ReadFormFile(const std::string& path) {
-  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  // O_NONBLOCK: a FIFO at path must not hang the start; it is refused below like any
+  // other file that is not a regular one.
+  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (file.get() < 0) {
     if (errno == ENOENT && DirectoryExists(path)) return std::nullopt;
     FailWithErrno("the file cannot be opened");

@@ -108,6 +108,8 @@ TEST_F(FormFileTest, WhatIsNotAFormIsNamed) {
     EXPECT_EQ(Reason(PathOf("form.json")), c.reason) << c.content.substr(0, 40);
   }
   EXPECT_EQ(Reason(directory_.string()), "not a regular file");
+  ASSERT_EQ(mkfifo(PathOf("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(Reason(PathOf("fifo")), "not a regular file") << "and no wait for a writer";
 }
 
 TEST_F(FormFileTest, WrittenFormsReadBack) {
