@@ -80,9 +80,9 @@ PropertyStore ParseForm(const std::string& content) {
   if (const auto offset = FindInvalidUtf8(content)) {
     throw FormFileError("the file is not UTF-8 (byte " + std::to_string(*offset) + ")");
   }
-  nlohmann::json document;
+  nlohmann::json parsed;
   try {
-    document = nlohmann::json::parse(content);
+    parsed = nlohmann::json::parse(content);
   } catch (const nlohmann::json::parse_error& error) {
     // The parser counts the bytes it read, the offending one included.
     throw FormFileError("the file is not valid JSON (" +
@@ -90,9 +90,9 @@ PropertyStore ParseForm(const std::string& content) {
   } catch (const nlohmann::json::exception&) {
     throw FormFileError("the file holds a number beyond the range of a double");
   }
-  if (!document.is_object()) throw FormFileError("the file does not hold a JSON object");
+  if (!parsed.is_object()) throw FormFileError("the file does not hold a JSON object");
   PropertyStore store;
-  if (auto reason = ReadStoreJson(document, store)) throw FormFileError("the file's " + *reason);
+  if (auto reason = ReadStoreJson(parsed, store)) throw FormFileError("the file's " + *reason);
   return store;
 }
 
