@@ -1,10 +1,9 @@
 // Calculator: the calculator instance as the command-line host sees it.
 //
 // Every front end (arguments, piped lines, the prompt, the JSON Lines protocol) talks to
-// the component only through this interface, in UTF-8 texts. EvaluatorCalculator serves it
-// from the C++ evaluator; a host of the control's dispatch interface can take its place
-// without touching the front ends. Members that fail throw vandrelcalc::CallFailed, as the
-// component's own calls do; the instance stays usable afterwards.
+// the component only through this interface, in UTF-8 texts. ControlCalculator serves it
+// by hosting the VandrelCalc control. Members that fail throw vandrelcalc::CallFailed, as
+// the component's own calls do; the instance stays usable afterwards.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +23,10 @@ struct MessageBoxText {
   bool operator==(const MessageBoxText&) const = default;
 };
 
-// One value of a host's property store, as a JSON scalar can carry it.
-using PropertyValue = std::variant<std::monostate, bool, double, std::string>;
-// The host's property store: named values in the order they were written.
+// One value of a host's property store, as a JSON scalar can carry it: a Boolean, a
+// number or a text.
+using PropertyValue = std::variant<bool, double, std::string>;
+// The host's property store: named values, ordered by name.
 using PropertyStore = std::vector<std::pair<std::string, PropertyValue>>;
 
 // A control's size in twips.
@@ -62,9 +62,9 @@ class Calculator {
 
   // The control's lifecycle and about box. Each answers false or nullopt while the
   // instance is not hosted as a control, and changes nothing then.
-  // InitProperties on a fresh instance that replaces this one.
+  // InitProperties on a fresh instance that replaces this one: no variables, no Exp.
   virtual bool PlaceNewInstance() = 0;
-  // ReadProperties from store on a fresh instance that replaces this one.
+  // ReadProperties from store on a fresh instance that replaces this one: no variables, no Exp.
   virtual bool LoadInstance(const PropertyStore& store) = 0;
   // What WriteProperties writes.
   virtual std::optional<PropertyStore> SaveInstance() = 0;

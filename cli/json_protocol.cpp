@@ -2,13 +2,13 @@
 #include "cli/json_protocol.hpp"
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include <nlohmann/json.hpp>
 
 #include "cli/failed_call.hpp"
+#include "cli/store_json.hpp"
 #include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc::cli {
@@ -69,13 +69,6 @@ const Request& RequireObject(const Request& request, std::string_view name) {
   return field;
 }
 
-// A double as a JSON number that reads back to the same double; the renderer keeps
-// results finite, and null stands for anything that is not.
-Answer Number(double value) {
-  if (!std::isfinite(value)) return nullptr;
-  return value;
-}
-
 Answer BoxAnswer(const MessageBoxText* box) {
   if (!box) return nullptr;
   return Answer{{"caption", box->caption}, {"text", box->text}};
@@ -83,35 +76,8 @@ Answer BoxAnswer(const MessageBoxText* box) {
 
 PropertyStore ReadStore(const Request& object) {
   PropertyStore store;
-  for (const auto& [name, value] : object.items()) {
-    PropertyValue converted;
-    if (value.is_boolean()) {
-      converted = value.get<bool>();
-    } else if (value.is_number()) {
-      converted = value.get<double>();
-    } else if (value.is_string()) {
-      converted = value.get<std::string>();
-    } else if (!value.is_null()) {
-      throw BadRequest{"store value " + name + " must be a Boolean, a number, a string or null"};
-    }
-    store.emplace_back(name, std::move(converted));
-  }
+  if (auto reason = ReadStoreJson(object, store)) throw BadRequest{std::move(*reason)};
   return store;
-}
-
-Answer StoreAnswer(const PropertyStore& store) {
-  Answer object = Answer::object();
-  for (const auto& [name, value] : store) {
-    Answer& slot = object[name];
-    if (const bool* flag = std::get_if<bool>(&value)) {
-      slot = *flag;
-    } else if (const double* number = std::get_if<double>(&value)) {
-      slot = Number(*number);
-    } else if (const std::string* text = std::get_if<std::string>(&value)) {
-      slot = *text;
-    }  // monostate stays null
-  }
-  return object;
 }
 
 Answer Ok() { return Answer{{"ok", true}}; }
@@ -123,7 +89,7 @@ Answer HandleEval(Calculator& calc, const Request& request) {
   const std::string result = calc.Evaluate(exp);
   return Answer{{"result", result},
                 {"exp", calc.Exp()},
-                {"numerical", Number(calc.NumericalResult())},
+                {"numerical", JsonNumber(calc.NumericalResult())},
                 {"error_captured", calc.ErrorCaptured()},
                 {"error_number", calc.ErrorNumber()},
                 {"box", BoxAnswer(calc.LastErrorBox())},
@@ -152,7 +118,7 @@ Answer HandleSet(Calculator& calc, const Request& request) {
 }
 
 Answer HandleState(Calculator& calc, const Request&) {
-  return Answer{{"numerical", Number(calc.NumericalResult())},
+  return Answer{{"numerical", JsonNumber(calc.NumericalResult())},
                 {"error_captured", calc.ErrorCaptured()},
                 {"error_number", calc.ErrorNumber()},
                 {"vars", calc.VarsList()},
@@ -174,7 +140,7 @@ Answer HandleLoad(Calculator& calc, const Request& request) {
 Answer HandleSave(Calculator& calc, const Request&) {
   const auto store = calc.SaveInstance();
   if (!store) NotAvailable();
-  return Answer{{"store", StoreAnswer(*store)}};
+  return Answer{{"store", StoreToJson(*store)}};
 }
 
 Answer HandleResize(Calculator& calc, const Request& request) {

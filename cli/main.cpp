@@ -2,11 +2,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <exception>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <span>
 
-#include "cli/evaluator_calculator.hpp"
 #include "cli/console.hpp"
+#include "cli/control_calculator.hpp"
+#include "cli/form_file.hpp"
 #include "cli/json_protocol.hpp"
 #include "cli/line_mode.hpp"
 #include "cli/line_source.hpp"
@@ -25,12 +29,8 @@ bool SameFile(int a, int b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-int Run(const vandrelcalc::cli::Options& options) {
+int RunMode(const vandrelcalc::cli::Options& options, vandrelcalc::cli::Calculator& calc) {
   using namespace vandrelcalc::cli;
-  EvaluatorCalculator calc;
-  if (!options.show_error_box) calc.SetErrorShowEnabled(false);
-  if (options.caption) calc.SetErrorWindowCaption(*options.caption);
-
   if (options.json) return RunJsonMode(std::cin, std::cout, calc);
 
   const bool interactive_out = isatty(STDOUT_FILENO) == 1;
@@ -47,6 +47,47 @@ int Run(const vandrelcalc::cli::Options& options) {
     return RunRepl(*lines, calc, console);
   }
   return RunLineMode(std::cin, calc, console);
+}
+
+// The instance of this run: the one kept in the form file when there is one, else a new
+// instance placed on a form. nullptr when the form file cannot be used (already reported).
+std::unique_ptr<vandrelcalc::cli::ControlCalculator> PlaceInstance(
+    const vandrelcalc::cli::Options& options) {
+  using namespace vandrelcalc::cli;
+  if (!options.form) return std::make_unique<ControlCalculator>();
+  std::optional<PropertyStore> stored;
+  try {
+    stored = ReadFormFile(*options.form);
+  } catch (const FormFileError& error) {
+    std::cerr << "vandrelcalc: --form " << *options.form << ": " << error.what()
+              << "; the file was left as it was\n";
+    return nullptr;
+  }
+  return stored ? std::make_unique<ControlCalculator>(*stored)
+                : std::make_unique<ControlCalculator>();
+}
+
+// Writes the settings the instance has at the end of the run back to the form file.
+bool SaveForm(const std::string& path, vandrelcalc::cli::Calculator& calc) {
+  try {
+    vandrelcalc::cli::WriteFormFile(path, calc.SaveInstance().value());
+    return true;
+  } catch (const std::exception& failure) {
+    std::cerr << "vandrelcalc: --form " << path
+              << ": the settings could not be saved: " << failure.what() << '\n';
+    return false;
+  }
+}
+
+int Run(const vandrelcalc::cli::Options& options) {
+  const auto calc = PlaceInstance(options);
+  if (!calc) return EXIT_USAGE_OR_OUTPUT;
+  if (!options.show_error_box) calc->SetErrorShowEnabled(false);
+  if (options.caption) calc->SetErrorWindowCaption(*options.caption);
+
+  int status = RunMode(options, *calc);
+  if (options.form && !SaveForm(*options.form, *calc)) status = EXIT_USAGE_OR_OUTPUT;
+  return status;
 }
 
 }  // namespace
@@ -71,7 +112,12 @@ int main(int argc, char** argv) {
     return std::cout.flush() ? 0 : EXIT_USAGE_OR_OUTPUT;
   }
 
-  const int status = Run(parsed.options);
+  int status = EXIT_USAGE_OR_OUTPUT;
+  try {
+    status = Run(parsed.options);
+  } catch (const std::exception& failure) {  // the instance could not even be set up
+    std::cerr << "vandrelcalc: " << failure.what() << '\n';
+  }
   std::cerr.flush();
   if (!std::cout.flush()) {
     std::cerr << "vandrelcalc: standard output could not be written\n";

@@ -12,7 +12,7 @@
 namespace vandrelcalc::cli {
 namespace {
 
-enum class Flag { Help, Version, Json, NoErrorBox, Caption };
+enum class Flag { Help, Version, Json, NoErrorBox, Caption, Form };
 
 struct FlagName {
   std::string_view name;
@@ -23,9 +23,11 @@ constexpr std::array FLAG_NAMES = {
     FlagName{"--help", Flag::Help},      FlagName{"-h", Flag::Help},
     FlagName{"--version", Flag::Version}, FlagName{"--json", Flag::Json},
     FlagName{"--no-error-box", Flag::NoErrorBox}, FlagName{"--caption", Flag::Caption},
+    FlagName{"--form", Flag::Form},
 };
 
 constexpr std::string_view CAPTION_EQUALS = "--caption=";
+constexpr std::string_view FORM_EQUALS = "--form=";
 constexpr std::string_view END_OF_OPTIONS = "--";
 
 const FlagName* FindFlag(std::string_view argument) {
@@ -44,10 +46,18 @@ std::string TakeCaption(Options& options, std::string_view caption) {
   return {};
 }
 
+// Sets the form file; returns an error text when no file is named.
+std::string TakeForm(Options& options, std::string_view path) {
+  if (path.empty()) return "--form needs a file name";
+  options.form = std::string{path};
+  return {};
+}
+
 constexpr std::string_view USAGE = R"(Usage: vandrelcalc [OPTIONS] [EXPRESSION...]
 
 Evaluates expressions with one calculator instance: variables assigned by one
-expression stay for the next.
+expression stay for the next. The instance is the VandrelCalc control, hosted
+as a form would host it.
 
 Modes:
   vandrelcalc                 standard input a terminal: an interactive prompt
@@ -61,15 +71,21 @@ Options:
   --json            speak the JSON Lines protocol (ops: eval, get, clear, set,
                     state, new, load, save, resize, about)
   --no-error-box    do not show error boxes (ErrorShowEnabled false)
-  --caption TEXT    the caption of the error box (ErrorWindowCaption)
+  --caption TEXT    the caption of the error box (ErrorWindowCaption); a blank
+                    caption becomes the control's caption for blank ones
+  --form FILE       keep the two settings (ErrorShowEnabled, ErrorWindowCaption)
+                    in FILE, a small JSON object: loaded at start when FILE
+                    exists (else the settings of a new instance), saved at exit,
+                    --no-error-box and --caption included
   -h, --help        show this help and exit
   --version         show the version and exit
   --                end of options: every later argument is an expression
 
-The error box of an evaluation's first error is written to standard error before
-its result. A line that cannot be evaluated (invalid UTF-8, a failed call) gets
-the result line "Error" and a note on standard error. The options --no-error-box
-and --caption apply to the --json instance too.
+Message boxes (the error box of an evaluation's first error, the about box)
+are written to standard error; an error box comes before its result. A line
+that cannot be evaluated (invalid UTF-8, a failed call) gets the result line
+"Error" and a note on standard error. The options --no-error-box, --caption
+and --form apply to the --json instance too.
 
 Prompt commands:
   :vars        list the variables
@@ -83,7 +99,8 @@ Exit status:
   0  every evaluation succeeded (always 0 for the prompt and --json)
   1  with arguments or piped lines: some evaluation reported an error, failed,
      or could not be read as UTF-8
-  2  the arguments were not understood, or output could not be written
+  2  the arguments were not understood, the --form file could not be read or
+     written, or output could not be written
 )";
 
 }  // namespace
@@ -107,6 +124,11 @@ ParsedArguments ParseArguments(std::span<const char* const> arguments) {
       if (!parsed.error.empty()) return parsed;
       continue;
     }
+    if (argument.starts_with(FORM_EQUALS)) {
+      parsed.error = TakeForm(options, argument.substr(FORM_EQUALS.size()));
+      if (!parsed.error.empty()) return parsed;
+      continue;
+    }
     const FlagName* entry = FindFlag(argument);
     if (entry == nullptr) {
       if (argument.starts_with("--")) {
@@ -127,6 +149,14 @@ ParsedArguments ParseArguments(std::span<const char* const> arguments) {
           return parsed;
         }
         parsed.error = TakeCaption(options, arguments[++i]);
+        if (!parsed.error.empty()) return parsed;
+        break;
+      case Flag::Form:
+        if (i + 1 == arguments.size()) {
+          parsed.error = "--form needs a file name";
+          return parsed;
+        }
+        parsed.error = TakeForm(options, arguments[++i]);
         if (!parsed.error.empty()) return parsed;
         break;
     }

@@ -75,7 +75,7 @@ void ShowListing(Calculator& calc, Console& console) {
 
 void ShowAbout(Calculator& calc, Console& console) {
   if (const auto box = calc.About()) {
-    console.Text(FormatBox(*box));
+    console.Box(*box);
   } else {
     console.Note("the about box is not available in this build");
   }

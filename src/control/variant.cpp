@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstddef>
 
+#include "vandrelcalc/number_text.hpp"
+
 #include "ascii_case.hpp"
 
 namespace vandrelcalc::control {
@@ -14,9 +16,8 @@ namespace {
 
 constexpr std::u16string_view TRUE_TEXT = u"True";
 constexpr std::u16string_view FALSE_TEXT = u"False";
-// Enough for "-1.23456789012345e-308" and for any 16-bit integer.
-constexpr std::size_t SCALAR_TEXT_CAPACITY = 32;
-constexpr int DOUBLE_TEXT_DIGITS = 15;
+// Enough for any 16-bit integer.
+constexpr std::size_t SCALAR_TEXT_CAPACITY = 8;
 
 constexpr bool IsDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
 
@@ -113,18 +114,10 @@ Status Variant::ToText(std::u16string& out) const {
       out = AsciiToText(begin, written.ptr);
       return Status{};
     }
-    case VariantKind::Double: {
-      // The value layer's own coercion, as a loosely typed client converts a number for
-      // display: at most 15 significant digits, capital exponent letter, no "-0".
-      const double value = real() == 0 ? 0.0 : real();
-      const auto written = std::to_chars(begin, end, value, std::chars_format::general,
-                                         DOUBLE_TEXT_DIGITS);
-      std::transform(begin, written.ptr, begin, [](char c) {
-        return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-      });
-      out = AsciiToText(begin, written.ptr);
+    case VariantKind::Double:
+      // A number as the component writes it everywhere else.
+      out = NumberText(real());
       return Status{};
-    }
     case VariantKind::Text:
       out = text();
       return Status{};

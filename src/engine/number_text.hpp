@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "vandrelcalc/number_text.hpp"  // NumberText, the public face of FormatNumber
+
 namespace vandrelcalc {
 
 // Longest text FormatNumber writes ("-1.23456789012345E-308" and the like).
@@ -15,7 +17,6 @@ inline constexpr std::size_t NUMBER_TEXT_CAPACITY = 32;
 // (-5, 15), else mantissa "E" sign and at least two exponent digits; negative zero is
 // "0"; infinities and NaN as "INF", "-INF", "NAN". Returns the number of characters.
 std::size_t FormatNumber(double v, char16_t* out) noexcept;
-std::u16string NumberText(double v);
 void AppendNumberText(std::u16string& out, double v);
 
 // Reading of a number token: digits with at most one "." (also leading or trailing),

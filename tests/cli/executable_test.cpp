@@ -7,7 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_process.hpp"
+#include "vandrelcalc/control.hpp"
 #include "vandrelcalc/evaluator.hpp"
+#include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc::cli {
 namespace {
@@ -52,6 +54,11 @@ TEST(Arguments, NoErrorBoxAndCaptionOptions) {
 
   const ProcessResult captioned = RunCli({"--caption", "计算出错", "(1"});
   EXPECT_EQ(captioned.err, "计算出错\n  错误号：1\n  错误信息：括号不配对! \n");
+
+  // The control's setter: a blank caption becomes its caption for blank ones.
+  const ProcessResult blank = RunCli({"--caption", "  ", "(1"});
+  EXPECT_EQ(blank.err, Utf16ToUtf8(control::BLANK_ERROR_CAPTION) +
+                           "\n  错误号：1\n  错误信息：括号不配对! \n");
 }
 
 TEST(Arguments, InvalidUtf8IsNamedAndTheRunGoesOn) {
@@ -125,7 +132,6 @@ TEST(Json, SessionOverEveryOp) {
       "{\"op\":\"eval\",\"exp\":\"2\xff\"}\n"
       "{\"op\":\"get\",\"name\":\"x\"}\n";
   const std::string x2 = "x\t=\t2\r\n";
-  const json not_available = {{"bad_request", "not available"}};
   const std::vector<json> expected = {
       {{"result", "2"}, {"exp", "x=2"}, {"numerical", 2}, {"error_captured", false},
        {"error_number", -1}, {"box", nullptr}, {"vars", x2}},
@@ -143,11 +149,11 @@ TEST(Json, SessionOverEveryOp) {
       {{"numerical", 0}, {"error_captured", true}, {"error_number", 5}, {"vars", x2},
        {"error_show_enabled", false}, {"error_window_caption", "标题"}},
       {{"ok", true}},
-      not_available,
-      not_available,
-      not_available,
-      not_available,
-      not_available,
+      {{"ok", true}},
+      {{"ok", true}},
+      {{"store", {{"ErrorShowEnabled", true}, {"ErrorWindowCaption", ""}}}},
+      {{"width", 660}, {"height", 660}},
+      {{"caption", Utf16ToUtf8(control::ABOUT_CAPTION)}, {"text", Utf16ToUtf8(control::AboutText())}},
       {{"bad_request", "unknown op: divide"}},
       {{"bad_request", "invalid UTF-8 at byte 21"}},
       {{"value", ""}},
@@ -204,8 +210,8 @@ TEST(Options, HelpVersionAndMistakes) {
   const ProcessResult help = RunCli({"--help"});
   EXPECT_EQ(help.exit_status, 0);
   for (const char* mention : {"Usage: vandrelcalc", "--json", "--no-error-box", "--caption",
-                              "--version", ":vars", ":get NAME", ":clear", ":about", ":quit",
-                              "Exit status"}) {
+                              "--form", "--version", ":vars", ":get NAME", ":clear", ":about",
+                              ":quit", "Exit status"}) {
     EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
   }
   const ProcessResult version = RunCli({"--version"});

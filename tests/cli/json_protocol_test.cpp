@@ -1,5 +1,5 @@
-// The JSON Lines reader in process: a golden calc, number round trips, failed calls,
-// bad requests, and the control's ops against a calc that hosts them.
+// The JSON Lines reader in process over the hosted control: a golden session, number round
+// trips, failed calls, bad requests, and the control's lifecycle ops and about box.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,9 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/evaluator_calculator.hpp"
+#include "cli/control_calculator.hpp"
 #include "cli/json_protocol.hpp"
+#include "vandrelcalc/control.hpp"
 #include "vandrelcalc/evaluator.hpp"
+#include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc::cli {
 namespace {
@@ -56,10 +58,9 @@ json Box(std::string caption, std::string text) {
 }
 
 const json OK = {{"ok", true}};
-const json NOT_AVAILABLE = {{"bad_request", "not available"}};
 
 TEST(JsonProtocol, SessionOverEveryEvaluatorOp) {
-  EvaluatorCalculator calc;
+  ControlCalculator calc;
   const std::string x2 = "x\t=\t2\r\n";
   Converse(calc, {
       {R"({"op":"state"})",
@@ -88,26 +89,15 @@ TEST(JsonProtocol, SessionOverEveryEvaluatorOp) {
   });
 }
 
-TEST(JsonProtocol, ControlOpsAreNotAvailableWithoutTheControlShell) {
-  EvaluatorCalculator calc;
-  Converse(calc, {
-      {R"({"op":"new"})", NOT_AVAILABLE},
-      {R"({"op":"load","store":{"ErrorShowEnabled":false}})", NOT_AVAILABLE},
-      {R"({"op":"save"})", NOT_AVAILABLE},
-      {R"({"op":"resize","width":100,"height":200})", NOT_AVAILABLE},
-      {R"({"op":"about"})", NOT_AVAILABLE},
-  });
-}
-
 TEST(JsonProtocol, BlankLinesGetNoAnswer) {
-  EvaluatorCalculator calc;
+  ControlCalculator calc;
   for (const std::string_view line : {"", "   ", "\t\r", " \r\n"}) {
     EXPECT_FALSE(HandleJsonLine(calc, line).has_value()) << '"' << line << '"';
   }
 }
 
 TEST(JsonProtocol, NumericalReadsBackToTheSameDouble) {
-  EvaluatorCalculator calc;
+  ControlCalculator calc;
   for (const char* expression : {"1/3", "2/3", "0.1+0.2", "1/7", "-22/7", "2^-43", "2^0.5",
                                  "123456.789*1000.001", "10^300/3"}) {
     Evaluator reference;
@@ -122,7 +112,7 @@ TEST(JsonProtocol, NumericalReadsBackToTheSameDouble) {
 }
 
 TEST(JsonProtocol, FailedCallIsAnsweredAndTheInstanceGoesOn) {
-  EvaluatorCalculator calc;
+  ControlCalculator calc;
   Answer(calc, R"({"op":"eval","exp":"k=7"})");
   // One name beyond the 32,767-character bound of the variable name list.
   const std::string too_long(40000, 'a');
@@ -136,78 +126,121 @@ TEST(JsonProtocol, FailedCallIsAnsweredAndTheInstanceGoesOn) {
   EXPECT_EQ(Answer(calc, R"({"op":"eval","exp":"k+1"})")["result"], "8");
 }
 
-// A calc whose instance is hosted as a control, with the answers a control gives.
-class HostedSession : public EvaluatorCalculator {
- public:
-  bool PlaceNewInstance() override {
-    ++placed;
-    return true;
-  }
-  bool LoadInstance(const PropertyStore& store) override {
-    loaded = store;
-    return true;
-  }
-  std::optional<PropertyStore> SaveInstance() override {
-    return PropertyStore{{"ErrorShowEnabled", true},
-                         {"ErrorWindowCaption", std::string{"标题"}},
-                         {"Width", 1.5},
-                         {"Nothing", std::monostate{}}};
-  }
-  std::optional<ControlSize> Resize(ControlSize asked) override {
-    requested = asked;
-    return ControlSize{660, 660};
-  }
-  std::optional<MessageBoxText> About() override {
-    return MessageBoxText{"关于", "line one\r\nline two"};
-  }
+json State(bool show, std::string caption, std::string vars = "") {
+  return {{"numerical", 0}, {"error_captured", false}, {"error_number", -1}, {"vars", vars},
+          {"error_show_enabled", show}, {"error_window_caption", caption}};
+}
 
-  int placed = 0;
-  std::optional<PropertyStore> loaded;
-  std::optional<ControlSize> requested;
-};
+json Store(bool show, std::string caption) {
+  return {{"store", {{"ErrorShowEnabled", show}, {"ErrorWindowCaption", caption}}}};
+}
 
-TEST(JsonProtocol, ControlOpsCarryTheirStoresSizesAndBoxes) {
-  HostedSession calc;
+const std::string BLANK_CAPTION = Utf16ToUtf8(control::BLANK_ERROR_CAPTION);
+
+TEST(JsonProtocol, TheInstanceStartsPlacedOnAFormAndSavesItsSettings) {
+  ControlCalculator calc;
   Converse(calc, {
-      {R"({"op":"new"})", OK},
-      {R"({"op":"load","store":{"ErrorShowEnabled":true,"ErrorWindowCaption":"c","n":2,"z":null}})",
-       OK},
-      {R"({"op":"save"})",
-       {{"store",
-         {{"ErrorShowEnabled", true}, {"ErrorWindowCaption", "标题"}, {"Width", 1.5},
-          {"Nothing", nullptr}}}}},
-      {R"({"op":"resize","width":-5,"height":100000})", {{"width", 660}, {"height", 660}}},
-      {R"({"op":"about"})", {{"caption", "关于"}, {"text", "line one\r\nline two"}}},
+      {R"({"op":"state"})", State(true, DEFAULT_CAPTION)},
+      {R"({"op":"save"})", Store(true, DEFAULT_CAPTION)},
+      {R"({"op":"set","property":"ErrorShowEnabled","value":false})", OK},
+      {R"({"op":"set","property":"ErrorWindowCaption","value":" 标题 "})", OK},
+      {R"({"op":"save"})", Store(false, " 标题 ")},
   });
-  EXPECT_EQ(calc.placed, 1);
-  ASSERT_TRUE(calc.loaded.has_value());
-  const PropertyStore expected_store = {{"ErrorShowEnabled", true},
-                                        {"ErrorWindowCaption", std::string{"c"}},
-                                        {"n", 2.0},
-                                        {"z", std::monostate{}}};
-  EXPECT_EQ(*calc.loaded, expected_store);
-  EXPECT_EQ(calc.requested, (ControlSize{-5, 100000}));
+}
+
+TEST(JsonProtocol, ABlankCaptionSetBecomesTheBlankCaption) {
+  ControlCalculator calc;
+  for (const char* blank : {R"("")", R"("   ")"}) {
+    Converse(calc, {
+        {std::string{R"({"op":"set","property":"ErrorWindowCaption","value":)"} + blank + "}", OK},
+        {R"({"op":"state"})", State(true, BLANK_CAPTION)},
+    });
+  }
+  Converse(calc, {
+      {R"({"op":"eval","exp":"(1"})",
+       EvalAnswer("Error", "(1", 0, true, 1, Box(BLANK_CAPTION, BOX_TEXT_1), "")},
+  });
+}
+
+TEST(JsonProtocol, NewAndLoadReplaceTheInstance) {
+  ControlCalculator calc;
+  const std::string x2 = "x\t=\t2\r\n";
+  Converse(calc, {
+      {R"({"op":"eval","exp":"x=2"})", EvalAnswer("2", "x=2", 2, false, -1, nullptr, x2)},
+      {R"({"op":"set","property":"ErrorShowEnabled","value":false})", OK},
+      {R"({"op":"new"})", OK},
+      {R"({"op":"state"})", State(true, DEFAULT_CAPTION)},
+      {R"({"op":"get","name":"x"})", {{"value", ""}}},
+      {R"({"op":"eval","exp":"y=3"})", EvalAnswer("3", "y=3", 3, false, -1, nullptr, "y\t=\t3\r\n")},
+      {R"({"op":"load","store":{"ErrorShowEnabled":true,"ErrorWindowCaption":"c"}})", OK},
+      {R"({"op":"state"})", State(true, "c")},
+      {R"({"op":"get","name":"y"})", {{"value", ""}}},
+      {R"({"op":"eval","exp":"1/0"})", EvalAnswer("Error", "1/0", 0, true, 5, Box("c", BOX_TEXT_5), "")},
+  });
+}
+
+TEST(JsonProtocol, LoadReadsTheStoreAsTheControlConvertsIt) {
+  struct Case {
+    std::string store;
+    bool show;
+    std::string caption;
+  };
+  const std::vector<Case> cases = {
+      {R"({})", false, ""},  // a stored instance with neither key: no InitProperties
+      {R"({"ErrorShowEnabled":true,"ErrorWindowCaption":"  "})", true, "  "},  // blank stays
+      {R"({"ErrorShowEnabled":1,"ErrorWindowCaption":2.5})", true, "2.5"},
+      {R"({"ErrorShowEnabled":0,"ErrorWindowCaption":1e20})", false, "1E+20"},
+      {R"({"ErrorShowEnabled":"True","ErrorWindowCaption":true})", true, "True"},
+      {R"({"ErrorShowEnabled":"maybe","ErrorWindowCaption":"标题"})", false, "标题"},
+      {R"({"errorshowenabled":true,"Other":"x"})", false, ""},  // keys compare exactly
+  };
+  for (const Case& c : cases) {
+    ControlCalculator calc;
+    EXPECT_EQ(Answer(calc, R"({"op":"load","store":)" + c.store + "}"), OK) << c.store;
+    EXPECT_EQ(Answer(calc, R"({"op":"state"})"), State(c.show, c.caption)) << c.store;
+    EXPECT_EQ(Answer(calc, R"({"op":"save"})"), Store(c.show, c.caption)) << c.store;
+  }
+}
+
+TEST(JsonProtocol, ResizeAndAboutAnswerAsTheControlDoes) {
+  ControlCalculator calc;
+  Answer(calc, R"({"op":"eval","exp":"a=1"})");
+  const json before = Answer(calc, R"({"op":"state"})");
+  Converse(calc, {
+      {R"({"op":"resize","width":-5,"height":100000})", {{"width", 660}, {"height", 660}}},
+      {R"({"op":"resize","width":660,"height":660})", {{"width", 660}, {"height", 660}}},
+      {R"({"op":"about"})",
+       {{"caption", Utf16ToUtf8(control::ABOUT_CAPTION)},
+        {"text", Utf16ToUtf8(control::AboutText())}}},
+  });
+  EXPECT_EQ(Answer(calc, R"({"op":"state"})"), before) << "neither changes the instance";
 }
 
 TEST(JsonProtocol, MalformedControlRequestsNeverReachTheControl) {
-  HostedSession calc;
+  ControlCalculator calc;
+  Answer(calc, R"({"op":"eval","exp":"v=4"})");
+  Answer(calc, R"({"op":"set","property":"ErrorWindowCaption","value":"kept"})");
+  const json before = Answer(calc, R"({"op":"state"})");
   Converse(calc, {
       {R"({"op":"load"})", {{"bad_request", "missing field: store"}}},
       {R"({"op":"load","store":[]})", {{"bad_request", "field store must be an object"}}},
       {R"({"op":"load","store":{"a":[1]}})",
-       {{"bad_request", "store value a must be a Boolean, a number, a string or null"}}},
+       {{"bad_request", "store value a must be a Boolean, a number or a string"}}},
+      {R"({"op":"load","store":{"ErrorShowEnabled":true,"z":null}})",
+       {{"bad_request", "store value z must be a Boolean, a number or a string"}}},
+      {R"({"op":"load","store":{"ErrorWindowCaption":{"text":"c"}}})",
+       {{"bad_request", "store value ErrorWindowCaption must be a Boolean, a number or a string"}}},
       {R"({"op":"resize","width":10})", {{"bad_request", "missing field: height"}}},
       {R"({"op":"resize","width":1e3,"height":1})",
        {{"bad_request", "field width must be an integer in the 32-bit range"}}},
       {R"({"op":"resize","width":1,"height":2147483648})",
        {{"bad_request", "field height must be an integer in the 32-bit range"}}},
   });
-  EXPECT_FALSE(calc.loaded.has_value());
-  EXPECT_FALSE(calc.requested.has_value());
+  EXPECT_EQ(Answer(calc, R"({"op":"state"})"), before);
 }
 
 TEST(JsonProtocol, BadRequestsLeaveTheInstanceUntouched) {
-  EvaluatorCalculator calc;
+  ControlCalculator calc;
   Answer(calc, R"({"op":"eval","exp":"v=4"})");
   const json before = Answer(calc, R"({"op":"state"})");
   Converse(calc, {
@@ -237,7 +270,7 @@ TEST(JsonProtocol, BadRequestsLeaveTheInstanceUntouched) {
 }
 
 TEST(JsonProtocol, HostileLinesGetOneAnswerEach) {
-  EvaluatorCalculator calc;
+  ControlCalculator calc;
   const std::string deep_open(200000, '[');
   const std::string deep_closed = deep_open + std::string(200000, ']');
   for (const std::string& line :
@@ -251,14 +284,14 @@ TEST(JsonProtocol, HostileLinesGetOneAnswerEach) {
   }
 }
 
-// Throws from members that cannot fail on the evaluator, as a dispatch host's calls can.
-class FailingSession : public EvaluatorCalculator {
+// Throws from members that cannot fail on the control, as other hosts' calls can.
+class FailingSession : public ControlCalculator {
  public:
   std::string GetVariableValue(std::string_view) override {
     throw CallFailed(FailureKind::Overflow, "variable read failed");
   }
   std::string Evaluate(std::string_view expression) override {
-    EvaluatorCalculator::Evaluate(expression);
+    ControlCalculator::Evaluate(expression);
     throw std::bad_alloc();
   }
 };

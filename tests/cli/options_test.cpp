@@ -39,6 +39,12 @@ TEST(ParseArguments, CaptionWithEqualsMayBeEmptyOrHoldSpaces) {
   EXPECT_EQ(Parse({"--caption= 标题 "}).options.caption, " 标题 ");
 }
 
+TEST(ParseArguments, FormFileInBothForms) {
+  EXPECT_EQ(Parse({"--form", "settings.json", "1"}).options.form, "settings.json");
+  EXPECT_EQ(Parse({"--form=dir/f.json"}).options.form, "dir/f.json");
+  EXPECT_FALSE(Parse({"1+1"}).options.form.has_value());
+}
+
 TEST(ParseArguments, NegativeNumbersAndTheEndMarkerGiveExpressions) {
   EXPECT_EQ(Expressions(Parse({"-5+1", "-x"}).options),
             (std::vector<std::string>{"-5+1", "-x"}));
@@ -63,6 +69,9 @@ TEST(ParseArguments, RefusesWhatItCannotUse) {
       {{"--caption"}, "--caption needs a text"},
       {{"--caption", "ok\xff"}, "--caption: invalid UTF-8 at byte 2"},
       {{"--caption=\xc3"}, "--caption: invalid UTF-8 at byte 0"},
+      {{"--form"}, "--form needs a file name"},
+      {{"--form="}, "--form needs a file name"},
+      {{"--form", ""}, "--form needs a file name"},
       {{"--json", "1+2"}, "--json reads its requests from standard input and takes no expressions"},
   };
   for (const Case& c : cases) {

@@ -4,9 +4,11 @@
 #include <sstream>
 #include <string>
 
-#include "cli/evaluator_calculator.hpp"
+#include "cli/control_calculator.hpp"
 #include "cli/options.hpp"
 #include "cli/repl.hpp"
+#include "vandrelcalc/control.hpp"
+#include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc::cli {
 namespace {
@@ -16,7 +18,7 @@ struct Transcript {
   std::string err;
 };
 
-Transcript RunPrompt(const std::string& typed, EvaluatorCalculator& calc) {
+Transcript RunPrompt(const std::string& typed, ControlCalculator& calc) {
   std::istringstream in(typed);
   std::ostringstream out;
   std::ostringstream err;
@@ -31,7 +33,7 @@ std::string Banner() {
 }
 
 TEST(Repl, VariablesPersistAndCommandsAnswer) {
-  EvaluatorCalculator calc;
+  ControlCalculator calc;
   const Transcript t = RunPrompt(
       "x = 2\n"
       "x * 3\n"
@@ -61,13 +63,13 @@ TEST(Repl, VariablesPersistAndCommandsAnswer) {
 }
 
 TEST(Repl, EndOfInputLeaves) {
-  EvaluatorCalculator calc;
+  ControlCalculator calc;
   const Transcript t = RunPrompt("1+2", calc);
   EXPECT_EQ(t.out, Banner() + "> 3\n> \n");
 }
 
 TEST(Repl, ErrorBoxComesBeforeTheResult) {
-  EvaluatorCalculator calc;
+  ControlCalculator calc;
   std::istringstream in("1/0\n");
   std::ostringstream both;
   StreamLineSource lines(in, both, PROMPT);
@@ -82,19 +84,30 @@ TEST(Repl, ErrorBoxComesBeforeTheResult) {
 }
 
 TEST(Repl, CommandMistakesAndTheShellCommands) {
-  EvaluatorCalculator calc;
-  const Transcript t = RunPrompt(":vars\n:bogus\n:clear now\n:get\n:about\n:help\n", calc);
+  ControlCalculator calc;
+  const Transcript t = RunPrompt(":vars\n:bogus\n:clear now\n:get\n:help\n", calc);
   EXPECT_NE(t.out.find("(no variables listed)\n"), std::string::npos);
   EXPECT_NE(t.out.find(":get NAME"), std::string::npos) << ":help lists the commands";
   EXPECT_EQ(t.err,
             "unknown command :bogus; :help lists the commands\n"
             ":clear takes no argument\n"
-            "usage: :get NAME\n"
-            "the about box is not available in this build\n");
+            "usage: :get NAME\n");
+}
+
+TEST(Repl, AboutShowsTheControlsAboutBoxOnStandardError) {
+  ControlCalculator calc;
+  const Transcript t = RunPrompt("x=1\n:about\n:get x\n", calc);
+  EXPECT_EQ(t.out, Banner() + "> 1\n> > 1\n> \n") << "the box changes nothing";
+  EXPECT_EQ(t.err, Utf16ToUtf8(control::ABOUT_CAPTION) + "\n" +
+                       "       岚舟表达式求值控件(VandrelCalcLib)  　　  　　 \n"
+                       "                  V3.4\n"
+                       "  \n"
+                       "  " + Utf16ToUtf8(control::ABOUT_MAKER_LINES[0]) + "\n" +
+                       "  " + Utf16ToUtf8(control::ABOUT_MAKER_LINES[1]) + "\n");
 }
 
 TEST(Repl, InvalidUtf8IsNamedAndTheSessionGoesOn) {
-  EvaluatorCalculator calc;
+  ControlCalculator calc;
   const Transcript t = RunPrompt("a=1\n2+\xe4\xb8\n:get \xff\na+1\n", calc);
   EXPECT_EQ(t.out, Banner() + "> 1\n> Error\n> > 2\n> \n");
   EXPECT_EQ(t.err,

@@ -1,6 +1,6 @@
 # Installs the build tree into a fresh prefix and uses the package from outside, the
 # ways a consumer would: the CMake package (shared and static, from C++ and C), the
-# pkg-config file (from C and C++), and the example hosts.
+# pkg-config file (from C and C++), and the example hosts, the control host among them.
 #
 # cmake -D BUILD_DIR=... -D SOURCE_DIR=... -D WORK_DIR=... -D GENERATOR=...
 #       -D BUILD_TYPE=... -D C_COMPILER=... -D CXX_COMPILER=... -D LIBDIR=...
@@ -74,10 +74,17 @@ string(REGEX MATCH "^[0-9]+" VERSION_MAJOR "${VERSION}")
 run("installing" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --config ${BUILD_TYPE})
 set(expected_files
   include/vandrelcalc/evaluator.hpp include/vandrelcalc/utf.hpp
+  include/vandrelcalc/number_text.hpp
+  include/vandrelcalc/control.hpp include/vandrelcalc/control/dispatch.hpp
+  include/vandrelcalc/control/export.hpp include/vandrelcalc/control/host.hpp
+  include/vandrelcalc/control/identity.hpp include/vandrelcalc/control/members.hpp
+  include/vandrelcalc/control/status.hpp include/vandrelcalc/control/vandrelcalc.hpp
+  include/vandrelcalc/control/variant.hpp
   include/vandrelcalc/export.hpp include/vandrelcalc/vandrelcalc.h
   include/vandrelcalc/version.h
   ${LIBDIR}/libvandrelcalc.a ${LIBDIR}/libvandrelcalc.so.${VERSION}
   ${LIBDIR}/libvandrelcalc.so.${VERSION_MAJOR} ${LIBDIR}/libvandrelcalc.so
+  ${LIBDIR}/libvandrelcalc_control.a
   ${LIBDIR}/cmake/VandrelCalc/VandrelCalcConfig.cmake
   ${LIBDIR}/cmake/VandrelCalc/VandrelCalcConfigVersion.cmake
   ${LIBDIR}/cmake/VandrelCalc/VandrelCalcTargets.cmake
@@ -157,13 +164,21 @@ foreach(program consumer_c consumer_cpp)
   expect_shared_library(${pc_dir}/${program} installed)
 endforeach()
 
-# 5. The example hosts, as outside projects.
-foreach(host c_host cpp_host)
+# 5. The example hosts, as outside projects: the C and C++ hosts on the shared library,
+#    the control host on the static control library, which brings the static component.
+set(c_host_output example_output.txt)
+set(cpp_host_output example_output.txt)
+set(control_host_output control_host_output.txt)
+set(control_host_linkage none)
+foreach(host c_host cpp_host control_host)
   build_project(${host} ${SOURCE_DIR}/examples/${host})
-  expect_shared_library(${WORK_DIR}/${host}/example_${host} installed)
+  if(NOT DEFINED ${host}_linkage)
+    set(${host}_linkage installed)
+  endif()
+  expect_shared_library(${WORK_DIR}/${host}/example_${host} ${${host}_linkage})
   run("running the installed ${host}" ${CMAKE_COMMAND}
       -D PROGRAM=${WORK_DIR}/${host}/example_${host}
-      -D EXPECTED=${SOURCE_DIR}/tests/install/example_output.txt
+      -D EXPECTED=${SOURCE_DIR}/tests/install/${${host}_output}
       -P ${SOURCE_DIR}/tests/install/run_and_compare.cmake)
 endforeach()
 

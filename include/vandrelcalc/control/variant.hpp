@@ -63,8 +63,8 @@ class VANDRELCALC_CONTROL_API Variant {
   Status ToBoolean(bool& out) const;
 
   /// Text: Empty is the empty text; a Boolean "True" or "False"; an integer its decimal
-  /// digits; a double its shortest form of at most 15 significant digits ("0.5", "1E+20",
-  /// "-2.5E-07"). Never fails for these kinds.
+  /// digits; a double the component's text form of a number (NumberText in
+  /// vandrelcalc/number_text.hpp: "0.5", "1E+20", "-2.5E-07"). Never fails for these kinds.
   Status ToText(std::u16string& out) const;
 
   friend bool operator==(const Variant&, const Variant&) = default;

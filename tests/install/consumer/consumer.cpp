@@ -1,9 +1,11 @@
 // An outside C++ program on the installed package: the C++ API in UTF-8 and UTF-16, the
-// error display, a CallFailed thrown across the library boundary, and the C API from C++.
+// error display, a CallFailed thrown across the library boundary, the text form of a
+// number, and the C API from C++.
 #include <cstdio>
 #include <string>
 
 #include <vandrelcalc/evaluator.hpp>
+#include <vandrelcalc/number_text.hpp>
 #include <vandrelcalc/vandrelcalc.h>
 
 namespace {
@@ -50,6 +52,8 @@ int main() {
     Expect(failure.is_overflow(), "the failure is an overflow");
   }
   Expect(calc.Evaluate("x+1") == "3", "the instance stays usable after a failed call");
+  Expect(vandrelcalc::NumberText(1.5e-7) == u"1.5E-07" && vandrelcalc::NumberText(-0.0) == u"0",
+         "NumberText writes the component's text form");
   Expect(std::string(vandrelcalc_version()) == VANDRELCALC_VERSION_STRING,
          "library and headers have the same version");
 

@@ -1,0 +1,282 @@
+// ControlCalculator: the Calculator members as dispatch calls on the hosted control, UTF-8
+// on this side of the interface, automation values on the other.
+#include "cli/control_calculator.hpp"
+
+#include <array>
+#include <utility>
+
+#include "vandrelcalc/evaluator.hpp"
+#include "vandrelcalc/utf.hpp"
+
+namespace vandrelcalc::cli {
+namespace {
+
+using control::Argument;
+using control::InvokeKind;
+using control::Status;
+using control::StatusCode;
+using control::Variant;
+using control::VariantKind;
+
+[[noreturn]] void ThrowFailed(const Status& status) {
+  const FailureKind kind =
+      status.code() == StatusCode::Overflow ? FailureKind::Overflow : FailureKind::InvalidArgument;
+  throw CallFailed(kind, status.description().empty()
+                             ? std::string{control::StatusCodeName(status.code())}
+                             : status.description());
+}
+
+void Check(const Status& status) {
+  if (!status.ok()) ThrowFailed(status);
+}
+
+// A result of a kind this host does not expect: the control broke its own contract.
+[[noreturn]] void ThrowUnexpected(std::string_view member, const Variant& value,
+                                  std::string_view expected) {
+  throw CallFailed(FailureKind::InvalidArgument,
+                   std::string{member} + " gave " +
+                       std::string{control::VariantKindName(value.kind())} + ", not " +
+                       std::string{expected});
+}
+
+std::string TextOf(const Variant& value, std::string_view member) {
+  if (value.kind() != VariantKind::Text) ThrowUnexpected(member, value, "Text");
+  return Utf16ToUtf8(value.text());
+}
+
+bool BooleanOf(const Variant& value, std::string_view member) {
+  if (value.kind() != VariantKind::Boolean) ThrowUnexpected(member, value, "Boolean");
+  return value.boolean() != control::VARIANT_FALSE;
+}
+
+control::InMemoryPropertyStore ToControlStore(const PropertyStore& store) {
+  control::InMemoryPropertyStore::Entries entries;
+  for (const auto& [name, value] : store) {
+    Variant converted;
+    if (const bool* flag = std::get_if<bool>(&value)) {
+      converted = Variant::Boolean(*flag);
+    } else if (const double* number = std::get_if<double>(&value)) {
+      converted = Variant::Double(*number);
+    } else {
+      converted = Variant::Text(Utf8ToUtf16(std::get<std::string>(value)));
+    }
+    entries.insert_or_assign(Utf8ToUtf16(name), std::move(converted));
+  }
+  return control::InMemoryPropertyStore{std::move(entries)};
+}
+
+PropertyValue FromVariant(const std::u16string& name, const Variant& value) {
+  switch (value.kind()) {
+    case VariantKind::Boolean: return value.boolean() != control::VARIANT_FALSE;
+    case VariantKind::Int16: return static_cast<double>(value.int16());
+    case VariantKind::Double: return value.real();
+    case VariantKind::Text: return Utf16ToUtf8(value.text());
+    case VariantKind::Empty: break;
+  }
+  throw CallFailed(FailureKind::InvalidArgument,
+                   "WriteProperties wrote an empty value under " + Utf16ToUtf8(name) +
+                       ", which this host's store cannot keep");
+}
+
+std::unique_ptr<control::VandrelCalc> LoadControl(control::HostSite& site,
+                                                  const PropertyStore& store) {
+  control::InMemoryPropertyStore converted = ToControlStore(store);
+  return control::VandrelCalc::Load(site, converted);
+}
+
+}  // namespace
+
+void ControlCalculator::RecordedBox::Record(std::u16string_view caption,
+                                            std::u16string_view text) {
+  if (caption != caption16_) {
+    caption16_.assign(caption);
+    box.caption = Utf16ToUtf8(caption);
+  }
+  if (text != text16_) {
+    text16_.assign(text);
+    box.text = Utf16ToUtf8(text);
+  }
+  shown = true;
+}
+
+// The host has no property browser to refresh and no layout to redo.
+Status ControlCalculator::Site::NotifyPropertyChanged(std::u16string_view) { return Status{}; }
+
+Status ControlCalculator::Site::SetExtent(control::TwipsSize size) {
+  extent = size;
+  return Status{};
+}
+
+// A box on a terminal has neither icon nor buttons: the caption and the text are all
+// there is to keep. The user "closes" it by reading on.
+Status ControlCalculator::Site::ShowMessageBox(std::u16string_view caption,
+                                               std::u16string_view text,
+                                               control::MessageBoxStyle) {
+  if (record_into != nullptr) record_into->Record(caption, text);
+  return Status{};
+}
+
+// Sends the boxes shown during one call to record, which starts the call with none.
+class ControlCalculator::BoxScope {
+ public:
+  BoxScope(Site& site, RecordedBox& record) : site_(site) {
+    record.shown = false;
+    site_.record_into = &record;
+  }
+  ~BoxScope() { site_.record_into = nullptr; }
+  BoxScope(const BoxScope&) = delete;
+  BoxScope& operator=(const BoxScope&) = delete;
+
+ private:
+  Site& site_;
+};
+
+ControlCalculator::ControlCalculator()
+    : control_(control::VandrelCalc::CreateNew(site_)), ids_(LookUpMemberIds(*control_)) {}
+
+ControlCalculator::ControlCalculator(const PropertyStore& store)
+    : control_(LoadControl(site_, store)), ids_(LookUpMemberIds(*control_)) {}
+
+ControlCalculator::~ControlCalculator() = default;
+
+ControlCalculator::MemberIds ControlCalculator::LookUpMemberIds(const control::Dispatch& dispatch) {
+  struct Entry {
+    std::u16string_view name;
+    control::MemberId MemberIds::*id;
+  };
+  static constexpr std::array ENTRIES = {
+      Entry{u"ClearVarList", &MemberIds::clear_var_list},
+      Entry{u"GetVariableValue", &MemberIds::get_variable_value},
+      Entry{u"GetExpressionValue", &MemberIds::get_expression_value},
+      Entry{u"ShowAbout", &MemberIds::show_about},
+      Entry{u"ErrorShowEnabled", &MemberIds::error_show_enabled},
+      Entry{u"NumericalResult", &MemberIds::numerical_result},
+      Entry{u"VarsList", &MemberIds::vars_list},
+      Entry{u"ErrorCaptured", &MemberIds::error_captured},
+      Entry{u"ErrorNumber", &MemberIds::error_number},
+      Entry{u"ErrorWindowCaption", &MemberIds::error_window_caption},
+  };
+  MemberIds ids;
+  for (const Entry& entry : ENTRIES) Check(dispatch.GetIdOfName(entry.name, ids.*entry.id));
+  return ids;
+}
+
+Variant ControlCalculator::Invoke(control::MemberId id, InvokeKind kind,
+                                  std::span<Argument> arguments) const {
+  Variant result;
+  Check(control_->Invoke(id, kind, arguments, &result));
+  return result;
+}
+
+Variant ControlCalculator::Get(control::MemberId id) const {
+  return Invoke(id, InvokeKind::PropertyGet);
+}
+
+void ControlCalculator::Put(control::MemberId id, Variant value) {
+  std::array<Argument, 1> arguments{Argument{std::move(value)}};
+  Invoke(id, InvokeKind::PropertyPut, arguments);
+}
+
+void ControlCalculator::Replace(std::unique_ptr<control::VandrelCalc> control) {
+  control_ = std::move(control);
+  exp_ = Variant{};
+  error_box_.shown = false;
+}
+
+std::string ControlCalculator::Evaluate(std::string_view expression) {
+  error_box_.shown = false;
+  exp_ = Variant{};  // a text that does not convert leaves no stale Exp behind
+  exp_ = Variant::Text(Utf8ToUtf16(expression));
+  const BoxScope boxes(site_, error_box_);
+  std::array<Argument, 1> arguments{Argument::ByReference(exp_)};
+  return TextOf(Invoke(ids_.get_expression_value, InvokeKind::Method, arguments),
+                "GetExpressionValue");
+}
+
+std::string ControlCalculator::Exp() const {
+  return exp_.kind() == VariantKind::Text ? Utf16ToUtf8(exp_.text()) : std::string{};
+}
+
+const MessageBoxText* ControlCalculator::LastErrorBox() const {
+  return error_box_.shown ? &error_box_.box : nullptr;
+}
+
+double ControlCalculator::NumericalResult() const {
+  const Variant value = Get(ids_.numerical_result);
+  if (value.kind() != VariantKind::Double) ThrowUnexpected("NumericalResult", value, "Double");
+  return value.real();
+}
+
+bool ControlCalculator::ErrorCaptured() const {
+  return BooleanOf(Get(ids_.error_captured), "ErrorCaptured");
+}
+
+int ControlCalculator::ErrorNumber() const {
+  const Variant value = Get(ids_.error_number);
+  if (value.kind() != VariantKind::Int16) ThrowUnexpected("ErrorNumber", value, "Int16");
+  return value.int16();
+}
+
+std::string ControlCalculator::VarsList() const { return TextOf(Get(ids_.vars_list), "VarsList"); }
+
+std::string ControlCalculator::GetVariableValue(std::string_view name) {
+  std::array<Argument, 1> arguments{Argument{Variant::Text(Utf8ToUtf16(name))}};
+  return TextOf(Invoke(ids_.get_variable_value, InvokeKind::Method, arguments),
+                "GetVariableValue");
+}
+
+void ControlCalculator::ClearVarList() { Invoke(ids_.clear_var_list, InvokeKind::Method); }
+
+bool ControlCalculator::ErrorShowEnabled() const {
+  return BooleanOf(Get(ids_.error_show_enabled), "ErrorShowEnabled");
+}
+
+void ControlCalculator::SetErrorShowEnabled(bool enabled) {
+  Put(ids_.error_show_enabled, Variant::Boolean(enabled));
+}
+
+std::string ControlCalculator::ErrorWindowCaption() const {
+  return TextOf(Get(ids_.error_window_caption), "ErrorWindowCaption");
+}
+
+void ControlCalculator::SetErrorWindowCaption(std::string_view caption) {
+  Put(ids_.error_window_caption, Variant::Text(Utf8ToUtf16(caption)));
+}
+
+bool ControlCalculator::PlaceNewInstance() {
+  Replace(control::VandrelCalc::CreateNew(site_));
+  return true;
+}
+
+bool ControlCalculator::LoadInstance(const PropertyStore& store) {
+  Replace(LoadControl(site_, store));
+  return true;
+}
+
+std::optional<PropertyStore> ControlCalculator::SaveInstance() {
+  control::InMemoryPropertyStore store;
+  Check(control_->WriteProperties(store));
+  PropertyStore saved;
+  saved.reserve(store.entries().size());
+  for (const auto& [name, value] : store.entries()) {
+    saved.emplace_back(Utf16ToUtf8(name), FromVariant(name, value));
+  }
+  return saved;
+}
+
+std::optional<ControlSize> ControlCalculator::Resize(ControlSize requested) {
+  site_.extent = {requested.width, requested.height};  // the host has resized the control
+  Check(control_->Resize());
+  return ControlSize{site_.extent.width, site_.extent.height};
+}
+
+std::optional<MessageBoxText> ControlCalculator::About() {
+  const BoxScope boxes(site_, about_box_);
+  Invoke(ids_.show_about, InvokeKind::Method);
+  if (!about_box_.shown) {
+    throw CallFailed(FailureKind::InvalidArgument, "ShowAbout showed no box");
+  }
+  return about_box_.box;
+}
+
+}  // namespace vandrelcalc::cli
