@@ -16,13 +16,14 @@
 namespace vandrelcalc {
 namespace {
 
+using testing::Concat;
 using testing::FoldingLanded;
 using testing::OnSmallStack;
 using testing::Repeat;
 using testing::RewritingLanded;
 
 // "1+1+...+1" of an odd length: (length + 1) / 2 ones. Canonical as typed.
-std::string SumOfOnes(std::size_t length) { return "1" + Repeat("+1", (length - 1) / 2); }
+std::string SumOfOnes(std::size_t length) { return Concat({"1", Repeat("+1", (length - 1) / 2)}); }
 
 // The evaluation of text fails as an overflow, and the instance goes on working.
 void ExpectOverflowFailure(Evaluator& calc, const std::string& text) {
@@ -55,7 +56,7 @@ TEST(Limits, CodePartsBeyondTheBoundFailClearly) {
   OnSmallStack([] {
     for (const std::size_t ones : {16385u, 50000u}) {
       Evaluator calc;
-      const std::string text = "1" + Repeat("+1", ones - 1);  // 32,769 and 99,999 characters
+      const std::string text = Concat({"1", Repeat("+1", ones - 1)});  // 32,769 and 99,999 characters
       if (RewritingLanded()) {
         ExpectOverflowFailure(calc, text);
       } else {
@@ -63,7 +64,7 @@ TEST(Limits, CodePartsBeyondTheBoundFailClearly) {
       }
     }
     Evaluator calc;
-    const std::string just_beyond = "11" + Repeat("+1", 16383);
+    const std::string just_beyond = Concat({"11", Repeat("+1", 16383)});
     ASSERT_EQ(just_beyond.size(), 32768u);
     if (RewritingLanded()) {
       ExpectOverflowFailure(calc, just_beyond);
@@ -76,7 +77,7 @@ TEST(Limits, CodePartsBeyondTheBoundFailClearly) {
 TEST(Limits, TheLongestNameFitsTheNameListAndOneMoreCharacterFails) {
   OnSmallStack([] {
     Evaluator calc;
-    const std::string longest = "v" + std::string(MAX_NAME_LIST_LENGTH - 3, 'a');  // "{" name "}"
+    const std::string longest = Concat({"v", std::string(MAX_NAME_LIST_LENGTH - 3, 'a')});  // "{" name "}"
     EXPECT_EQ(calc.Evaluate(longest + "=1"), "1");
     EXPECT_EQ(calc.GetVariableValue(longest), "1");
     EXPECT_EQ(calc.VarsListUtf8(), longest + "\t=\t1\r\n");
@@ -97,7 +98,7 @@ constexpr int ASSIGNMENTS_PER_TEXT = 500;
 
 std::string VariableName(int i) {
   std::string digits = std::to_string(i);
-  return "v" + std::string(4 - digits.size(), '0') + digits;
+  return Concat({"v", std::string(4 - digits.size(), '0'), digits});
 }
 
 TEST(Limits, ThousandsOfVariablesUpToTheNameListBound) {
@@ -174,8 +175,8 @@ TEST(Limits, ThirtyThousandUnarySigns) {
     const Row rows[] = {
         {std::string(30000, '-') + "1", "1"},
         {std::string(30001, '-') + "1", "-1"},
-        {"2*" + std::string(30000, '-') + "3", "6"},
-        {"1+" + Repeat("+-", 15000) + "1", "2"},
+        {Concat({"2*", std::string(30000, '-'), "3"}), "6"},
+        {Concat({"1+", Repeat("+-", 15000), "1"}), "2"},
         {std::string(30000, '+') + "1", "1"},
     };
     for (const Row& row : rows) {

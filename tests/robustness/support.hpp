@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -44,6 +45,13 @@ inline void OnSmallStack(const std::function<void()>& fn) {
   if (created != 0) throw std::runtime_error("cannot start a thread with a 1 MiB stack");
   pthread_join(thread, nullptr);
   if (job.thrown) std::rethrow_exception(job.thrown);
+}
+
+// The pieces joined (kept apart from operator+ on temporaries, where GCC 12 warns falsely).
+inline std::string Concat(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (const std::string_view piece : pieces) text += piece;
+  return text;
 }
 
 inline std::string Repeat(std::string_view piece, std::size_t times) {
