@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FailureContext context;
   context.name_list_growth_bound = NameListGrowthBound(outcome.exp.size());
   CheckOutcome(outcome, context);
+  Require(outcome.listing_in_box.empty(), "the error box of a fresh instance saw a listing");
 
   const std::u16string listing = fresh.calc.VarsList();
   const Listing lines = ParseListing(listing);

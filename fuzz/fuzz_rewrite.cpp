@@ -58,10 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!Rewrite(input, out)) return 0;
   if (out.captured) {
     // Its own errors end the rewriting with the empty text; only after a malformed
-    // exponent literal alone does it hand back what it built.
+    // exponent literal alone does it hand back what it built. A code part of layout
+    // alone may be refused as empty instead of failing.
     const std::int16_t n = out.error_number;
     Require(n == ERR_SYNTAX || n == ERR_PARENS || n == ERR_UNDEFINED || n == ERR_BAD_ARGUMENT ||
-                n == ERR_CONST_ASSIGN || n == ERR_BAD_NAME,
+                n == ERR_CONST_ASSIGN || n == ERR_BAD_NAME || (n == ERR_EMPTY && OnlyLayout(input)),
             "the rewriting reported an error number it never reports");
     Require(n == ERR_BAD_ARGUMENT || out.text.empty(), "the rewriting kept text after its error");
     return 0;

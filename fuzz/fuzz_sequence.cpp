@@ -64,9 +64,12 @@ class Sequence {
 
  private:
   void Evaluate(std::u16string_view line) {
+    const std::u16string listing_before = eager_.calc.VarsList();
     const Outcome lazy = lazy_.Evaluate(line);
     const Outcome eager = eager_.Evaluate(line);
     Require(SameOutcome(lazy, eager), "two instances in the same state evaluate differently");
+    Require(eager.boxes == 0 || eager.listing_in_box == listing_before,
+            "the error box saw a listing other than the last snapshot");
     model_.failure_context.name_list_growth_bound += NameListGrowthBound(eager.exp.size());
     CheckOutcome(eager, model_.failure_context);
 

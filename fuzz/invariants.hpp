@@ -148,13 +148,30 @@ inline bool SameBits(double a, double b) {
 // ---------------------------------------------------------------------------------------
 // One evaluation as the host sees it
 
-// The error box, recorded.
+// The error box, recorded. While it is up, it does what a host's message loop may do:
+// reads the listing (the snapshot of the last evaluation, not the half-done one) and
+// tries to call into the running evaluation, which the instance refuses.
 class RecordingDisplay final : public ErrorDisplay {
  public:
   void ShowError(std::u16string_view caption, std::u16string_view text) override {
     ++shown;
     caption_ok = caption_ok && caption == expected_caption;
     text_ok = text_ok && IsBoxText(text);
+    if (calc == nullptr) return;
+    listing_in_box = calc->VarsList();
+    std::u16string nested = u"1";
+    try {
+      calc->GetExpressionValue(nested);
+      reentry_refused = false;
+    } catch (const CallFailed& failure) {
+      reentry_refused = reentry_refused && failure.kind() == FailureKind::InvalidArgument;
+    }
+    try {
+      calc->ClearVarList();
+      reentry_refused = false;
+    } catch (const CallFailed& failure) {
+      reentry_refused = reentry_refused && failure.kind() == FailureKind::InvalidArgument;
+    }
   }
 
   static bool IsBoxText(std::u16string_view text) {
@@ -164,10 +181,13 @@ class RecordingDisplay final : public ErrorDisplay {
     return false;
   }
 
+  Evaluator* calc = nullptr;
   std::u16string expected_caption{DEFAULT_ERROR_CAPTION};
   int shown = 0;
   bool caption_ok = true;
   bool text_ok = true;
+  bool reentry_refused = true;
+  std::u16string listing_in_box;
 };
 
 struct Outcome {
@@ -182,12 +202,16 @@ struct Outcome {
   std::int16_t error_number = -1;
   int boxes = 0;
   bool box_enabled = false;
+  std::u16string listing_in_box;  // what the box saw, when one was shown
 };
 
 // An instance with its error box. Anything but CallFailed escaping a call is a finding:
 // it is left to reach libFuzzer.
 struct Instance {
-  Instance() { calc.SetErrorDisplay(&display); }
+  Instance() {
+    calc.SetErrorDisplay(&display);
+    display.calc = &calc;
+  }
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
 
@@ -208,8 +232,10 @@ struct Instance {
     o.captured = calc.ErrorCaptured();
     o.error_number = calc.ErrorNumber();
     o.boxes = display.shown - shown_before;
+    if (o.boxes > 0) o.listing_in_box = display.listing_in_box;
     Require(display.caption_ok, "the error box shows another caption");
     Require(display.text_ok, "the error box text is not number line, CR LF, message line");
+    Require(display.reentry_refused, "a call into the running evaluation was not refused");
     return o;
   }
 
@@ -326,7 +352,8 @@ inline void CheckOutcome(const Outcome& o, const FailureContext& context) {
 inline bool SameOutcome(const Outcome& a, const Outcome& b) {
   return a.exp == b.exp && a.result == b.result && a.failed == b.failed &&
          (!a.failed || a.failure == b.failure) && SameBits(a.numerical, b.numerical) &&
-         a.captured == b.captured && a.error_number == b.error_number && a.boxes == b.boxes;
+         a.captured == b.captured && a.error_number == b.error_number && a.boxes == b.boxes &&
+         a.listing_in_box == b.listing_in_box;
 }
 
 // ---------------------------------------------------------------------------------------
