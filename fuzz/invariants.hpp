@@ -66,8 +66,8 @@ inline constexpr std::size_t NameListGrowthBound(std::size_t code_units) {
   return (3 * code_units + 1) / 2 + 2;
 }
 
-// The rewriting fails (instead of reporting) when nothing is left once spaces, TABs and
-// line breaks are removed.
+// A code part of layout alone leaves nothing once spaces, TABs and line breaks are
+// removed: the rewriting fails on it, or refuses it as empty.
 inline bool OnlyLayout(std::u16string_view text) {
   for (const char16_t c : text) {
     if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') return false;

@@ -74,6 +74,7 @@ is_build_program() {
   [[ "$1" == "$build"/* && -x "$1" ]] && [ "$(head -c 4 "$1")" = $'\x7fELF' ]
 }
 
+memcheck_status=97  # an exit status no test program uses: memcheck found something
 runs=0
 failures=0
 skipped=0
@@ -89,16 +90,22 @@ while IFS=$'\x1f' read -r -a fields; do
   runs=$((runs + 1))
   log="$logs/$runs-$(basename "${command[0]}").log"
   [ "$kind" = gtest ] && command=("${command[0]}")
-  if (cd "$directory" && valgrind --error-exitcode=1 --leak-check=full \
-        --log-file="$log.memcheck" "${command[@]}" </dev/null >"$log" 2>&1); then
+  status=0
+  (cd "$directory" && valgrind --error-exitcode="$memcheck_status" --leak-check=full \
+     --log-file="$log.memcheck" "${command[@]}" </dev/null >"$log" 2>&1) || status=$?
+  if [ "$status" -eq 0 ]; then
     echo "valgrind-tests: clean: ${command[*]}"
+  elif [ "$status" -eq "$memcheck_status" ]; then
+    failures=$((failures + 1))
+    echo "valgrind-tests: MEMCHECK ERRORS: ${command[*]} (see $log.memcheck)" >&2
+    tail -n 40 "$log.memcheck" >&2
   else
     failures=$((failures + 1))
-    echo "valgrind-tests: FAILED: ${command[*]} (see $log and $log.memcheck)" >&2
-    tail -n 30 "$log.memcheck" >&2
+    echo "valgrind-tests: TESTS FAILED (exit $status) under memcheck: ${command[*]} (see $log)" >&2
+    tail -n 20 "$log" >&2
   fi
 done < <(cmake -Djson="$logs/tests.json" -P "$logs/commands.cmake" 2>&1)
 
-echo "valgrind-tests: $runs programs run under memcheck, $failures with errors," \
+echo "valgrind-tests: $runs programs run under memcheck, $failures failed," \
      "$skipped tests skipped (not a program of the build tree)"
 [ "$runs" -gt 0 ] && [ "$failures" -eq 0 ]
