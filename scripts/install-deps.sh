@@ -3,8 +3,8 @@
 # Does nothing when they are all present; uses sudo when not run as root.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          nlohmann-json3-dev libedit-dev "$@")
+packages=(cmake ninja-build g++ clang clang-14 libclang-rt-14-dev pkg-config libgtest-dev
+          libgmock-dev libbenchmark-dev nlohmann-json3-dev libedit-dev "$@")
 
 missing=()
 for p in "${packages[@]}"; do
