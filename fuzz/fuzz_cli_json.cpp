@@ -1,0 +1,67 @@
+// Fuzz target: the JSON Lines reader of the command-line host. Each input line goes to one
+// instance served through the control shell; every answer must be one JSON object on one
+// line, of a shape the protocol knows, with a consistent error state.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/control_calculator.hpp"
+#include "cli/json_protocol.hpp"
+#include "invariants.hpp"
+
+namespace vandrelcalc::fuzz {
+namespace {
+
+void CheckErrorState(const nlohmann::json& answer) {
+  const auto number = answer.at("error_number").get<int>();
+  const bool captured = answer.at("error_captured").get<bool>();
+  Require(number >= -1 && number <= 9, "error_number outside -1..9");
+  Require(captured == (number != -1), "error_captured disagrees with error_number");
+}
+
+void CheckAnswer(const std::string& answer, std::string_view request) {
+  Require(answer.find('\n') == std::string::npos, "an answer spans several lines");
+  const nlohmann::json json = nlohmann::json::parse(answer, nullptr, false);
+  Require(json.is_object(), "an answer is not a JSON object");
+  if (json.contains("result")) {
+    CheckErrorState(json);
+    const nlohmann::json request_json = nlohmann::json::parse(request, nullptr, false);
+    const std::string exp = json.at("exp").get<std::string>();
+    const std::string sent = request_json.at("exp").get<std::string>();
+    Require(Utf8ToUtf16(exp).size() <= Utf8ToUtf16(sent).size(), "Exp grew longer than the input");
+  } else if (json.contains("failed")) {
+    CheckErrorState(json);
+    const std::string kind = json.at("failed").get<std::string>();
+    Require(kind == "overflow" || kind == "invalid", "an unknown failure kind");
+  } else if (json.contains("width")) {
+    Require(json.at("width") == 660 && json.at("height") == 660, "the control is not 660 x 660");
+  } else if (json.contains("numerical")) {
+    CheckErrorState(json);
+  } else {
+    Require(json.contains("ok") || json.contains("value") || json.contains("store") ||
+                json.contains("caption") || json.contains("bad_request"),
+            "an answer of unknown shape");
+  }
+}
+
+}  // namespace
+}  // namespace vandrelcalc::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace vandrelcalc;
+  const std::string_view input{reinterpret_cast<const char*>(data), size};
+  cli::ControlCalculator calc;
+  std::size_t start = 0;
+  while (start <= input.size()) {
+    std::size_t end = input.find('\n', start);
+    if (end == std::string_view::npos) end = input.size();
+    const std::string_view line = input.substr(start, end - start);
+    const auto answer = cli::HandleJsonLine(calc, line);
+    if (answer) fuzz::CheckAnswer(*answer, line);
+    start = end + 1;
+  }
+  return 0;
+}
