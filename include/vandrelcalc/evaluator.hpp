@@ -82,7 +82,8 @@ class VANDRELCALC_API Evaluator {
   /// Removes every variable. The listing keeps its text until the next evaluation.
   void ClearVarList();
   /// The value text of one variable, or the empty text when there is no such variable.
-  /// Leading and trailing spaces of @p varName are ignored.
+  /// Leading and trailing spaces of @p varName are ignored, and so is its case (names are
+  /// kept in lower case).
   std::u16string GetVariableValue(std::u16string_view varName) const;
   /// UTF-8 form; throws CallFailed (InvalidArgument) for malformed UTF-8.
   std::string GetVariableValue(std::string_view varName) const;

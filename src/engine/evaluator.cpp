@@ -48,7 +48,12 @@ void Evaluator::ClearVarList() {
 }
 
 std::u16string Evaluator::GetVariableValue(std::u16string_view varName) const {
-  const std::int32_t slot = state_->Vars.Find(Trim(varName));
+  // Names are stored in lower case, and the language ignores case: so does the lookup.
+  std::u16string name{Trim(varName)};
+  for (char16_t& c : name) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  const std::int32_t slot = state_->Vars.Find(name);
   if (slot == 0) return {};
   return NumberText(state_->Vars.ValueAt(slot));
 }

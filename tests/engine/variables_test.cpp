@@ -33,6 +33,7 @@ TEST(Variables, GetVariableValueIsThePlainTextForm) {
   EXPECT_EQ(calc.Evaluate("t=1/100000000000000000000"), "0");  // rendered as 0...
   EXPECT_EQ(calc.GetVariableValue("t"), "1E-20");               // ...but stored as it is
   EXPECT_EQ(calc.GetVariableValue("  t "), "1E-20");
+  EXPECT_EQ(calc.GetVariableValue("T"), "1E-20");  // names ignore case, as the language does
   EXPECT_EQ(calc.GetVariableValue("never"), "");
   EXPECT_EQ(calc.VarsListUtf8(), "t\t=\t1E-20\r\n");
 }
