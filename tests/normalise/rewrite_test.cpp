@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <chrono>
 #include <cstdint>
 
 #include "engine/number_text.hpp"
@@ -205,26 +204,23 @@ TEST(RewriteLengthBound, KeepsTheLiteralErrorReportedBeforeTheFailure) {
   EXPECT_TRUE(failed.errors.captured);
 }
 
-// Word operators, aliases and constants everywhere: each replacement must not make the
-// rewriting start over, or this text takes seconds instead of milliseconds.
-TEST(RewritePerformance, LongTextsOfReplacementsTakeLinearTime) {
+// Word operators, aliases and constants everywhere, up to the length bound: each
+// replacement lands in place without the rewriting starting over. (Its cost per byte is
+// measured by the benchmark's long-text family, not here.)
+TEST(RewriteLongText, ReplacementsThroughoutAThirtyThousandCharacterText) {
   std::u16string text;
   constexpr std::u16string_view piece =
       u"x And y OR TRUE Xor false MOD pi DIV Sqrt(4) EQV log(2) + TG(1) - e * ";
   while (text.size() < 30000) text += piece;
   text += u"1";
   RewriteRunner runner;
-  const auto started = std::chrono::steady_clock::now();
-  reference::Outcome outcome;
-  for (int i = 0; i < 10; ++i) outcome = runner.Rewrite(text);
-  const auto elapsed = std::chrono::steady_clock::now() - started;
+  const reference::Outcome outcome = runner.Rewrite(text);
   ASSERT_FALSE(outcome.overflow);
   EXPECT_FALSE(outcome.errors.captured);
   const std::u16string_view first_piece =
       u"x&y|(0-1)!(0)%3.14159265358979\\sqr(4)~ln(2)+tan(1)-2.71828182845905*x&y";
   EXPECT_EQ(Visible(std::u16string_view{outcome.text}.substr(0, first_piece.size())),
             Visible(first_piece));
-  EXPECT_LT(elapsed, std::chrono::seconds(1));
 }
 
 }  // namespace
