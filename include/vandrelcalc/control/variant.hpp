@@ -20,8 +20,15 @@ namespace vandrelcalc::control {
 
 /// An automation Boolean as it crosses the interface.
 using VariantBool = std::int16_t;
+// The Windows headers define both names as macros of the same values; after them the
+// macros stand in for these constants.
+#ifndef VARIANT_TRUE
 inline constexpr VariantBool VARIANT_TRUE = -1;
+#endif
+#ifndef VARIANT_FALSE
 inline constexpr VariantBool VARIANT_FALSE = 0;
+#endif
+static_assert(VARIANT_TRUE == -1 && VARIANT_FALSE == 0);
 
 constexpr VariantBool ToVariantBool(bool value) noexcept {
   return value ? VARIANT_TRUE : VARIANT_FALSE;

@@ -1,0 +1,149 @@
+// Self-registration: the class, its ProgID, the in-process server, the type library and
+// the control's flags in the registry, and their removal.
+#include <windows.h>
+#include <objbase.h>
+#include <olectl.h>
+
+#include <string>
+#include <vector>
+
+#include "com_text.hpp"
+#include "server_module.hpp"
+#include "type_library.hpp"
+#include "vandrelcalc/control/identity.hpp"
+
+namespace vandrelcalc::windows {
+
+namespace {
+
+namespace control = vandrelcalc::control;
+
+// GUIDs in registry form: braces, upper case.
+constexpr int GUID_TEXT_LENGTH = 39;
+constexpr DVASPECT MISC_STATUS_ASPECT = DVASPECT_CONTENT;
+
+constexpr std::u16string_view ThreadingModelName(control::ThreadingModel model) noexcept {
+  switch (model) {
+    case control::ThreadingModel::Apartment: return u"Apartment";
+  }
+  return u"Apartment";
+}
+
+std::wstring GuidText(REFGUID guid) {
+  wchar_t text[GUID_TEXT_LENGTH];
+  StringFromGUID2(guid, text, GUID_TEXT_LENGTH);
+  return text;
+}
+
+std::wstring ClassKey() { return L"CLSID\\" + GuidText(CLSID_VandrelCalc); }
+
+// One value under HKEY_CLASSES_ROOT; an empty name is the key's default value. A key
+// without a value is written with no data (the key's presence is the flag).
+struct RegistryValue {
+  std::wstring key;
+  std::wstring name;
+  std::wstring data;
+  bool has_data = true;
+};
+
+std::vector<RegistryValue> ServerEntries(const std::wstring& module_path) {
+  const std::wstring class_key = ClassKey();
+  const std::wstring class_id = GuidText(CLSID_VandrelCalc);
+  const std::wstring prog_id = WideOf(control::PROG_ID);
+  const std::wstring class_name = WideOf(control::CLASS_NAME);
+  const std::wstring version = std::to_wstring(control::TYPE_LIBRARY_MAJOR_VERSION) + L"." +
+                               std::to_wstring(control::TYPE_LIBRARY_MINOR_VERSION);
+  const std::wstring misc_status = std::to_wstring(control::MISC_STATUS);
+  std::vector<RegistryValue> entries{
+      {class_key, L"", class_name},
+      {class_key + L"\\InprocServer32", L"", module_path},
+      {class_key + L"\\InprocServer32", L"ThreadingModel",
+       WideOf(ThreadingModelName(control::THREADING_MODEL))},
+      {class_key + L"\\ProgID", L"", prog_id},
+      {class_key + L"\\TypeLib", L"", GuidText(LIBID_VandrelCalcLib)},
+      {class_key + L"\\Version", L"", version},
+      {class_key + L"\\ToolboxBitmap32", L"",
+       module_path + L", " + std::to_wstring(control::TOOLBOX_BITMAP_RESOURCE_ID)},
+      // The misc status for every aspect, and for the content aspect that hosts ask about.
+      {class_key + L"\\MiscStatus", L"", misc_status},
+      {class_key + L"\\MiscStatus\\" + std::to_wstring(MISC_STATUS_ASPECT), L"", misc_status},
+      {prog_id, L"", class_name},
+      {prog_id + L"\\CLSID", L"", class_id},
+  };
+  if (control::CLASS_IS_CONTROL) entries.push_back({class_key + L"\\Control", L"", L"", false});
+  return entries;
+}
+
+LSTATUS WriteValue(const RegistryValue& entry) {
+  HKEY key = nullptr;
+  LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, entry.key.c_str(), 0, nullptr,
+                                   REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key, nullptr);
+  if (status != ERROR_SUCCESS) return status;
+  if (entry.has_data) {
+    const auto bytes = static_cast<DWORD>((entry.data.size() + 1) * sizeof(wchar_t));
+    status = RegSetValueExW(key, entry.name.empty() ? nullptr : entry.name.c_str(), 0, REG_SZ,
+                            reinterpret_cast<const BYTE*>(entry.data.c_str()), bytes);
+  }
+  RegCloseKey(key);
+  return status;
+}
+
+// A key that is already absent counts as removed.
+HRESULT DeleteTree(const std::wstring& key) {
+  const LSTATUS status = RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str());
+  if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) return S_OK;
+  return HRESULT_FROM_WIN32(status);
+}
+
+HRESULT UnregisterServer() noexcept {
+  try {
+    HRESULT result = DeleteTree(ClassKey());
+    const HRESULT prog_id = DeleteTree(WideOf(control::PROG_ID));
+    if (SUCCEEDED(result)) result = prog_id;
+    const HRESULT library =
+        UnRegisterTypeLib(LIBID_VandrelCalcLib, control::TYPE_LIBRARY_MAJOR_VERSION,
+                          control::TYPE_LIBRARY_MINOR_VERSION, LOCALE_NEUTRAL, SYS_WIN64);
+    // A type library that is not registered is as good as removed.
+    if (SUCCEEDED(result) && FAILED(library) && library != TYPE_E_REGISTRYACCESS) {
+      result = SELFREG_E_TYPELIB;
+    }
+    return result;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT RegisterServer() noexcept {
+  try {
+    const std::wstring module_path = ServerModulePath();
+    if (module_path.empty()) return HRESULT_FROM_WIN32(GetLastError());
+
+    ITypeLib* library = nullptr;
+    HRESULT result = LoadServerTypeLibrary(&library);
+    if (SUCCEEDED(result)) {
+      result = RegisterTypeLib(library, const_cast<OLECHAR*>(module_path.c_str()), nullptr);
+      library->Release();
+    }
+    if (FAILED(result)) return SELFREG_E_TYPELIB;
+
+    for (const RegistryValue& entry : ServerEntries(module_path)) {
+      const LSTATUS status = WriteValue(entry);
+      if (status != ERROR_SUCCESS) {
+        UnregisterServer();  // leave nothing half written
+        return SELFREG_E_CLASS;
+      }
+    }
+    return S_OK;
+  } catch (...) {
+    UnregisterServer();
+    return E_OUTOFMEMORY;
+  }
+}
+
+}  // namespace
+
+}  // namespace vandrelcalc::windows
+
+STDAPI DllRegisterServer() { return vandrelcalc::windows::RegisterServer(); }
+
+STDAPI DllUnregisterServer() { return vandrelcalc::windows::UnregisterServer(); }

@@ -1,0 +1,163 @@
+// Checks what registering VandrelCalc.dll left in the registry ("registered") or that
+// unregistering removed it all ("unregistered"), reading the registry as hosts do.
+// Ends with "N passed, M failed"; exits with 1 when a check failed.
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include <objbase.h>
+#include <ole2.h>
+
+#include "check.hpp"
+#include "com_client.hpp"
+#include "expected_identity.hpp"
+
+namespace {
+
+using client::GuidOf;
+namespace identity = vandrelcalc::control;
+
+std::wstring Braced(std::u16string_view guid) { return L"{" + client::WideOf(guid) + L"}"; }
+
+std::wstring ClassKey() { return L"CLSID\\" + Braced(identity::CLASS_GUID); }
+
+bool KeyExists(const std::wstring& key) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(handle);
+  return true;
+}
+
+// A text value under HKEY_CLASSES_ROOT; the default value when name is null.
+std::optional<std::wstring> TextValue(const std::wstring& key, const wchar_t* name = nullptr) {
+  wchar_t data[1024];
+  DWORD size = sizeof data;
+  DWORD type = 0;
+  if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_SZ, &type, data, &size) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return std::wstring{data};
+}
+
+#define CHECK_VALUE(key, name, expected)                                                   \
+  do {                                                                                     \
+    const std::optional<std::wstring> check_value_ = TextValue((key), (name));             \
+    CHECK(check_value_.has_value());                                                       \
+    if (check_value_) CHECK_EQ(*check_value_, (expected));                                 \
+  } while (false)
+
+bool EndsWithIgnoringCase(const std::wstring& text, std::wstring_view end) {
+  return text.size() >= end.size() &&
+         _wcsicmp(text.c_str() + text.size() - end.size(), std::wstring{end}.c_str()) == 0;
+}
+
+// The toolbox picture that ToolboxBitmap32 names: "path, resource number".
+void CheckToolboxBitmap(const std::wstring& value, const std::wstring& server_path) {
+  const std::size_t comma = value.rfind(L',');
+  CHECK(comma != std::wstring::npos);
+  if (comma == std::wstring::npos) return;
+  CHECK_EQ(value.substr(0, comma), server_path);
+  const int id = _wtoi(value.c_str() + comma + 1);
+  CHECK_EQ(id, client::TOOLBOX_BITMAP_ID);
+
+  HMODULE image = LoadLibraryExW(server_path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  CHECK(image != nullptr);
+  if (image == nullptr) return;
+  HRSRC resource = FindResourceW(image, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(2) /* RT_BITMAP */);
+  CHECK(resource != nullptr);
+  if (resource != nullptr) {
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(image, resource)));
+    CHECK(header != nullptr);
+    if (header != nullptr) {
+      CHECK_EQ(header->biWidth, client::TOOLBOX_BITMAP_WIDTH);
+      CHECK_EQ(header->biHeight, client::TOOLBOX_BITMAP_HEIGHT);
+      CHECK_EQ(header->biBitCount, client::TOOLBOX_BITMAP_BITS);
+    }
+  }
+  FreeLibrary(image);
+}
+
+void CheckRegistered() {
+  const std::wstring class_key = ClassKey();
+  const std::wstring class_id = Braced(identity::CLASS_GUID);
+  const std::wstring library_id = Braced(identity::TYPE_LIBRARY_GUID);
+
+  CHECK_VALUE(class_key, nullptr, client::CLASS_NAME);
+  const std::optional<std::wstring> server = TextValue(class_key + L"\\InprocServer32");
+  CHECK(server.has_value());
+  if (server) {
+    CHECK(EndsWithIgnoringCase(*server, L"\\VandrelCalc.dll"));
+    CHECK(GetFileAttributesW(server->c_str()) != INVALID_FILE_ATTRIBUTES);
+  }
+  CHECK_VALUE(class_key + L"\\InprocServer32", L"ThreadingModel", L"Apartment");
+  CHECK_VALUE(class_key + L"\\ProgID", nullptr, client::PROG_ID);
+  CHECK_VALUE(class_key + L"\\TypeLib", nullptr, library_id);
+  CHECK_VALUE(class_key + L"\\Version", nullptr, L"1.0");
+  CHECK(KeyExists(class_key + L"\\Control"));
+  CHECK_VALUE(std::wstring{client::PROG_ID}, nullptr, client::CLASS_NAME);
+  CHECK_VALUE(std::wstring{client::PROG_ID} + L"\\CLSID", nullptr, class_id);
+  const std::optional<std::wstring> bitmap = TextValue(class_key + L"\\ToolboxBitmap32");
+  CHECK(bitmap.has_value());
+  if (bitmap && server) CheckToolboxBitmap(*bitmap, *server);
+
+  // As the platform's own readers of these entries see them.
+  CLSID from_prog_id{};
+  CHECK_OK(CLSIDFromProgID(std::wstring{client::PROG_ID}.c_str(), &from_prog_id));
+  CHECK(IsEqualCLSID(from_prog_id, GuidOf(identity::CLASS_GUID)));
+  DWORD misc_status = 0;
+  CHECK_OK(OleRegGetMiscStatus(GuidOf(identity::CLASS_GUID), DVASPECT_CONTENT, &misc_status));
+  CHECK_EQ(misc_status, client::MISC_STATUS);
+
+  // The type library, registered for 64-bit hosts, and its interfaces.
+  CHECK_VALUE(L"TypeLib\\" + library_id + L"\\1.0", nullptr, client::LIBRARY_HELP_STRING);
+  const std::optional<std::wstring> library_path = TextValue(L"TypeLib\\" + library_id + L"\\1.0\\0\\win64");
+  CHECK(library_path.has_value());
+  if (library_path && server) CHECK_EQ(*library_path, *server);
+  client::ComPtr<ITypeLib> library;
+  CHECK_OK(LoadRegTypeLib(GuidOf(identity::TYPE_LIBRARY_GUID), 1, 0, LOCALE_NEUTRAL, library.put()));
+  if (library) {
+    TLIBATTR* attributes = nullptr;
+    CHECK_OK(library->GetLibAttr(&attributes));
+    if (attributes != nullptr) {
+      CHECK((attributes->wLibFlags & LIBFLAG_FCONTROL) != 0);
+      library->ReleaseTLibAttr(attributes);
+    }
+  }
+  const std::wstring interface_key = L"Interface\\" + Braced(identity::DEFAULT_INTERFACE_GUID);
+  CHECK_VALUE(interface_key, nullptr, client::DEFAULT_INTERFACE_NAME);
+  CHECK_VALUE(interface_key + L"\\TypeLib", nullptr, library_id);
+}
+
+void CheckUnregistered() {
+  CHECK(!KeyExists(ClassKey()));
+  CHECK(!KeyExists(std::wstring{client::PROG_ID}));
+  CHECK(!KeyExists(L"TypeLib\\" + Braced(identity::TYPE_LIBRARY_GUID)));
+  CHECK(!KeyExists(L"Interface\\" + Braced(identity::DEFAULT_INTERFACE_GUID)));
+  CHECK(!KeyExists(L"Interface\\" + Braced(identity::EVENT_INTERFACE_GUID)));
+  CLSID clsid{};
+  CHECK(FAILED(CLSIDFromProgID(std::wstring{client::PROG_ID}.c_str(), &clsid)));
+  client::ComPtr<IDispatch> control;
+  CHECK(FAILED(CoCreateInstance(GuidOf(identity::CLASS_GUID), nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IDispatch, control.put_void())));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool registered = argc == 2 && std::strcmp(argv[1], "registered") == 0;
+  const bool unregistered = argc == 2 && std::strcmp(argv[1], "unregistered") == 0;
+  if (!registered && !unregistered) {
+    std::printf("usage: registry_check registered|unregistered\n");
+    return 2;
+  }
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 2;
+  registered ? CheckRegistered() : CheckUnregistered();
+  CoUninitialize();
+  const client::Tally& tally = client::CurrentTally();
+  std::printf("%d passed, %d failed\n", tally.passed, tally.failed);
+  return tally.failed == 0 && tally.passed > 0 ? 0 : 1;
+}
