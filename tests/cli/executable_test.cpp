@@ -112,7 +112,7 @@ TEST(PipedLines, FailedCallIsReportedAndTheInstanceGoesOn) {
   EXPECT_EQ(r.exit_status, 1);
 }
 
-TEST(Json, SessionOverEveryOp) {
+TEST(Json, ConversationOverEveryOp) {
   const std::string requests =
       "{\"op\":\"eval\",\"exp\":\"x=2\"}\n"
       "\n"

@@ -1,4 +1,4 @@
-// The JSON Lines reader in process over the hosted control: a golden session, number round
+// The JSON Lines reader in process over the hosted control: a golden conversation, number round
 // trips, failed calls, bad requests, and the control's lifecycle ops and about box.
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ json Box(std::string caption, std::string text) {
 
 const json OK = {{"ok", true}};
 
-TEST(JsonProtocol, SessionOverEveryEvaluatorOp) {
+TEST(JsonProtocol, ConversationOverEveryEvaluatorOp) {
   ControlCalculator calc;
   const std::string x2 = "x\t=\t2\r\n";
   Converse(calc, {
@@ -285,7 +285,7 @@ TEST(JsonProtocol, HostileLinesGetOneAnswerEach) {
 }
 
 // Throws from members that cannot fail on the control, as other hosts' calls can.
-class FailingSession : public ControlCalculator {
+class FailingCalculator : public ControlCalculator {
  public:
   std::string GetVariableValue(std::string_view) override {
     throw CallFailed(FailureKind::Overflow, "variable read failed");
@@ -297,7 +297,7 @@ class FailingSession : public ControlCalculator {
 };
 
 TEST(JsonProtocol, AnyFailureOfACallBecomesAFailedAnswer) {
-  FailingSession calc;
+  FailingCalculator calc;
   const json get = Answer(calc, R"({"op":"get","name":"x"})");
   EXPECT_EQ(get["failed"], "overflow");
   EXPECT_EQ(get["box"], nullptr);

@@ -106,7 +106,7 @@ TEST(Repl, AboutShowsTheControlsAboutBoxOnStandardError) {
                        "  " + Utf16ToUtf8(control::ABOUT_MAKER_LINES[1]) + "\n");
 }
 
-TEST(Repl, InvalidUtf8IsNamedAndTheSessionGoesOn) {
+TEST(Repl, InvalidUtf8IsNamedAndTheRunGoesOn) {
   ControlCalculator calc;
   const Transcript t = RunPrompt("a=1\n2+\xe4\xb8\n:get \xff\na+1\n", calc);
   EXPECT_EQ(t.out, Banner() + "> 1\n> Error\n> > 2\n> \n");
