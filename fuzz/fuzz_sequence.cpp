@@ -114,7 +114,11 @@ class Sequence {
     Require(lazy_.calc.GetVariableValue(name) == value, "the instances hold different values");
     Require(value.empty() || IsValueText(value), "a variable value is no text form of a number");
     if (!model_.listing_in_sync) return;
-    const std::u16string_view wanted = Trim(name);
+    // Names are kept in lower case and looked up without regard to case.
+    std::u16string wanted{Trim(name)};
+    for (char16_t& c : wanted) {
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    }
     std::u16string_view listed;
     for (const auto& [listed_name, listed_value] : model_.listing) {
       if (listed_name == wanted) listed = listed_value;
