@@ -13,8 +13,12 @@
 namespace vandrelcalc {
 namespace {
 
+// The levels between a comma list and a group are inlined into one frame: an operand
+// then costs one call per group instead of eleven, and the merged frame stays small
+// (a few doubles), so nesting still fits a small stack.
+#define VANDRELCALC_LEVEL [[gnu::always_inline]] inline
+
 double EvalCommaList(EvaluatorState& state, double value);
-double EvalUnary(EvaluatorState& state, double value);
 
 bool IsSymbol(const EvaluatorState& state, Op op) noexcept {
   return state.TokenKind == TK_DELIMITER && state.TokenOp == op;
@@ -30,7 +34,7 @@ void Abandon(EvaluatorState& state) noexcept {
 }
 
 // operand -> number | variable
-double EvalOperand(EvaluatorState& state, double value) {
+VANDRELCALC_LEVEL double EvalOperand(EvaluatorState& state, double value) {
   try {
     switch (state.TokenKind) {
       case TK_NUMBER:
@@ -55,7 +59,7 @@ double EvalOperand(EvaluatorState& state, double value) {
 }
 
 // group -> "(" comma-list ")" | operand
-double EvalGroup(EvaluatorState& state, double value) {
+VANDRELCALC_LEVEL double EvalGroup(EvaluatorState& state, double value) {
   if (!IsSymbol(state, Op::LParen)) return EvalOperand(state, value);
   if (state.GroupDepth >= MAX_GROUP_DEPTH) {
     ReportError(state, ERR_OVERFLOW);
@@ -76,7 +80,7 @@ double EvalGroup(EvaluatorState& state, double value) {
 }
 
 // call -> group [ function group ]
-double EvalFunctionCall(EvaluatorState& state, double value) {
+VANDRELCALC_LEVEL double EvalFunctionCall(EvaluatorState& state, double value) {
   const bool started_on_function = state.TokenKind == TK_FUNCTION;
   value = EvalGroup(state, value);
   if (state.Abandoned || state.TokenKind != TK_FUNCTION) return value;
@@ -92,7 +96,7 @@ double EvalFunctionCall(EvaluatorState& state, double value) {
 }
 
 // unary -> { "+" | "-" } call
-double EvalUnary(EvaluatorState& state, double value) {
+VANDRELCALC_LEVEL double EvalUnary(EvaluatorState& state, double value) {
   bool negate = false;
   while (IsSymbol(state, Op::Plus) || IsSymbol(state, Op::Minus)) {
     if (state.TokenOp == Op::Minus) negate = !negate;
@@ -105,15 +109,27 @@ double EvalUnary(EvaluatorState& state, double value) {
 // One left-to-right binary level. The right operand belongs to the level: 0 on entry,
 // and it keeps its last content from one operator to the next.
 template <double (*Next)(EvaluatorState&, double), bool (*IsLevelOperator)(Op)>
-double EvalBinaryLevel(EvaluatorState& state, double value) {
-  value = Next(state, value);
-  double right = 0;
-  while (!state.Abandoned && state.TokenKind == TK_DELIMITER && IsLevelOperator(state.TokenOp)) {
-    const Op op = state.TokenOp;
+VANDRELCALC_LEVEL double EvalBinaryLevel(EvaluatorState& state, double value) {
+  // One call site for the next level, so that inlining it does not double the code at
+  // every level: the first pass reads the left operand into `value`.
+  double operand = value;
+  bool left_read = false;
+  Op op = Op::None;
+  for (;;) {
+    operand = Next(state, operand);
+    if (!left_read) {
+      value = operand;
+      operand = 0;
+      left_read = true;
+    } else {
+      if (state.Abandoned) break;
+      ApplyOperator(state, op, value, operand);
+    }
+    if (state.Abandoned || state.TokenKind != TK_DELIMITER || !IsLevelOperator(state.TokenOp)) {
+      break;
+    }
+    op = state.TokenOp;
     ScanToken(state);
-    right = Next(state, right);
-    if (state.Abandoned) break;
-    ApplyOperator(state, op, value, right);
   }
   return value;
 }
@@ -132,23 +148,23 @@ bool IsLogicalOperator(Op op) {
 }
 
 // power -> unary { "^" unary }
-double EvalPower(EvaluatorState& state, double value) {
+VANDRELCALC_LEVEL double EvalPower(EvaluatorState& state, double value) {
   return EvalBinaryLevel<EvalUnary, IsPowerOperator>(state, value);
 }
 // multiplicative -> power { ("/" | "*" | "\" | "%") power }
-double EvalMultiplicative(EvaluatorState& state, double value) {
+VANDRELCALC_LEVEL double EvalMultiplicative(EvaluatorState& state, double value) {
   return EvalBinaryLevel<EvalPower, IsMultiplicativeOperator>(state, value);
 }
 // additive -> multiplicative { ("+" | "-") multiplicative }
-double EvalAdditive(EvaluatorState& state, double value) {
+VANDRELCALC_LEVEL double EvalAdditive(EvaluatorState& state, double value) {
   return EvalBinaryLevel<EvalMultiplicative, IsAdditiveOperator>(state, value);
 }
 // comparison -> additive { (">" | "==" | "<" | ">=" | "<=" | "<>") additive }
-double EvalComparison(EvaluatorState& state, double value) {
+VANDRELCALC_LEVEL double EvalComparison(EvaluatorState& state, double value) {
   return EvalBinaryLevel<EvalAdditive, IsComparisonOperator>(state, value);
 }
 // logical -> comparison { ("|" | "&" | "!" | "~") comparison }
-double EvalLogical(EvaluatorState& state, double value) {
+VANDRELCALC_LEVEL double EvalLogical(EvaluatorState& state, double value) {
   return EvalBinaryLevel<EvalComparison, IsLogicalOperator>(state, value);
 }
 
