@@ -1,6 +1,8 @@
 // Text form of a number and the readings of number texts.
 #include "engine/number_text.hpp"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cfloat>
 #include <cmath>
@@ -93,9 +95,11 @@ bool QuickDecimal15(double magnitude, Decimal15& out) noexcept {
     return false;
   } else {
     if (!(magnitude >= 1e-13 && magnitude < 1e41)) return false;
-    int binary_exponent = 0;
-    std::frexp(magnitude, &binary_exponent);
-    int exponent = static_cast<int>(std::floor((binary_exponent - 1) * 0.30102999566398120));
+    // The magnitude is a normal number here: its binary exponent is in its bits, and
+    // (e * 78913) >> 18 is floor(e * log10(2)) over this whole range.
+    const int binary_exponent =
+        static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7FF) - 1022;
+    int exponent = ((binary_exponent - 1) * 78913) >> 18;
     for (int attempt = 0; attempt < 2; ++attempt) {
       const int k = 14 - exponent;
       if (k > 27 || k < -27) return false;
@@ -123,6 +127,35 @@ bool QuickDecimal15(double magnitude, Decimal15& out) noexcept {
     }
     return false;
   }
+}
+
+// "00" to "99": two digits per division.
+constexpr std::array<char, 200> DIGIT_PAIRS = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// `count` digits of n (which has no more), two at a time in 32-bit arithmetic.
+void WriteDigits(std::uint32_t n, char* out, int count) noexcept {
+  while (count >= 2) {
+    const std::uint32_t pair = n % 100;
+    n /= 100;
+    count -= 2;
+    out[count] = DIGIT_PAIRS[2 * pair];
+    out[count + 1] = DIGIT_PAIRS[2 * pair + 1];
+  }
+  if (count == 1) out[0] = static_cast<char>('0' + n);
+}
+
+// The 15 digits of a number below 1E+15, with leading zeros: seven and then eight.
+void WriteFifteenDigits(std::uint64_t n, char* out) noexcept {
+  constexpr std::uint64_t EIGHT_DIGITS = 100000000;
+  WriteDigits(static_cast<std::uint32_t>(n / EIGHT_DIGITS), out, 7);
+  WriteDigits(static_cast<std::uint32_t>(n % EIGHT_DIGITS), out + 7, 8);
 }
 
 // Lays out 1 to 15 significant digits with decimal exponent `exponent` (of the first
@@ -234,11 +267,7 @@ std::size_t FormatNumber(double v, char16_t* out) noexcept {
   Decimal15 decimal;
   if (QuickDecimal15(std::fabs(v), decimal)) {
     char digits[15];
-    std::uint64_t rest = decimal.digits;
-    for (int i = 14; i >= 0; --i) {
-      digits[i] = static_cast<char>('0' + rest % 10);
-      rest /= 10;
-    }
+    WriteFifteenDigits(decimal.digits, digits);
     return LayOutDigits(v < 0, digits, 15, decimal.exponent, out);
   }
   // Subnormals carry fewer bits than 15 digits describe: only normal numbers may take the
