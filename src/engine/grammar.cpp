@@ -38,7 +38,7 @@ VANDRELCALC_LEVEL double EvalOperand(EvaluatorState& state, double value) {
   try {
     switch (state.TokenKind) {
       case TK_NUMBER:
-        value = ReadNumber(state.Token);
+        value = state.TokenNumberRead ? state.TokenNumber : ReadNumber(state.Token);
         ScanToken(state);
         break;
       case TK_FUNCTION:

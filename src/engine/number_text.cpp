@@ -16,9 +16,6 @@
 namespace vandrelcalc {
 namespace {
 
-constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 
 // Plain digits of a whole number below 1E+15: the common case, without the general
@@ -307,31 +304,13 @@ bool ReadsAsNumber(std::u16string_view text) noexcept {
 
 namespace {
 
-// Most number tokens have at most 15 significant digits and a few decimals: then the
-// digits and the power of ten are both exact doubles, and one correctly rounded division
-// gives the nearest double. Returns false when the token needs the general reading.
 bool ReadShortNumber(std::u16string_view text, double& value) noexcept {
-  std::uint64_t digits = 0;
-  int significant = 0;
-  int decimals = 0;
-  bool point = false;
-  bool digit = false;
+  ShortNumberReading reading;
   for (const char16_t c : text) {
-    if (c == u'.') {
-      if (point) return false;
-      point = true;
-      continue;
-    }
-    if (c < u'0' || c > u'9') return false;
-    digit = true;
-    if (point) ++decimals;
-    if (digits == 0 && c == u'0') continue;  // leading zeros
-    if (++significant > 15) return false;
-    digits = digits * 10 + static_cast<std::uint64_t>(c - u'0');
+    if (c != u'.' && (c < u'0' || c > u'9')) return false;
+    reading.Add(c);
   }
-  if (!digit || decimals > 22) return false;
-  value = static_cast<double>(digits) / EXACT_POWERS_OF_TEN[decimals];
-  return true;
+  return reading.Value(value);
 }
 
 }  // namespace
