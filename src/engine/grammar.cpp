@@ -13,9 +13,11 @@
 namespace vandrelcalc {
 namespace {
 
-// The levels between a comma list and a group are inlined into one frame: an operand
-// then costs one call per group instead of eleven, and the merged frame stays small
-// (a few doubles), so nesting still fits a small stack.
+// The binary levels are inlined into the assignment level, and the function call, group
+// and operand into the unary level: an operand costs two calls per group instead of
+// eleven, and each merged frame stays small (a few doubles), so nesting still fits a
+// small stack. The unary level stays out of line, as each binary level reads its next
+// level at two places.
 #define VANDRELCALC_LEVEL [[gnu::always_inline]] inline
 
 double EvalCommaList(EvaluatorState& state, double value);
@@ -96,7 +98,7 @@ VANDRELCALC_LEVEL double EvalFunctionCall(EvaluatorState& state, double value) {
 }
 
 // unary -> { "+" | "-" } call
-VANDRELCALC_LEVEL double EvalUnary(EvaluatorState& state, double value) {
+[[gnu::noinline]] double EvalUnary(EvaluatorState& state, double value) {
   bool negate = false;
   while (IsSymbol(state, Op::Plus) || IsSymbol(state, Op::Minus)) {
     if (state.TokenOp == Op::Minus) negate = !negate;
@@ -110,26 +112,14 @@ VANDRELCALC_LEVEL double EvalUnary(EvaluatorState& state, double value) {
 // and it keeps its last content from one operator to the next.
 template <double (*Next)(EvaluatorState&, double), bool (*IsLevelOperator)(Op)>
 VANDRELCALC_LEVEL double EvalBinaryLevel(EvaluatorState& state, double value) {
-  // One call site for the next level, so that inlining it does not double the code at
-  // every level: the first pass reads the left operand into `value`.
-  double operand = value;
-  bool left_read = false;
-  Op op = Op::None;
-  for (;;) {
-    operand = Next(state, operand);
-    if (!left_read) {
-      value = operand;
-      operand = 0;
-      left_read = true;
-    } else {
-      if (state.Abandoned) break;
-      ApplyOperator(state, op, value, operand);
-    }
-    if (state.Abandoned || state.TokenKind != TK_DELIMITER || !IsLevelOperator(state.TokenOp)) {
-      break;
-    }
-    op = state.TokenOp;
+  value = Next(state, value);
+  double right = 0;
+  while (!state.Abandoned && state.TokenKind == TK_DELIMITER && IsLevelOperator(state.TokenOp)) {
+    const Op op = state.TokenOp;
     ScanToken(state);
+    right = Next(state, right);
+    if (state.Abandoned) break;
+    ApplyOperator(state, op, value, right);
   }
   return value;
 }
