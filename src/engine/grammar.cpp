@@ -18,7 +18,14 @@ namespace {
 // eleven, and each merged frame stays small (a few doubles), so nesting still fits a
 // small stack. The unary level stays out of line, as each binary level reads its next
 // level at two places.
+// Unoptimised builds keep every level a function of its own: there, forced inlining gives
+// each inlined copy's locals their own stack slots, and deep nesting would need a much
+// larger stack.
+#if defined(__OPTIMIZE__)
 #define VANDRELCALC_LEVEL [[gnu::always_inline]] inline
+#else
+#define VANDRELCALC_LEVEL inline
+#endif
 
 double EvalCommaList(EvaluatorState& state, double value);
 
@@ -191,18 +198,24 @@ double EvalAssignment(EvaluatorState& state, double value) {
 // comma-list -> assignment { "," assignment }
 // Leaves one value per item in ArgList.
 double EvalCommaList(EvaluatorState& state, double value) {
-  const std::size_t first_item = state.ListScratch.size();
   value = EvalAssignment(state, value);
-  if (!state.Abandoned) {
+  if (state.Abandoned) return value;
+  if (!IsSymbol(state, Op::Comma)) {
+    // One item, as in most groups: it goes to ArgList directly.
+    state.ArgValues.clear();
+    state.ArgValues.push_back(value);
+    state.ArgListExists = true;
+    return value;
+  }
+  const std::size_t first_item = state.ListScratch.size();
+  state.ListScratch.push_back(value);
+  double right = 0;
+  while (IsSymbol(state, Op::Comma)) {
+    ScanToken(state);
+    right = EvalAssignment(state, right);
+    if (state.Abandoned) break;
+    ApplyOperator(state, Op::Comma, value, right);
     state.ListScratch.push_back(value);
-    double right = 0;
-    while (IsSymbol(state, Op::Comma)) {
-      ScanToken(state);
-      right = EvalAssignment(state, right);
-      if (state.Abandoned) break;
-      ApplyOperator(state, Op::Comma, value, right);
-      state.ListScratch.push_back(value);
-    }
   }
   if (!state.Abandoned) {
     state.ArgValues.assign(state.ListScratch.begin() + static_cast<std::ptrdiff_t>(first_item),
