@@ -54,6 +54,13 @@ struct FunctionTable {
   }
 };
 constexpr FunctionTable FUNCTION_TABLE{};
+
+// Bit k set: some function name begins with the letter 'a' + k.
+constexpr std::uint32_t FUNCTION_FIRST_LETTERS = [] {
+  std::uint32_t letters = 0;
+  for (const std::u16string_view name : FUNCTION_SPELLINGS) letters |= 1U << (name[0] - u'a');
+  return letters;
+}();
 static_assert(FUNCTION_SPELLINGS.size() < NO_FUNCTION);
 static_assert(FUNCTION_TABLE.longest_probe <= 2, "choose another hash or a larger table");
 
@@ -64,8 +71,9 @@ std::u16string_view FunctionName(FunctionId id) noexcept {
 }
 
 std::optional<FunctionId> FunctionIdOf(std::u16string_view name) noexcept {
-  if (name.size() < 2 || name.size() > 11 || name[0] < u'a' || name[0] > u'z') {
-    return std::nullopt;
+  if (name.size() < 2 || name.size() > 11 || name[0] < u'a' || name[0] > u'z' ||
+      ((FUNCTION_FIRST_LETTERS >> (name[0] - u'a')) & 1U) == 0) {
+    return std::nullopt;  // most variable names end here, without hashing
   }
   for (std::size_t k = FunctionHash(name);; k = (k + 1) & (FUNCTION_TABLE_SIZE - 1)) {
     const std::uint8_t id = FUNCTION_TABLE.ids[k];

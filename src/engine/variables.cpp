@@ -26,10 +26,15 @@ std::u16string FoldedName(std::u16string_view name) {
   return std::u16string{Trim(s)};
 }
 
-// FNV-1a over the code units: names are short, so a simple hash beats a general one.
+// FNV-1a over the code units (names are short, so a simple hash beats a general one),
+// then mixed: the index takes the low bits, which plain FNV-1a spreads badly over names
+// that differ only in their last digits, such as v1 to v3000.
 std::uint32_t HashName(std::u16string_view name) noexcept {
   std::uint32_t h = 2166136261u;
   for (const char16_t c : name) h = (h ^ c) * 16777619u;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
   return h;
 }
 
