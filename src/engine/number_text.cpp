@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -142,8 +143,7 @@ void WriteDigits(std::uint32_t n, char* out, int count) noexcept {
     const std::uint32_t pair = n % 100;
     n /= 100;
     count -= 2;
-    out[count] = DIGIT_PAIRS[2 * pair];
-    out[count + 1] = DIGIT_PAIRS[2 * pair + 1];
+    std::memcpy(out + count, DIGIT_PAIRS.data() + 2 * pair, 2);
   }
   if (count == 1) out[0] = static_cast<char>('0' + n);
 }
