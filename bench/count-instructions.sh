@@ -50,10 +50,12 @@ awk -v a="$last1" -v b="$last3000" 'BEGIN {
   printf "v3000*2+1 with 3,000 variables       %d (%.2fx)\n", b, b / a }'
 echo "sum of 3,000 variables               $sum"
 
-# The host reads the definitions alone, then the definitions and the corpus, from stdin.
-cat "$data/vars.txt" >"$work/definitions"
-cat "$data/vars.txt" "$data/corpus.txt" >"$work/with-corpus"
-host_base=$(IN="$work/definitions" instructions "$cli" --no-error-box)
-host_corpus=$(IN="$work/with-corpus" instructions "$cli" --no-error-box)
-awk -v h=$((host_corpus - host_base)) -v c="$corpus" -v n="$corpus_lines" 'BEGIN {
+# The host reads the definitions and the corpus, then the definitions and the corpus
+# twice, from stdin: the difference is one steady-state pass, as in the library loop
+# (the first pass also pays for buffers growing to their working size).
+cat "$data/vars.txt" "$data/corpus.txt" >"$work/once"
+cat "$data/vars.txt" "$data/corpus.txt" "$data/corpus.txt" >"$work/twice"
+host_once=$(IN="$work/once" instructions "$cli" --no-error-box)
+host_twice=$(IN="$work/twice" instructions "$cli" --no-error-box)
+awk -v h=$((host_twice - host_once)) -v c="$corpus" -v n="$corpus_lines" 'BEGIN {
   printf "host, per corpus line                %.0f (%.2fx the library loop)\n", h / n, h / c }'
