@@ -100,13 +100,15 @@ Op TwoCharacterOperator(char16_t first, char16_t second) noexcept {
   const char16_t* text = state.RestText.data();
   const std::size_t end = state.RestEnd;
   // Names end only at a delimiter: spaces, letters, digits and "." all belong to them.
-  bool canonical = first_class != CAPITAL;
+  static_assert(CONTROL == SYMBOL + 1);
+  unsigned classes_seen = 1U << first_class;
   std::size_t stop = pos + 1;
   for (; stop < end; ++stop) {
     const CharClass c = ClassOf(text[stop]);
-    if (c == SYMBOL || c == CONTROL) break;
-    canonical = canonical && c != CAPITAL && c != SPACE;
+    if (static_cast<unsigned>(c - SYMBOL) <= CONTROL - SYMBOL) break;  // SYMBOL or CONTROL
+    classes_seen |= 1U << c;
   }
+  const bool canonical = (classes_seen & ((1U << CAPITAL) | (1U << SPACE))) == 0;
   const std::u16string_view token{text + pos, stop - pos};
   state.RestPos = stop;
   if (canonical) {

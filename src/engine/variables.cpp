@@ -38,14 +38,25 @@ std::uint32_t HashName(std::u16string_view name) noexcept {
   return h;
 }
 
+// Names are short: a plain loop beats a call to a general comparison.
+bool SameCharacters(const char16_t* stored, std::u16string_view name) noexcept {
+  for (std::size_t k = 0; k < name.size(); ++k) {
+    if (stored[k] != name[k]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::int32_t VariableTable::Find(std::u16string_view name) const noexcept {
   if (buckets_.empty()) return 0;
   const std::size_t mask = buckets_.size() - 1;
+  const char16_t* const names = name_list_.data();
   for (std::size_t i = HashName(name) & mask;; i = (i + 1) & mask) {
     const std::int32_t slot = buckets_[i];
-    if (slot == 0 || NameAt(slot) == name) return slot;
+    if (slot == 0) return 0;
+    const NameSpan span = names_[static_cast<std::size_t>(slot)];
+    if (span.length == name.size() && SameCharacters(names + span.offset, name)) return slot;
   }
 }
 
