@@ -5,6 +5,8 @@
 // deep nesting cheap on the stack under AddressSanitizer too.
 #include "engine/grammar.hpp"
 
+#include <cmath>
+
 #include "engine/errors.hpp"
 #include "engine/failure.hpp"
 #include "engine/number_text.hpp"
@@ -115,6 +117,37 @@ VANDRELCALC_LEVEL double EvalFunctionCall(EvaluatorState& state, double value) {
   return negate ? -value : value;
 }
 
+// "," and the four arithmetic operators with a finite result cannot fail: they need neither the
+// call nor the failure checks of ApplyOperator, which gets every other case (and computes
+// the same result for those it is handed back).
+VANDRELCALC_LEVEL void ApplyBinaryOperator(EvaluatorState& state, Op op, double& left,
+                                           double right) {
+  double result;
+  switch (op) {
+    case Op::Comma:
+      left = right;
+      return;
+    case Op::Plus: result = left + right; break;
+    case Op::Minus: result = left - right; break;
+    case Op::Mul: result = left * right; break;
+    case Op::Div:
+      if (right == 0) {
+        ApplyOperator(state, op, left, right);
+        return;
+      }
+      result = left / right;
+      break;
+    default:
+      ApplyOperator(state, op, left, right);
+      return;
+  }
+  if (std::isfinite(result)) {
+    left = result;
+    return;
+  }
+  ApplyOperator(state, op, left, right);
+}
+
 // One left-to-right binary level. The right operand belongs to the level: 0 on entry,
 // and it keeps its last content from one operator to the next.
 template <double (*Next)(EvaluatorState&, double), bool (*IsLevelOperator)(Op)>
@@ -126,7 +159,7 @@ VANDRELCALC_LEVEL double EvalBinaryLevel(EvaluatorState& state, double value) {
     ScanToken(state);
     right = Next(state, right);
     if (state.Abandoned) break;
-    ApplyOperator(state, op, value, right);
+    ApplyBinaryOperator(state, op, value, right);
   }
   return value;
 }
@@ -214,7 +247,7 @@ double EvalCommaList(EvaluatorState& state, double value) {
     ScanToken(state);
     right = EvalAssignment(state, right);
     if (state.Abandoned) break;
-    ApplyOperator(state, Op::Comma, value, right);
+    ApplyBinaryOperator(state, Op::Comma, value, right);
     state.ListScratch.push_back(value);
   }
   if (!state.Abandoned) {

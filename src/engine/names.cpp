@@ -55,12 +55,15 @@ struct FunctionTable {
 };
 constexpr FunctionTable FUNCTION_TABLE{};
 
-// Bit k set: some function name begins with the letter 'a' + k.
-constexpr std::uint32_t FUNCTION_FIRST_LETTERS = [] {
+static_assert([] {
   std::uint32_t letters = 0;
-  for (const std::u16string_view name : FUNCTION_SPELLINGS) letters |= 1U << (name[0] - u'a');
-  return letters;
-}();
+  std::size_t longest = 0;
+  for (const std::u16string_view name : FUNCTION_SPELLINGS) {
+    letters |= 1U << (name[0] - u'a');
+    if (name.size() > longest) longest = name.size();
+  }
+  return letters == FUNCTION_FIRST_LETTERS && longest == LONGEST_FUNCTION_NAME;
+}(), "FUNCTION_FIRST_LETTERS or LONGEST_FUNCTION_NAME no longer match the function names");
 static_assert(FUNCTION_SPELLINGS.size() < NO_FUNCTION);
 static_assert(FUNCTION_TABLE.longest_probe <= 2, "choose another hash or a larger table");
 
@@ -70,11 +73,7 @@ std::u16string_view FunctionName(FunctionId id) noexcept {
   return FUNCTION_SPELLINGS[static_cast<std::size_t>(id)];
 }
 
-std::optional<FunctionId> FunctionIdOf(std::u16string_view name) noexcept {
-  if (name.size() < 2 || name.size() > 11 || name[0] < u'a' || name[0] > u'z' ||
-      ((FUNCTION_FIRST_LETTERS >> (name[0] - u'a')) & 1U) == 0) {
-    return std::nullopt;  // most variable names end here, without hashing
-  }
+std::optional<FunctionId> LookUpFunctionId(std::u16string_view name) noexcept {
   for (std::size_t k = FunctionHash(name);; k = (k + 1) & (FUNCTION_TABLE_SIZE - 1)) {
     const std::uint8_t id = FUNCTION_TABLE.ids[k];
     if (id == NO_FUNCTION) return std::nullopt;

@@ -2,6 +2,8 @@
 #include "engine/variables.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/failure.hpp"
 #include "engine/names.hpp"
@@ -38,9 +40,19 @@ std::uint32_t HashName(std::u16string_view name) noexcept {
   return h;
 }
 
-// Names are short: a plain loop beats a call to a general comparison.
+// Names are short: four characters at a time and a plain loop for the rest beat a call
+// to a general comparison.
 bool SameCharacters(const char16_t* stored, std::u16string_view name) noexcept {
-  for (std::size_t k = 0; k < name.size(); ++k) {
+  constexpr std::size_t CHUNK = sizeof(std::uint64_t) / sizeof(char16_t);
+  std::size_t k = 0;
+  for (; k + CHUNK <= name.size(); k += CHUNK) {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, stored + k, sizeof a);
+    std::memcpy(&b, name.data() + k, sizeof b);
+    if (a != b) return false;
+  }
+  for (; k < name.size(); ++k) {
     if (stored[k] != name[k]) return false;
   }
   return true;
@@ -106,7 +118,7 @@ std::int32_t VariableTable::Add(std::u16string_view name) {
   return slot;
 }
 
-std::int32_t VariableTable::Intern(std::u16string_view token, bool canonical) {
+std::int32_t VariableTable::InternNew(std::u16string_view token, bool canonical) {
   if (!canonical && NeedsFolding(token)) {
     if (!Exists(token)) Add(token);
     return 0;
