@@ -2,6 +2,7 @@
 #include "engine/entry.hpp"
 
 #include <cmath>
+#include <cstdint>
 
 #include "engine/errors.hpp"
 #include "engine/failure.hpp"
@@ -39,6 +40,14 @@ class BusyGuard {
 std::u16string ErrorResult(EvaluatorState& state) {
   state.NumericalResult = 0;
   return std::u16string{RESULT_ERROR};
+}
+
+// Where the comment begins, or npos. Most texts hold no comment marker: a test over the
+// whole text without an early exit (vector code) decides that before any search.
+std::size_t CommentStart(std::u16string_view text) noexcept {
+  std::uint16_t marked = 0;  // a 16-bit flag: GCC vectorises this, not a bool
+  for (const char16_t c : text) marked |= static_cast<std::uint16_t>(c == COMMENT_MARKER);
+  return marked != 0 ? text.find(COMMENT_MARKER) : std::u16string_view::npos;
 }
 
 }  // namespace
@@ -94,8 +103,8 @@ std::u16string GetExpressionValue(EvaluatorState& state, std::u16string& Exp) {
     return {};
   }
 
-  const std::size_t comment = Exp.find(COMMENT_MARKER);
-  if (comment != std::u16string::npos) {
+  const std::size_t comment = CommentStart(Exp);
+  if (comment != std::u16string_view::npos) {
     if (Trim(std::u16string_view{Exp}.substr(0, comment)).empty()) {
       state.NumericalResult = 0;
       return std::u16string{RESULT_NOTE_LINE};

@@ -38,6 +38,10 @@ struct EvaluatorState {
   Op TokenOp = Op::None;                     // for TK_DELIMITER
   FunctionId TokenFunction = FunctionId::Iif;  // for TK_FUNCTION
   std::int32_t TokenSlot = 0;  // for TK_VARIABLE: its slot, or 0 to look it up by name
+  // For TK_NUMBER: its value, when the scanner could read it on the way (ReadNumber's
+  // quick path); otherwise ReadNumber reads the token.
+  double TokenNumber = 0;
+  bool TokenNumberRead = false;
 
   bool ErrorCaptured = false;
   std::int16_t ErrorNumber = 0;

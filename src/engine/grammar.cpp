@@ -5,6 +5,8 @@
 // deep nesting cheap on the stack under AddressSanitizer too.
 #include "engine/grammar.hpp"
 
+#include <cmath>
+
 #include "engine/errors.hpp"
 #include "engine/failure.hpp"
 #include "engine/number_text.hpp"
@@ -13,8 +15,21 @@
 namespace vandrelcalc {
 namespace {
 
+// The binary levels are inlined into the assignment level, and the function call, group
+// and operand into the unary level: an operand costs two calls per group instead of
+// eleven, and each merged frame stays small (a few doubles), so nesting still fits a
+// small stack. The unary level stays out of line, as each binary level reads its next
+// level at two places.
+// Unoptimised builds keep every level a function of its own: there, forced inlining gives
+// each inlined copy's locals their own stack slots, and deep nesting would need a much
+// larger stack.
+#if defined(__OPTIMIZE__)
+#define VANDRELCALC_LEVEL [[gnu::always_inline]] inline
+#else
+#define VANDRELCALC_LEVEL inline
+#endif
+
 double EvalCommaList(EvaluatorState& state, double value);
-double EvalUnary(EvaluatorState& state, double value);
 
 bool IsSymbol(const EvaluatorState& state, Op op) noexcept {
   return state.TokenKind == TK_DELIMITER && state.TokenOp == op;
@@ -30,11 +45,11 @@ void Abandon(EvaluatorState& state) noexcept {
 }
 
 // operand -> number | variable
-double EvalOperand(EvaluatorState& state, double value) {
+VANDRELCALC_LEVEL double EvalOperand(EvaluatorState& state, double value) {
   try {
     switch (state.TokenKind) {
       case TK_NUMBER:
-        value = ReadNumber(state.Token);
+        value = state.TokenNumberRead ? state.TokenNumber : ReadNumber(state.Token);
         ScanToken(state);
         break;
       case TK_FUNCTION:
@@ -55,7 +70,7 @@ double EvalOperand(EvaluatorState& state, double value) {
 }
 
 // group -> "(" comma-list ")" | operand
-double EvalGroup(EvaluatorState& state, double value) {
+VANDRELCALC_LEVEL double EvalGroup(EvaluatorState& state, double value) {
   if (!IsSymbol(state, Op::LParen)) return EvalOperand(state, value);
   if (state.GroupDepth >= MAX_GROUP_DEPTH) {
     ReportError(state, ERR_OVERFLOW);
@@ -76,7 +91,7 @@ double EvalGroup(EvaluatorState& state, double value) {
 }
 
 // call -> group [ function group ]
-double EvalFunctionCall(EvaluatorState& state, double value) {
+VANDRELCALC_LEVEL double EvalFunctionCall(EvaluatorState& state, double value) {
   const bool started_on_function = state.TokenKind == TK_FUNCTION;
   value = EvalGroup(state, value);
   if (state.Abandoned || state.TokenKind != TK_FUNCTION) return value;
@@ -92,7 +107,7 @@ double EvalFunctionCall(EvaluatorState& state, double value) {
 }
 
 // unary -> { "+" | "-" } call
-double EvalUnary(EvaluatorState& state, double value) {
+[[gnu::noinline]] double EvalUnary(EvaluatorState& state, double value) {
   bool negate = false;
   while (IsSymbol(state, Op::Plus) || IsSymbol(state, Op::Minus)) {
     if (state.TokenOp == Op::Minus) negate = !negate;
@@ -102,10 +117,41 @@ double EvalUnary(EvaluatorState& state, double value) {
   return negate ? -value : value;
 }
 
+// "," and the four arithmetic operators with a finite result cannot fail: they need neither the
+// call nor the failure checks of ApplyOperator, which gets every other case (and computes
+// the same result for those it is handed back).
+VANDRELCALC_LEVEL void ApplyBinaryOperator(EvaluatorState& state, Op op, double& left,
+                                           double right) {
+  double result;
+  switch (op) {
+    case Op::Comma:
+      left = right;
+      return;
+    case Op::Plus: result = left + right; break;
+    case Op::Minus: result = left - right; break;
+    case Op::Mul: result = left * right; break;
+    case Op::Div:
+      if (right == 0) {
+        ApplyOperator(state, op, left, right);
+        return;
+      }
+      result = left / right;
+      break;
+    default:
+      ApplyOperator(state, op, left, right);
+      return;
+  }
+  if (std::isfinite(result)) {
+    left = result;
+    return;
+  }
+  ApplyOperator(state, op, left, right);
+}
+
 // One left-to-right binary level. The right operand belongs to the level: 0 on entry,
 // and it keeps its last content from one operator to the next.
 template <double (*Next)(EvaluatorState&, double), bool (*IsLevelOperator)(Op)>
-double EvalBinaryLevel(EvaluatorState& state, double value) {
+VANDRELCALC_LEVEL double EvalBinaryLevel(EvaluatorState& state, double value) {
   value = Next(state, value);
   double right = 0;
   while (!state.Abandoned && state.TokenKind == TK_DELIMITER && IsLevelOperator(state.TokenOp)) {
@@ -113,7 +159,7 @@ double EvalBinaryLevel(EvaluatorState& state, double value) {
     ScanToken(state);
     right = Next(state, right);
     if (state.Abandoned) break;
-    ApplyOperator(state, op, value, right);
+    ApplyBinaryOperator(state, op, value, right);
   }
   return value;
 }
@@ -132,23 +178,23 @@ bool IsLogicalOperator(Op op) {
 }
 
 // power -> unary { "^" unary }
-double EvalPower(EvaluatorState& state, double value) {
+VANDRELCALC_LEVEL double EvalPower(EvaluatorState& state, double value) {
   return EvalBinaryLevel<EvalUnary, IsPowerOperator>(state, value);
 }
 // multiplicative -> power { ("/" | "*" | "\" | "%") power }
-double EvalMultiplicative(EvaluatorState& state, double value) {
+VANDRELCALC_LEVEL double EvalMultiplicative(EvaluatorState& state, double value) {
   return EvalBinaryLevel<EvalPower, IsMultiplicativeOperator>(state, value);
 }
 // additive -> multiplicative { ("+" | "-") multiplicative }
-double EvalAdditive(EvaluatorState& state, double value) {
+VANDRELCALC_LEVEL double EvalAdditive(EvaluatorState& state, double value) {
   return EvalBinaryLevel<EvalMultiplicative, IsAdditiveOperator>(state, value);
 }
 // comparison -> additive { (">" | "==" | "<" | ">=" | "<=" | "<>") additive }
-double EvalComparison(EvaluatorState& state, double value) {
+VANDRELCALC_LEVEL double EvalComparison(EvaluatorState& state, double value) {
   return EvalBinaryLevel<EvalAdditive, IsComparisonOperator>(state, value);
 }
 // logical -> comparison { ("|" | "&" | "!" | "~") comparison }
-double EvalLogical(EvaluatorState& state, double value) {
+VANDRELCALC_LEVEL double EvalLogical(EvaluatorState& state, double value) {
   return EvalBinaryLevel<EvalComparison, IsLogicalOperator>(state, value);
 }
 
@@ -185,18 +231,24 @@ double EvalAssignment(EvaluatorState& state, double value) {
 // comma-list -> assignment { "," assignment }
 // Leaves one value per item in ArgList.
 double EvalCommaList(EvaluatorState& state, double value) {
-  const std::size_t first_item = state.ListScratch.size();
   value = EvalAssignment(state, value);
-  if (!state.Abandoned) {
+  if (state.Abandoned) return value;
+  if (!IsSymbol(state, Op::Comma)) {
+    // One item, as in most groups: it goes to ArgList directly.
+    state.ArgValues.clear();
+    state.ArgValues.push_back(value);
+    state.ArgListExists = true;
+    return value;
+  }
+  const std::size_t first_item = state.ListScratch.size();
+  state.ListScratch.push_back(value);
+  double right = 0;
+  while (IsSymbol(state, Op::Comma)) {
+    ScanToken(state);
+    right = EvalAssignment(state, right);
+    if (state.Abandoned) break;
+    ApplyBinaryOperator(state, Op::Comma, value, right);
     state.ListScratch.push_back(value);
-    double right = 0;
-    while (IsSymbol(state, Op::Comma)) {
-      ScanToken(state);
-      right = EvalAssignment(state, right);
-      if (state.Abandoned) break;
-      ApplyOperator(state, Op::Comma, value, right);
-      state.ListScratch.push_back(value);
-    }
   }
   if (!state.Abandoned) {
     state.ArgValues.assign(state.ListScratch.begin() + static_cast<std::ptrdiff_t>(first_item),

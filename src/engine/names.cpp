@@ -25,18 +25,47 @@ constexpr std::array<std::u16string_view, 21> OPERATOR_SPELLINGS = {
     u"<>", u"(", u")", u"&", u"|", u"!", u"~",
 };
 
-// Function names bucketed by their first letter, so a lookup compares a handful of names.
-struct FunctionBuckets {
-  std::array<std::array<std::uint8_t, 16>, 26> ids{};
-  std::array<std::uint8_t, 26> counts{};
-  constexpr FunctionBuckets() {
+// Function names in an open-addressing hash table built at compile time: a lookup hashes
+// the name once and usually compares it with a single entry.
+constexpr std::size_t FUNCTION_TABLE_SIZE = 256;  // a power of two, over twice the names
+constexpr std::uint8_t NO_FUNCTION = 0xFF;
+
+constexpr std::size_t FunctionHash(std::u16string_view name) noexcept {
+  std::uint32_t h = static_cast<std::uint32_t>(name.size());
+  for (const char16_t c : name) h = h * 33u + c;
+  return (h ^ (h >> 7)) & (FUNCTION_TABLE_SIZE - 1);
+}
+
+struct FunctionTable {
+  std::array<std::uint8_t, FUNCTION_TABLE_SIZE> ids{};
+  std::size_t longest_probe = 0;
+  constexpr FunctionTable() {
+    for (std::uint8_t& id : ids) id = NO_FUNCTION;
     for (std::size_t i = 0; i < FUNCTION_SPELLINGS.size(); ++i) {
-      const auto letter = static_cast<std::size_t>(FUNCTION_SPELLINGS[i][0] - u'a');
-      ids[letter][counts[letter]++] = static_cast<std::uint8_t>(i);
+      std::size_t probe = 0;
+      std::size_t k = FunctionHash(FUNCTION_SPELLINGS[i]);
+      while (ids[k] != NO_FUNCTION) {
+        k = (k + 1) & (FUNCTION_TABLE_SIZE - 1);
+        ++probe;
+      }
+      ids[k] = static_cast<std::uint8_t>(i);
+      if (probe > longest_probe) longest_probe = probe;
     }
   }
 };
-constexpr FunctionBuckets FUNCTION_BUCKETS{};
+constexpr FunctionTable FUNCTION_TABLE{};
+
+static_assert([] {
+  std::uint32_t letters = 0;
+  std::size_t longest = 0;
+  for (const std::u16string_view name : FUNCTION_SPELLINGS) {
+    letters |= 1U << (name[0] - u'a');
+    if (name.size() > longest) longest = name.size();
+  }
+  return letters == FUNCTION_FIRST_LETTERS && longest == LONGEST_FUNCTION_NAME;
+}(), "FUNCTION_FIRST_LETTERS or LONGEST_FUNCTION_NAME no longer match the function names");
+static_assert(FUNCTION_SPELLINGS.size() < NO_FUNCTION);
+static_assert(FUNCTION_TABLE.longest_probe <= 2, "choose another hash or a larger table");
 
 }  // namespace
 
@@ -44,16 +73,12 @@ std::u16string_view FunctionName(FunctionId id) noexcept {
   return FUNCTION_SPELLINGS[static_cast<std::size_t>(id)];
 }
 
-std::optional<FunctionId> FunctionIdOf(std::u16string_view name) noexcept {
-  if (name.size() < 2 || name.size() > 11 || name[0] < u'a' || name[0] > u'z') {
-    return std::nullopt;
-  }
-  const auto letter = static_cast<std::size_t>(name[0] - u'a');
-  for (std::size_t k = 0; k < FUNCTION_BUCKETS.counts[letter]; ++k) {
-    const std::uint8_t id = FUNCTION_BUCKETS.ids[letter][k];
+std::optional<FunctionId> LookUpFunctionId(std::u16string_view name) noexcept {
+  for (std::size_t k = FunctionHash(name);; k = (k + 1) & (FUNCTION_TABLE_SIZE - 1)) {
+    const std::uint8_t id = FUNCTION_TABLE.ids[k];
+    if (id == NO_FUNCTION) return std::nullopt;
     if (FUNCTION_SPELLINGS[id] == name) return static_cast<FunctionId>(id);
   }
-  return std::nullopt;
 }
 
 Op OperatorSymbolOf(std::u16string_view text) noexcept {

@@ -54,8 +54,23 @@ Op OperatorSymbolOf(std::u16string_view text) noexcept;
 // The spelling of an operator.
 std::u16string_view OperatorText(Op op) noexcept;
 
+// Bit k set: some function name or alias begins with the letter 'a' + k (checked against
+// the vocabulary where it is defined).
+inline constexpr std::uint32_t FUNCTION_FIRST_LETTERS = 0xEB9B5;
+inline constexpr std::size_t LONGEST_FUNCTION_NAME = 11;
+
+// The function a name of 2 to 11 lower-case-initial characters spells, if any.
+std::optional<FunctionId> LookUpFunctionId(std::u16string_view name) noexcept;
+
 // IsFunctionName: a member of FUNCTION_NAMES or FUNCTION_ALIASES (exact, case-sensitive).
-std::optional<FunctionId> FunctionIdOf(std::u16string_view name) noexcept;
+// Most variable names are turned away here, without a call.
+inline std::optional<FunctionId> FunctionIdOf(std::u16string_view name) noexcept {
+  if (name.size() < 2 || name.size() > LONGEST_FUNCTION_NAME || name[0] < u'a' ||
+      name[0] > u'z' || ((FUNCTION_FIRST_LETTERS >> (name[0] - u'a')) & 1U) == 0) {
+    return std::nullopt;
+  }
+  return LookUpFunctionId(name);
+}
 // Membership searches "{" name "}" in the two lists joined, so it also holds for the two
 // spans where entries meet without a comma; no name that reaches the scanner has braces.
 inline bool IsFunctionName(std::u16string_view name) noexcept {

@@ -1,10 +1,13 @@
 // Text form of a number and the readings of number texts.
 #include "engine/number_text.hpp"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -14,9 +17,6 @@
 namespace vandrelcalc {
 namespace {
 
-constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 
 // Plain digits of a whole number below 1E+15: the common case, without the general
@@ -93,9 +93,11 @@ bool QuickDecimal15(double magnitude, Decimal15& out) noexcept {
     return false;
   } else {
     if (!(magnitude >= 1e-13 && magnitude < 1e41)) return false;
-    int binary_exponent = 0;
-    std::frexp(magnitude, &binary_exponent);
-    int exponent = static_cast<int>(std::floor((binary_exponent - 1) * 0.30102999566398120));
+    // The magnitude is a normal number here: its binary exponent is in its bits, and
+    // (e * 78913) >> 18 is floor(e * log10(2)) over this whole range.
+    const int binary_exponent =
+        static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7FF) - 1022;
+    int exponent = ((binary_exponent - 1) * 78913) >> 18;
     for (int attempt = 0; attempt < 2; ++attempt) {
       const int k = 14 - exponent;
       if (k > 27 || k < -27) return false;
@@ -123,6 +125,34 @@ bool QuickDecimal15(double magnitude, Decimal15& out) noexcept {
     }
     return false;
   }
+}
+
+// "00" to "99": two digits per division.
+constexpr std::array<char, 200> DIGIT_PAIRS = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// `count` digits of n (which has no more), two at a time in 32-bit arithmetic.
+void WriteDigits(std::uint32_t n, char* out, int count) noexcept {
+  while (count >= 2) {
+    const std::uint32_t pair = n % 100;
+    n /= 100;
+    count -= 2;
+    std::memcpy(out + count, DIGIT_PAIRS.data() + 2 * pair, 2);
+  }
+  if (count == 1) out[0] = static_cast<char>('0' + n);
+}
+
+// The 15 digits of a number below 1E+15, with leading zeros: seven and then eight.
+void WriteFifteenDigits(std::uint64_t n, char* out) noexcept {
+  constexpr std::uint64_t EIGHT_DIGITS = 100000000;
+  WriteDigits(static_cast<std::uint32_t>(n / EIGHT_DIGITS), out, 7);
+  WriteDigits(static_cast<std::uint32_t>(n % EIGHT_DIGITS), out + 7, 8);
 }
 
 // Lays out 1 to 15 significant digits with decimal exponent `exponent` (of the first
@@ -234,11 +264,7 @@ std::size_t FormatNumber(double v, char16_t* out) noexcept {
   Decimal15 decimal;
   if (QuickDecimal15(std::fabs(v), decimal)) {
     char digits[15];
-    std::uint64_t rest = decimal.digits;
-    for (int i = 14; i >= 0; --i) {
-      digits[i] = static_cast<char>('0' + rest % 10);
-      rest /= 10;
-    }
+    WriteFifteenDigits(decimal.digits, digits);
     return LayOutDigits(v < 0, digits, 15, decimal.exponent, out);
   }
   // Subnormals carry fewer bits than 15 digits describe: only normal numbers may take the
@@ -278,31 +304,13 @@ bool ReadsAsNumber(std::u16string_view text) noexcept {
 
 namespace {
 
-// Most number tokens have at most 15 significant digits and a few decimals: then the
-// digits and the power of ten are both exact doubles, and one correctly rounded division
-// gives the nearest double. Returns false when the token needs the general reading.
 bool ReadShortNumber(std::u16string_view text, double& value) noexcept {
-  std::uint64_t digits = 0;
-  int significant = 0;
-  int decimals = 0;
-  bool point = false;
-  bool digit = false;
+  ShortNumberReading reading;
   for (const char16_t c : text) {
-    if (c == u'.') {
-      if (point) return false;
-      point = true;
-      continue;
-    }
-    if (c < u'0' || c > u'9') return false;
-    digit = true;
-    if (point) ++decimals;
-    if (digits == 0 && c == u'0') continue;  // leading zeros
-    if (++significant > 15) return false;
-    digits = digits * 10 + static_cast<std::uint64_t>(c - u'0');
+    if (c != u'.' && (c < u'0' || c > u'9')) return false;
+    reading.Add(c);
   }
-  if (!digit || decimals > 22) return false;
-  value = static_cast<double>(digits) / EXACT_POWERS_OF_TEN[decimals];
-  return true;
+  return reading.Value(value);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,53 @@ void AppendNumberText(std::u16string& out, double v);
 // at least one digit. Nearest double; underflow gives 0 or a subnormal. Throws an
 // overflow failure beyond the double range, another failure for any other text.
 double ReadNumber(std::u16string_view text);
+
+// Powers of ten that doubles hold exactly.
+inline constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The quick path of ReadNumber, fed one character ("0"-"9" or ".") at a time, so that the
+// scanner can read a number while it looks for the token's end. Most number tokens have
+// at most 15 significant digits and 22 decimals: then the digits and the power of ten are
+// both exact doubles, and one correctly rounded division gives the nearest double.
+class ShortNumberReading {
+ public:
+  constexpr void Add(char16_t c) noexcept {
+    if (c == u'.') {
+      ++points_;
+    } else {
+      Digit(static_cast<unsigned>(c - u'0'));
+    }
+  }
+  // d in 0..9. At most 15 significant digits means digits below 10^15: once there, the
+  // digits stop growing, so they never overflow.
+  constexpr void Digit(unsigned d) noexcept {
+    if (digits_ < FIFTEEN_DIGITS_END) digits_ = digits_ * 10 + d;
+    decimals_ += points_;
+    digit_ = true;
+  }
+  constexpr void Point() noexcept { ++points_; }
+
+  // The value, when the characters so far read as a number that the quick path covers;
+  // false leaves the reading to ReadNumber.
+  constexpr bool Value(double& value) const noexcept {
+    if (points_ > 1 || !digit_ || digits_ >= FIFTEEN_DIGITS_END || decimals_ > MAX_DECIMALS) {
+      return false;
+    }
+    value = static_cast<double>(digits_) / EXACT_POWERS_OF_TEN[decimals_];
+    return true;
+  }
+
+ private:
+  static constexpr std::uint64_t FIFTEEN_DIGITS_END = 1000000000000000;
+  static constexpr unsigned MAX_DECIMALS = 22;
+
+  std::uint64_t digits_ = 0;
+  unsigned decimals_ = 0;
+  unsigned points_ = 0;
+  bool digit_ = false;
+};
 
 // True when text reads as a number by ReadNumber's rule (no value computed).
 bool ReadsAsNumber(std::u16string_view text) noexcept;

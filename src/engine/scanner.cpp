@@ -7,6 +7,7 @@
 #include "engine/errors.hpp"
 #include "engine/evaluator_state.hpp"
 #include "engine/grammar.hpp"
+#include "engine/number_text.hpp"
 
 namespace vandrelcalc {
 namespace {
@@ -62,6 +63,77 @@ Op TwoCharacterOperator(char16_t first, char16_t second) noexcept {
   return Op::None;
 }
 
+// Digits and "." are read as they are passed; anything else before the next delimiter
+// still belongs to the token, which ReadNumber then reads (and refuses). Out of line: the
+// reading's registers would otherwise be saved for every symbol too.
+[[gnu::noinline]] void ScanNumber(EvaluatorState& state, std::size_t pos) {
+  const char16_t* text = state.RestText.data();
+  const std::size_t end = state.RestEnd;
+  ShortNumberReading reading;
+  std::size_t stop = pos;
+  for (; stop < end; ++stop) {
+    const char16_t c = text[stop];
+    const auto digit = static_cast<unsigned>(c - u'0');
+    if (digit <= 9) {
+      reading.Digit(digit);
+    } else if (c == u'.') {
+      reading.Point();
+    } else {
+      break;
+    }
+  }
+  bool plain = true;
+  for (; stop < end; ++stop) {
+    const CharClass c = ClassOf(text[stop]);
+    if (c == SYMBOL || c == CONTROL) break;
+    plain = false;
+  }
+  state.TokenNumberRead = plain && reading.Value(state.TokenNumber);
+  state.TokenKind = TK_NUMBER;
+  state.Token = std::u16string_view{text + pos, stop - pos};
+  state.RestPos = stop;
+}
+
+// Names call out to the function vocabulary and the variable table: kept out of
+// ScanToken, whose symbol path then needs no saved registers.
+[[gnu::noinline]] void ScanName(EvaluatorState& state, std::size_t pos, CharClass first_class) {
+  const char16_t* text = state.RestText.data();
+  const std::size_t end = state.RestEnd;
+  // Names end only at a delimiter: spaces, letters, digits and "." all belong to them.
+  static_assert(CONTROL == SYMBOL + 1);
+  unsigned classes_seen = 1U << first_class;
+  std::size_t stop = pos + 1;
+  for (; stop < end; ++stop) {
+    const CharClass c = ClassOf(text[stop]);
+    if (static_cast<unsigned>(c - SYMBOL) <= CONTROL - SYMBOL) break;  // SYMBOL or CONTROL
+    classes_seen |= 1U << c;
+  }
+  const bool canonical = (classes_seen & ((1U << CAPITAL) | (1U << SPACE))) == 0;
+  const std::u16string_view token{text + pos, stop - pos};
+  state.RestPos = stop;
+  if (canonical) {
+    if (const auto function = FunctionIdOf(token)) {
+      state.TokenKind = TK_FUNCTION;
+      state.TokenFunction = *function;
+      state.Token = token;
+      return;
+    }
+  }
+  // The kind is set before the variable is created: if creation fails, the token
+  // stays empty with this kind, as the levels above then see it.
+  state.TokenKind = TK_VARIABLE;
+  state.Token = {};
+  state.TokenSlot = state.Vars.Intern(token, canonical);
+  state.Token = token;
+}
+
+// The character starts no token; it stays at the front of the rest.
+[[gnu::noinline]] void ScanBadSymbol(EvaluatorState& state) {
+  state.TokenKind = TK_NONE;
+  state.Token = {};
+  ReportError(state, ERR_BAD_SYMBOL);
+}
+
 }  // namespace
 
 void ScanToken(EvaluatorState& state) {
@@ -98,44 +170,15 @@ void ScanToken(EvaluatorState& state) {
     return;
   }
 
-  if (first_class >= LETTER) {
-    // Names and numbers end only at a delimiter: spaces, letters, digits and "." all
-    // belong to the token.
-    bool canonical = first_class != CAPITAL;
-    std::size_t stop = pos + 1;
-    for (; stop < end; ++stop) {
-      const CharClass c = ClassOf(text[stop]);
-      if (c == SYMBOL || c == CONTROL) break;
-      canonical = canonical && c != CAPITAL && c != SPACE;
-    }
-    const std::u16string_view token{text + pos, stop - pos};
-    state.RestPos = stop;
-    if (first_class == NUMBER) {
-      state.TokenKind = TK_NUMBER;
-      state.Token = token;
-      return;
-    }
-    if (canonical) {
-      if (const auto function = FunctionIdOf(token)) {
-        state.TokenKind = TK_FUNCTION;
-        state.TokenFunction = *function;
-        state.Token = token;
-        return;
-      }
-    }
-    // The kind is set before the variable is created: if creation fails, the token
-    // stays empty with this kind, as the levels above then see it.
-    state.TokenKind = TK_VARIABLE;
-    state.Token = {};
-    state.TokenSlot = state.Vars.Intern(token, canonical);
-    state.Token = token;
+  if (first_class == NUMBER) {
+    ScanNumber(state, pos);
     return;
   }
-
-  state.TokenKind = TK_NONE;
-  state.Token = {};
-  // The character starts no token; it stays at the front of the rest.
-  ReportError(state, ERR_BAD_SYMBOL);
+  if (first_class >= LETTER) {
+    ScanName(state, pos, first_class);
+    return;
+  }
+  ScanBadSymbol(state);
 }
 
 }  // namespace vandrelcalc

@@ -2,6 +2,8 @@
 #include "engine/variables.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/failure.hpp"
 #include "engine/names.hpp"
@@ -26,11 +28,34 @@ std::u16string FoldedName(std::u16string_view name) {
   return std::u16string{Trim(s)};
 }
 
-// FNV-1a over the code units: names are short, so a simple hash beats a general one.
+// FNV-1a over the code units (names are short, so a simple hash beats a general one),
+// then mixed: the index takes the low bits, which plain FNV-1a spreads badly over names
+// that differ only in their last digits, such as v1 to v3000.
 std::uint32_t HashName(std::u16string_view name) noexcept {
   std::uint32_t h = 2166136261u;
   for (const char16_t c : name) h = (h ^ c) * 16777619u;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
   return h;
+}
+
+// Names are short: four characters at a time and a plain loop for the rest beat a call
+// to a general comparison.
+bool SameCharacters(const char16_t* stored, std::u16string_view name) noexcept {
+  constexpr std::size_t CHUNK = sizeof(std::uint64_t) / sizeof(char16_t);
+  std::size_t k = 0;
+  for (; k + CHUNK <= name.size(); k += CHUNK) {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, stored + k, sizeof a);
+    std::memcpy(&b, name.data() + k, sizeof b);
+    if (a != b) return false;
+  }
+  for (; k < name.size(); ++k) {
+    if (stored[k] != name[k]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -38,9 +63,12 @@ std::uint32_t HashName(std::u16string_view name) noexcept {
 std::int32_t VariableTable::Find(std::u16string_view name) const noexcept {
   if (buckets_.empty()) return 0;
   const std::size_t mask = buckets_.size() - 1;
+  const char16_t* const names = name_list_.data();
   for (std::size_t i = HashName(name) & mask;; i = (i + 1) & mask) {
     const std::int32_t slot = buckets_[i];
-    if (slot == 0 || NameAt(slot) == name) return slot;
+    if (slot == 0) return 0;
+    const NameSpan span = names_[static_cast<std::size_t>(slot)];
+    if (span.length == name.size() && SameCharacters(names + span.offset, name)) return slot;
   }
 }
 
@@ -90,7 +118,7 @@ std::int32_t VariableTable::Add(std::u16string_view name) {
   return slot;
 }
 
-std::int32_t VariableTable::Intern(std::u16string_view token, bool canonical) {
+std::int32_t VariableTable::InternNew(std::u16string_view token, bool canonical) {
   if (!canonical && NeedsFolding(token)) {
     if (!Exists(token)) Add(token);
     return 0;

@@ -38,7 +38,13 @@ class VariableTable {
   // must be looked up by its text, as ReadVariable and VariableIndex would.
   // `canonical` may be passed as false conservatively; true promises no capital and no
   // space in the token.
-  std::int32_t Intern(std::u16string_view token, bool canonical);
+  std::int32_t Intern(std::u16string_view token, bool canonical) {
+    // A known name from the canonical text, the common case, costs one lookup.
+    if (canonical) {
+      if (const std::int32_t slot = Find(token); slot != 0) return slot;
+    }
+    return InternNew(token, canonical);
+  }
   // VariableIndex: the slot of the trimmed name; 1 when it is not present.
   std::int32_t Index(std::u16string_view name) const noexcept;
   // ReadVariable; a failure when the table has no slot for it.
@@ -68,6 +74,7 @@ class VariableTable {
   void MaterialiseListing();
   void IndexSlot(std::int32_t slot);
   void GrowIndex();
+  std::int32_t InternNew(std::u16string_view token, bool canonical);
 
   std::u16string name_list_;          // VarNameList, capacity reserved once: views stay valid
   std::vector<NameSpan> names_;       // slot -> name; slot 0 is the empty slot

@@ -47,6 +47,11 @@ static_assert(FoldOutsideBlock(RIGHT_DOUBLE_QUOTE) == u'"');
 }  // namespace
 
 void FoldCharacters(std::u16string& text) noexcept {
+  // The bits of all characters together: below the lowest wide character, no character
+  // is. A loop without an early exit, which the compiler turns into vector code.
+  char16_t all_bits = 0;
+  for (const char16_t c : text) all_bits |= c;
+  if (all_bits < LOWEST_WIDE_CHARACTER) return;
   for (char16_t& c : text) {
     if (c < LOWEST_WIDE_CHARACTER) continue;  // ASCII and most other text: nothing to do
     if (c >= FULL_WIDTH_BLOCK) {

@@ -7,6 +7,8 @@
 // mantissa reads the destination.
 #include "normalise/literals.hpp"
 
+#include <cstdint>
+
 #include "engine/errors.hpp"
 #include "engine/names.hpp"
 #include "normalise/lower_case.hpp"
@@ -44,8 +46,13 @@ void AppendRewrittenLiterals(std::u16string_view source, EvaluatorState& state,
   const std::size_t text_start = dest.size();
   dest.append(source);
 
-  // Most texts hold no literal: look for an "e" that follows a digit or "." and is not
-  // the last character.
+  // Most texts hold no "e" at all: a test over the whole text without an early exit
+  // (vector code; a 16-bit flag, which GCC vectorises where it does not a bool).
+  std::uint16_t has_e = 0;
+  for (const char16_t c : source) has_e |= static_cast<std::uint16_t>(IsExponentMarker(c));
+  if (has_e == 0) return;
+
+  // Look for an "e" that follows a digit or "." and is not the last character.
   std::size_t e = 1;
   for (; e + 1 < n; ++e) {
     if (IsExponentMarker(source[e]) && IsNumberCharChar(source[e - 1])) break;

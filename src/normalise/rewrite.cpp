@@ -85,6 +85,15 @@ struct TokenVerdict {
 
 constexpr TokenVerdict Refused(ErrorCode error) { return {TokenVerdict::Refuse, error, {}}; }
 
+// For a token of digits and "." with at least one ".": whether it reads as a number
+// (ReadsAsNumber), that is one "." and a digit. Counting needs no early exit, so the
+// compiler turns it into vector code.
+bool HasOnePointAndADigit(std::u16string_view name) noexcept {
+  std::size_t points = 0;
+  for (const char16_t c : name) points += c == u'.' ? 1 : 0;
+  return points == 1 && name.size() >= 2;
+}
+
 // The token tests, in their order; the first that applies decides. `after` is the
 // working text behind the token. It is read before word operators are replaced: a word
 // operator begins and ends with a letter and its symbol is none of "=", "(" and ")", so
@@ -113,7 +122,7 @@ TokenVerdict JudgeToken(const Token& token, std::u16string_view after) {
   }
   const std::uint8_t found = token.classes;
   if (spaced) return Refused(ERR_BAD_NAME);  // two words or numbers side by side
-  if (!(found & (WORD | STRANGE)) && (!(found & POINT) || ReadsAsNumber(name))) {
+  if (!(found & (WORD | STRANGE)) && (!(found & POINT) || HasOnePointAndADigit(name))) {
     return {};  // a number
   }
   if ((found & (POINT | STRANGE)) || !(found & LETTER)) return Refused(ERR_BAD_NAME);

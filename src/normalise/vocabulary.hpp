@@ -69,13 +69,30 @@ constexpr bool ReplacementsNeedAtMostOneZero() {
 }
 static_assert(ReplacementsNeedAtMostOneZero());
 
+// WORD_OPERATORS by first letter (index + 1, 0 for none): every word operator has a
+// first letter of its own, so a word is compared with one entry at most.
+inline constexpr std::array<std::uint8_t, 26> WORD_OPERATOR_BY_LETTER = [] {
+  std::array<std::uint8_t, 26> by_letter{};
+  for (std::size_t i = 0; i < WORD_OPERATORS.size(); ++i) {
+    by_letter[static_cast<std::size_t>(WORD_OPERATORS[i].word[0] - u'a')] =
+        static_cast<std::uint8_t>(i + 1);
+  }
+  return by_letter;
+}();
+static_assert([] {
+  int found = 0;
+  for (const std::uint8_t entry : WORD_OPERATOR_BY_LETTER) found += entry != 0;
+  return found == static_cast<int>(WORD_OPERATORS.size());
+}(), "two word operators share a first letter");
+
 // The symbol a word stands for, or 0 when it is no word operator.
 constexpr char16_t WordOperatorSymbol(std::u16string_view word) noexcept {
   if (word.size() < 2 || word.size() > 3) return 0;  // most words: no comparison at all
-  for (const WordOperator& entry : WORD_OPERATORS) {
-    if (entry.word == word) return entry.symbol;
-  }
-  return 0;
+  if (word[0] < u'a' || word[0] > u'z') return 0;
+  const std::uint8_t entry = WORD_OPERATOR_BY_LETTER[static_cast<std::size_t>(word[0] - u'a')];
+  if (entry == 0) return 0;
+  const WordOperator& candidate = WORD_OPERATORS[entry - 1];
+  return candidate.word == word ? candidate.symbol : char16_t{0};
 }
 
 // Bit k set: some replaced name begins with the letter 'a' + k.

@@ -1,0 +1,61 @@
+#!/bin/sh
+# Instruction counts per operation for the four performance targets, under callgrind.
+# Each workload runs twice, with 1 and with 2 repetitions (or 0 and 1 for the host); the
+# difference of the two totals is the cost of the operation alone.
+#
+#   bench/count-instructions.sh [build-dir]      (default build/release; needs valgrind)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/release}
+count="$build/bench/vandrelcalc_count"
+cli="$build/cli/vandrelcalc"
+data="$root/bench/data"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Total instructions of one command under callgrind; stdin from $IN when set.
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file="$work/out" "$@" <"${IN:-/dev/null}" \
+    >/dev/null 2>"$work/log"
+  sed -n 's/.*Collected : *//p' "$work/log"
+}
+
+# Instructions for one repetition of a vandrelcalc_count workload.
+per_run() {
+  one=$(instructions "$count" "$@" 1)
+  two=$(instructions "$count" "$@" 2)
+  echo $((two - one))
+}
+
+echo "target                               instructions"
+corpus_lines=$(wc -l <"$data/corpus.txt")
+corpus=$(per_run corpus)
+awk -v c="$corpus" -v n="$corpus_lines" \
+  'BEGIN { printf "corpus one-shot, per expression      %.0f\n", c / n }'
+
+index=0
+while IFS="$(printf '\t')" read -r family size _ text; do
+  bytes=$(printf '%s' "$text" | wc -c)
+  cost=$(per_run long "$index")
+  awk -v c="$cost" -v b="$bytes" -v f="$family" -v s="$size" \
+    'BEGIN { printf "long %-5s %-4s per byte             %.1f\n", f, s, c / b }'
+  index=$((index + 1))
+done <"$data/long.txt"
+
+last1=$(per_run last 1)
+last3000=$(per_run last 3000)
+sum=$(per_run sum)
+awk -v a="$last1" -v b="$last3000" 'BEGIN {
+  printf "v1*2+1 with 1 variable               %d\n", a
+  printf "v3000*2+1 with 3,000 variables       %d (%.2fx)\n", b, b / a }'
+echo "sum of 3,000 variables               $sum"
+
+# The host reads the definitions and the corpus, then the definitions and the corpus
+# twice, from stdin: the difference is one steady-state pass, as in the library loop
+# (the first pass also pays for buffers growing to their working size).
+cat "$data/vars.txt" "$data/corpus.txt" >"$work/once"
+cat "$data/vars.txt" "$data/corpus.txt" "$data/corpus.txt" >"$work/twice"
+host_once=$(IN="$work/once" instructions "$cli" --no-error-box)
+host_twice=$(IN="$work/twice" instructions "$cli" --no-error-box)
+awk -v h=$((host_twice - host_once)) -v c="$corpus" -v n="$corpus_lines" 'BEGIN {
+  printf "host, per corpus line                %.0f (%.2fx the library loop)\n", h / n, h / c }'
