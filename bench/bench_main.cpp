@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "corpus.hpp"
-#include "engine/entry.hpp"
-#include "engine/evaluator_state.hpp"
+#include "api/entry.hpp"
+#include "api/evaluator_state.hpp"
 #include "normalise/fold.hpp"
 #include "normalise/rewrite.hpp"
 #include "vandrelcalc/evaluator.hpp"
@@ -72,13 +72,13 @@ BENCHMARK(BM_CorpusStageFold);
 
 void BM_CorpusStageRewrite(benchmark::State& state) {
   EvaluatorState evaluator;
-  evaluator.ErrorShowEnabled = false;
+  evaluator.Errors.Settings.ErrorShowEnabled = false;
   const auto& corpus = Data().corpus;
   std::u16string canonical;
   for (auto _ : state) {
     for (const auto& line : corpus) {
-      evaluator.ErrorCaptured = false;
-      RewriteExpression(line, evaluator, canonical);
+      evaluator.Errors.ErrorCaptured = false;
+      RewriteExpression(line, evaluator.Errors, canonical);
       benchmark::DoNotOptimize(canonical.data());
     }
   }
@@ -89,13 +89,13 @@ BENCHMARK(BM_CorpusStageRewrite);
 // Canonical texts of the corpus, for the stages after the rewriting.
 std::vector<std::u16string> CanonicalCorpus() {
   EvaluatorState evaluator;
-  evaluator.ErrorShowEnabled = false;
+  evaluator.Errors.Settings.ErrorShowEnabled = false;
   std::vector<std::u16string> texts;
   for (const auto& line : Data().corpus) {
-    evaluator.ErrorCaptured = false;
+    evaluator.Errors.ErrorCaptured = false;
     std::u16string canonical;
-    RewriteExpression(line, evaluator, canonical);
-    if (!evaluator.ErrorCaptured) texts.push_back(canonical);
+    RewriteExpression(line, evaluator.Errors, canonical);
+    if (!evaluator.Errors.ErrorCaptured) texts.push_back(canonical);
   }
   return texts;
 }
@@ -105,10 +105,10 @@ void BM_CorpusStageGrammar(benchmark::State& state) {
   Evaluator calc;
   calc.SetErrorShowEnabled(false);
   EvaluatorState evaluator;
-  evaluator.ErrorShowEnabled = false;
+  evaluator.Errors.Settings.ErrorShowEnabled = false;
   for (auto definition : Data().vars) {
-    evaluator.ErrorCaptured = false;
-    RewriteExpression(definition, evaluator, evaluator.RestText);
+    evaluator.Errors.ErrorCaptured = false;
+    RewriteExpression(definition, evaluator.Errors, evaluator.Scan.RestText);
     EvaluateCanonical(evaluator);
   }
   const auto texts = CanonicalCorpus();
@@ -116,8 +116,8 @@ void BM_CorpusStageGrammar(benchmark::State& state) {
   for (const auto& text : texts) bytes += static_cast<std::int64_t>(text.size());
   for (auto _ : state) {
     for (const auto& text : texts) {
-      evaluator.ErrorCaptured = false;
-      evaluator.RestText.assign(text);
+      evaluator.Errors.ErrorCaptured = false;
+      evaluator.Scan.RestText.assign(text);
       auto result = EvaluateCanonical(evaluator);
       benchmark::DoNotOptimize(result);
     }

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "engine/number_text.hpp"
+#include "base/number_text.hpp"
 #include "vandrelcalc/evaluator.hpp"
 #include "vandrelcalc/utf.hpp"
 

@@ -16,7 +16,7 @@ install(TARGETS vandrelcalc_shared vandrelcalc vandrelcalc_control
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The headers of the installed libraries, named one by one: a header joins the package
 # together with the library that implements it.
-set(VANDRELCALC_PUBLIC_HEADERS evaluator.hpp export.hpp number_text.hpp utf.hpp vandrelcalc.h)
+set(VANDRELCALC_PUBLIC_HEADERS error_display.hpp evaluator.hpp export.hpp number_text.hpp utf.hpp vandrelcalc.h)
 list(TRANSFORM VANDRELCALC_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/include/vandrelcalc/)
 install(FILES ${VANDRELCALC_PUBLIC_HEADERS} ${PROJECT_BINARY_DIR}/include/vandrelcalc/version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vandrelcalc)

@@ -31,17 +31,17 @@ struct Rewritten {
 // Returns false when the rewriting failed (a bound or a code part of layout alone).
 bool Rewrite(std::u16string_view input, Rewritten& out) {
   EvaluatorState state;
-  state.ErrorShowEnabled = false;
+  state.Errors.Settings.ErrorShowEnabled = false;
   try {
-    RewriteExpression(input, state, out.text);
+    RewriteExpression(input, state.Errors, out.text);
   } catch (const ArithmeticFailure& failure) {
     Require((failure.overflow && input.size() > LONGEST_SAFE_CODE_PART) || OnlyLayout(input),
             "the rewriting failed for a short text with content");
     return false;
   }
   Require(!state.Vars.HasSlots(), "the rewriting created variables");
-  out.captured = state.ErrorCaptured;
-  out.error_number = state.ErrorNumber;
+  out.captured = state.Errors.ErrorCaptured;
+  out.error_number = state.Errors.ErrorNumber;
   return true;
 }
 

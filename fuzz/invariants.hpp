@@ -13,13 +13,15 @@
 #include <utility>
 #include <vector>
 
-#include "engine/entry.hpp"
-#include "engine/errors.hpp"
-#include "engine/evaluator_state.hpp"
-#include "engine/failure.hpp"
-#include "engine/names.hpp"
-#include "engine/number_text.hpp"
-#include "engine/variables.hpp"
+#include "api/entry.hpp"
+#include "api/evaluator_state.hpp"
+#include "base/ascii.hpp"
+#include "base/errors.hpp"
+#include "base/failure.hpp"
+#include "base/lexicon.hpp"
+#include "base/limits.hpp"
+#include "base/number_text.hpp"
+#include "evaluation/variables.hpp"
 #include "normalise/rewrite.hpp"
 #include "vandrelcalc/evaluator.hpp"
 #include "vandrelcalc/utf.hpp"
@@ -57,7 +59,7 @@ inline std::u16string DecodeInput(const std::uint8_t* data, std::size_t size) {
 
 // No rewrite makes a text more than 16 times as long (a lone "e" becomes a 16-character
 // number text), so a code part up to this length cannot reach the bound of the working text.
-inline constexpr std::size_t LONGEST_SAFE_CODE_PART = MAX_REWRITE_LENGTH / 16;
+inline constexpr std::size_t LONGEST_SAFE_CODE_PART = MAX_TEXT_LENGTH / 16;
 
 // A name of L characters takes at least L + 1 code units of a code part (its delimiter)
 // and L + 2 characters of the braced name list ("{" name "}"): each evaluation adds at most
@@ -84,10 +86,10 @@ inline bool OnlyLayout(std::u16string_view text) {
 inline bool RewritingIsCanonical() {
   static const bool canonical = [] {
     EvaluatorState state;
-    state.ErrorShowEnabled = false;
+    state.Errors.Settings.ErrorShowEnabled = false;
     std::u16string out;
-    RewriteExpression(u"Q + 1", state, out);
-    const bool is_canonical = !state.ErrorCaptured && out == u"q+1";
+    RewriteExpression(u"Q + 1", state.Errors, out);
+    const bool is_canonical = !state.Errors.ErrorCaptured && out == u"q+1";
     if (!is_canonical) {
       std::fprintf(stderr, "note: the rewriting passes text through; the canonical-text "
                            "checks are off in this build\n");
@@ -286,7 +288,7 @@ inline void CheckOutcome(const Outcome& o, const FailureContext& context) {
     // Only the bounds and a code part of layout alone end a call as failed.
     Require(apostrophe == std::u16string::npos, "a failed call left the comment in Exp");
     const bool too_long = o.exp.size() > LONGEST_SAFE_CODE_PART;
-    const bool name_list_full = context.name_list_growth_bound > MAX_NAME_LIST_LENGTH;
+    const bool name_list_full = context.name_list_growth_bound > MAX_TEXT_LENGTH;
     const bool layout = OnlyLayout(o.exp);
     if (o.failure == FailureKind::Overflow) {
       Require(too_long || name_list_full || layout, "a short text ended the call with an overflow");
@@ -439,7 +441,7 @@ inline std::size_t SignZeroCandidates(std::u16string_view text) {
 // included (those join tokens after the checks, so the token rules cannot hold for them).
 inline void CheckCanonicalTextAnyInput(std::u16string_view out) {
   Require(!out.empty(), "the rewriting returned nothing and reported nothing");
-  Require(out.size() - SignZeroCandidates(out) <= MAX_REWRITE_LENGTH,
+  Require(out.size() - SignZeroCandidates(out) <= MAX_TEXT_LENGTH,
           "the canonical text is longer than the bound");
   std::size_t open = 0;
   std::size_t close = 0;
@@ -475,7 +477,7 @@ inline void CheckCanonicalTokens(std::u16string_view out) {
     Require(!IsOneOf(token, std::begin(REPLACED_CONSTANTS), std::end(REPLACED_CONSTANTS)),
             "true, false, pi or e left in canonical text");
     const auto function = FunctionIdOf(token);
-    Require(!function || static_cast<int>(*function) < CANONICAL_FUNCTION_COUNT,
+    Require(!function || !IsAlias(*function),
             "an alias left in canonical text");
     if (!function) {
       Require(end == out.size() || out[end] != u'(', "an operand directly before a group");

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "vandrelcalc/error_display.hpp"
 #include "vandrelcalc/export.hpp"
 
 /// The VandrelCalc component: the C++ API (the C API is in vandrelcalc.h).
@@ -40,16 +41,6 @@ class VANDRELCALC_API CallFailed : public std::runtime_error {
 
  private:
   FailureKind kind_;
-};
-
-/// Where the first error of an evaluation is shown while ErrorShowEnabled is true.
-/// The call blocks the evaluation until it returns, like a modal box would.
-class VANDRELCALC_API ErrorDisplay {
- public:
-  /// Hosts derive from this class; the evaluator never deletes a display.
-  virtual ~ErrorDisplay();
-  /// caption is ErrorWindowCaption; text is "错误号：N" CR LF "错误信息：message".
-  virtual void ShowError(std::u16string_view caption, std::u16string_view text) = 0;
 };
 
 struct EvaluatorState;

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "capi/c_texts.hpp"
-#include "engine/entry.hpp"
-#include "engine/number_text.hpp"
+#include "api/entry.hpp"
+#include "base/number_text.hpp"
 #include "vandrelcalc/evaluator.hpp"
 #include "vandrelcalc/utf.hpp"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/int32_conversion.hpp"
+#include "base/int32_conversion.hpp"
 #include "functions/function_constants.hpp"
 
 namespace vandrelcalc {

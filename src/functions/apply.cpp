@@ -5,10 +5,9 @@
 #include <array>
 #include <cstddef>
 
-#include "engine/errors.hpp"
-#include "engine/evaluator_state.hpp"
-#include "engine/failure.hpp"
-#include "functions/arg_list.hpp"
+#include "base/errors.hpp"
+#include "base/failure.hpp"
+#include "functions/arguments.hpp"
 #include "functions/checked_arithmetic.hpp"
 #include "functions/combinatorics.hpp"
 #include "functions/list_functions.hpp"
@@ -18,19 +17,27 @@
 namespace vandrelcalc {
 namespace {
 
-// Exactly one of scalar and list is set (Scalar and List below build the entries).
+// One implementation per canonical function; exactly one of the pointers is set, or none
+// for "rnd", which draws from the instance's generator.
 struct FunctionEntry {
   FunctionId id;
-  ScalarFunction scalar;
-  ListFunction list;
+  PureFunction pure = nullptr;
+  CheckedFunction checked = nullptr;
+  ListFunction list = nullptr;
+
+  constexpr FunctionShape Shape() const noexcept {
+    return list != nullptr ? FunctionShape::List : FunctionShape::Scalar;
+  }
 };
 
-constexpr FunctionEntry Scalar(FunctionId id, ScalarFunction function) {
-  return {id, function, nullptr};
-}
-constexpr FunctionEntry List(FunctionId id, ListFunction function) {
+constexpr FunctionEntry Scalar(FunctionId id, PureFunction function) { return {id, function}; }
+constexpr FunctionEntry Scalar(FunctionId id, CheckedFunction function) {
   return {id, nullptr, function};
 }
+constexpr FunctionEntry List(FunctionId id, ListFunction function) {
+  return {id, nullptr, nullptr, function};
+}
+constexpr FunctionEntry Random(FunctionId id) { return {id}; }
 
 // The canonical functions in the order of FunctionId.
 constexpr std::array<FunctionEntry, CANONICAL_FUNCTION_COUNT> FUNCTION_TABLE = {{
@@ -75,37 +82,49 @@ constexpr std::array<FunctionEntry, CANONICAL_FUNCTION_COUNT> FUNCTION_TABLE = {
     Scalar(FunctionId::Arccsc, scalar::Arccsc),
     Scalar(FunctionId::Sec, scalar::Sec),
     Scalar(FunctionId::Csc, scalar::Csc),
-    Scalar(FunctionId::Rnd, NextRandom),
+    Random(FunctionId::Rnd),
 }};
 
-constexpr bool IsInFunctionIdOrder(const std::array<FunctionEntry, CANONICAL_FUNCTION_COUNT>& table) {
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    if (static_cast<std::size_t>(table[i].id) != i) return false;
+// Each entry implements the function of its row in the lexicon, with the row's shape.
+static_assert([] {
+  for (std::size_t i = 0; i < FUNCTION_TABLE.size(); ++i) {
+    const FunctionEntry& entry = FUNCTION_TABLE[i];
+    if (static_cast<std::size_t>(entry.id) != i || entry.Shape() != FUNCTIONS[i].shape) {
+      return false;
+    }
   }
   return true;
-}
-static_assert(IsInFunctionIdOrder(FUNCTION_TABLE), "FUNCTION_TABLE must follow FunctionId");
+}(), "FUNCTION_TABLE must follow the lexicon's FUNCTIONS");
 
 // The function's result; throws ArithmeticFailure.
-double Evaluate(EvaluatorState& state, const FunctionEntry& entry, double value) {
-  const ArgList args(state);
-  if (entry.list != nullptr) return entry.list(state, args, value);
+double Evaluate(const FunctionEntry& entry, const ArgList& list, RandomState& random,
+                ErrorSink& errors, double value) {
+  const Arguments args(list);
+  if (entry.list != nullptr) return entry.list(args, errors, value);
   if (args.Count() != 1) {
-    ReportError(state, ERR_BAD_ARGUMENT);
+    ReportError(errors, ERR_BAD_ARGUMENT);
     return value;
   }
-  return CheckResult(entry.scalar(state, value), value);
+  double result;
+  if (entry.pure != nullptr) {
+    result = entry.pure(value);
+  } else if (entry.checked != nullptr) {
+    result = entry.checked(value, errors);
+  } else {
+    result = NextRandom(random, value);
+  }
+  return CheckResult(result, value);
 }
 
 }  // namespace
 
-void ApplyFunction(EvaluatorState& state, FunctionId id, double& value) {
-  const auto index = static_cast<std::size_t>(id);
-  if (index >= FUNCTION_TABLE.size()) return;  // an alias
+void ApplyFunction(FunctionId id, const ArgList& args, RandomState& random, ErrorSink& errors,
+                   double& value) {
+  if (IsAlias(id)) return;
   try {
-    value = Evaluate(state, FUNCTION_TABLE[index], value);
+    value = Evaluate(FUNCTION_TABLE[static_cast<std::size_t>(id)], args, random, errors, value);
   } catch (const ArithmeticFailure& failure) {
-    ReportError(state, failure.overflow ? ERR_OVERFLOW : ERR_UNKNOWN);
+    ReportError(errors, failure.overflow ? ERR_OVERFLOW : ERR_UNKNOWN);
   }
 }
 

@@ -1,22 +1,24 @@
 // ApplyFunction: the function library's single entry.
 #pragma once
 
-#include "engine/names.hpp"
+#include "base/errors.hpp"
+#include "base/lexicon.hpp"
+#include "functions/arguments.hpp"
+#include "functions/random.hpp"
 
 namespace vandrelcalc {
 
-struct EvaluatorState;
-
 // Replaces value by the result of function id applied to the argument list the grammar
-// has just completed (value is that list's value, ArgList its items).
+// has just completed (value is that list's value, `args` its items).
 //
 // A scalar function works on value itself and takes exactly one argument: more are
-// refused with ERR_BAD_ARGUMENT. A list function reads ArgList. Domain errors are
-// reported through ReportError and the function goes on as its rule says. Failures inside
-// the function are caught here (overflow -> ERR_OVERFLOW, anything else -> ERR_UNKNOWN,
-// reading ArgList before any list was completed included) and leave value as it came in.
+// refused with ERR_BAD_ARGUMENT. A list function reads `args`. Domain errors are
+// reported to `errors` and the function goes on as its rule says. Failures inside the
+// function are caught here (overflow -> ERR_OVERFLOW, anything else -> ERR_UNKNOWN,
+// reading the list before any list was completed included) and leave value as it came in.
 // An alias id (the rewriting turns aliases into canonical names; only a TAB or CR LF join
 // lets one through) does nothing and reports nothing.
-void ApplyFunction(EvaluatorState& state, FunctionId id, double& value);
+void ApplyFunction(FunctionId id, const ArgList& args, RandomState& random, ErrorSink& errors,
+                   double& value);
 
 }  // namespace vandrelcalc

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/failure.hpp"
+#include "base/failure.hpp"
 
 namespace vandrelcalc {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/errors.hpp"
-#include "engine/int32_conversion.hpp"
-#include "functions/arg_list.hpp"
+#include "base/errors.hpp"
+#include "base/int32_conversion.hpp"
+#include "functions/arguments.hpp"
 #include "functions/checked_arithmetic.hpp"
 #include "functions/function_constants.hpp"
 
@@ -40,7 +40,7 @@ struct Selection {
 };
 
 // The arguments (n, r) of "perm" and "comb", or nothing when they are refused (reported).
-std::optional<Selection> ReadSelection(EvaluatorState& state, const ArgList& args) {
+std::optional<Selection> ReadSelection(const Arguments& args, ErrorSink& errors) {
   const double n = args.Value(0);
   double r = 0;
   if (args.Count() == COUNT_WITHOUT_R) {
@@ -48,11 +48,11 @@ std::optional<Selection> ReadSelection(EvaluatorState& state, const ArgList& arg
   } else if (args.Count() == COUNT_WITH_R) {
     r = args.Value(1);
   } else {
-    ReportError(state, ERR_BAD_ARGUMENT);  // and go on with r = 0
+    ReportError(errors, ERR_BAD_ARGUMENT);  // and go on with r = 0
   }
   const bool invalid = n <= 0 || r < 0 || n < r || !IsWhole(n) || !IsWhole(r);
   if (invalid) {
-    ReportError(state, ERR_BAD_ARGUMENT);
+    ReportError(errors, ERR_BAD_ARGUMENT);
     return std::nullopt;
   }
   return Selection{n, r};
@@ -60,9 +60,9 @@ std::optional<Selection> ReadSelection(EvaluatorState& state, const ArgList& arg
 
 }  // namespace
 
-double Factorial(EvaluatorState& state, double x) {
+double Factorial(double x, ErrorSink& errors) {
   if (!(x >= 0) || !IsWhole(x)) {
-    ReportError(state, ERR_BAD_ARGUMENT);
+    ReportError(errors, ERR_BAD_ARGUMENT);
     return 0.0;
   }
   const std::int32_t n = ToInt32(x);  // above 2147483647: an overflow
@@ -70,20 +70,20 @@ double Factorial(EvaluatorState& state, double x) {
   return FACTORIALS[static_cast<std::size_t>(n)];
 }
 
-double ListPermutations(EvaluatorState& state, const ArgList& args, double) {
-  const std::optional<Selection> selection = ReadSelection(state, args);
+double ListPermutations(const Arguments& args, ErrorSink& errors, double) {
+  const std::optional<Selection> selection = ReadSelection(args, errors);
   if (!selection) return 0.0;
-  const double rest = Factorial(state, selection->n - selection->r);
-  const double all = Factorial(state, selection->n);
+  const double rest = Factorial(selection->n - selection->r, errors);
+  const double all = Factorial(selection->n, errors);
   return std::round(all / rest);
 }
 
-double ListCombinations(EvaluatorState& state, const ArgList& args, double) {
-  const std::optional<Selection> selection = ReadSelection(state, args);
+double ListCombinations(const Arguments& args, ErrorSink& errors, double) {
+  const std::optional<Selection> selection = ReadSelection(args, errors);
   if (!selection) return 0.0;
-  const double rest = Factorial(state, selection->n - selection->r);
-  const double chosen = Factorial(state, selection->r);
-  const double all = Factorial(state, selection->n);
+  const double rest = Factorial(selection->n - selection->r, errors);
+  const double chosen = Factorial(selection->r, errors);
+  const double all = Factorial(selection->n, errors);
   return std::round(all / CheckFinite(chosen * rest));
 }
 

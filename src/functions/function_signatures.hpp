@@ -1,18 +1,22 @@
-// The two shapes of a built-in function, as the dispatch table holds them.
+// The shapes of a built-in function, as the dispatch table holds them.
 #pragma once
+
+#include "base/errors.hpp"
 
 namespace vandrelcalc {
 
-struct EvaluatorState;
-class ArgList;
+class Arguments;
 
-// A scalar function of x, the value of its one-item argument list at full precision.
-// Domain errors go through ReportError(state, ...); where a domain rule leaves the value
-// unchanged the function returns x.
-using ScalarFunction = double (*)(EvaluatorState& state, double x);
+// A scalar function of x, the value of its one-item argument list at full precision, that
+// has a value for every argument.
+using PureFunction = double (*)(double x);
 
-// A list function of the arguments in ArgList. `value` is the value of the argument list
+// A scalar function that refuses some arguments: it reports the domain error to `errors`
+// and returns x where its rule leaves the value unchanged.
+using CheckedFunction = double (*)(double x, ErrorSink& errors);
+
+// A list function of the items of the argument list. `value` is the value of the list
 // (its last item), which a function returns where a rule leaves the value unchanged.
-using ListFunction = double (*)(EvaluatorState& state, const ArgList& args, double value);
+using ListFunction = double (*)(const Arguments& args, ErrorSink& errors, double value);
 
 }  // namespace vandrelcalc

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <string_view>
 
-#include "engine/errors.hpp"
-#include "engine/number_text.hpp"
-#include "functions/arg_list.hpp"
+#include "base/errors.hpp"
+#include "base/number_text.hpp"
+#include "functions/arguments.hpp"
 #include "functions/checked_arithmetic.hpp"
 #include "functions/function_constants.hpp"
 
@@ -26,7 +26,7 @@ double ReadCutText(std::u16string_view text) {
 
 // Keeps the first argument that no later one beats by `Beats`.
 template <bool (*Beats)(double candidate, double kept)>
-double Extreme(const ArgList& args) {
+double Extreme(const Arguments& args) {
   double kept = args.Value(0);
   for (std::size_t i = 1; i < args.Count(); ++i) {
     const double candidate = args.Value(i);
@@ -40,24 +40,24 @@ bool IsSmaller(double candidate, double kept) { return candidate < kept; }
 
 }  // namespace
 
-double ListSum(EvaluatorState&, const ArgList& args, double) {
+double ListSum(const Arguments& args, ErrorSink&, double) {
   double total = 0;
   for (std::size_t i = 0; i < args.Count(); ++i) total = CheckFinite(args.Value(i) + total);
   return total;
 }
 
-double ListProduct(EvaluatorState&, const ArgList& args, double) {
+double ListProduct(const Arguments& args, ErrorSink&, double) {
   double total = 1;
   for (std::size_t i = 0; i < args.Count(); ++i) total = CheckFinite(args.Value(i) * total);
   return total;
 }
 
-double ListMean(EvaluatorState& state, const ArgList& args, double value) {
-  return ListSum(state, args, value) / static_cast<double>(args.Count());
+double ListMean(const Arguments& args, ErrorSink& errors, double value) {
+  return ListSum(args, errors, value) / static_cast<double>(args.Count());
 }
 
-double ListCov(EvaluatorState& state, const ArgList& args, double value) {
-  const double mean = ListMean(state, args, value);
+double ListCov(const Arguments& args, ErrorSink& errors, double value) {
+  const double mean = ListMean(args, errors, value);
   double total = 0;
   for (std::size_t i = 0; i < args.Count(); ++i) {
     const double deviation = CheckFinite(args.Value(i) - mean);
@@ -66,37 +66,37 @@ double ListCov(EvaluatorState& state, const ArgList& args, double value) {
   return total / static_cast<double>(args.Count());
 }
 
-double ListStd(EvaluatorState& state, const ArgList& args, double value) {
-  return std::sqrt(ListCov(state, args, value));
+double ListStd(const Arguments& args, ErrorSink& errors, double value) {
+  return std::sqrt(ListCov(args, errors, value));
 }
 
 // Only the chosen argument is read; the whole list was evaluated before the choice.
-double ListIif(EvaluatorState& state, const ArgList& args, double) {
+double ListIif(const Arguments& args, ErrorSink& errors, double) {
   if (args.Count() != IIF_ARGUMENT_COUNT) {
-    ReportError(state, ERR_BAD_ARGUMENT);
+    ReportError(errors, ERR_BAD_ARGUMENT);
     return 0.0;
   }
   return args.Value(0) != 0 ? args.Value(1) : args.Value(2);
 }
 
-double ListMax(EvaluatorState&, const ArgList& args, double) {
+double ListMax(const Arguments& args, ErrorSink&, double) {
   return Extreme<IsGreater>(args);
 }
 
-double ListMin(EvaluatorState&, const ArgList& args, double) {
+double ListMin(const Arguments& args, ErrorSink&, double) {
   return Extreme<IsSmaller>(args);
 }
 
-double ListShort(EvaluatorState& state, const ArgList& args, double value) {
+double ListShort(const Arguments& args, ErrorSink& errors, double value) {
   double decimals = SHORT_DEFAULT_DECIMALS;
   if (args.Count() > SHORT_MOST_ARGUMENTS) {
-    ReportError(state, ERR_BAD_ARGUMENT);
+    ReportError(errors, ERR_BAD_ARGUMENT);
     return value;
   }
   if (args.Count() == SHORT_MOST_ARGUMENTS) {
     decimals = std::floor(args.Value(1));
     if (decimals > SHORT_MOST_DECIMALS) decimals = SHORT_MOST_DECIMALS;
-    if (decimals < 0) ReportError(state, ERR_BAD_ARGUMENT);  // reported, and still used
+    if (decimals < 0) ReportError(errors, ERR_BAD_ARGUMENT);  // reported, and still used
   }
 
   char16_t buffer[NUMBER_TEXT_CAPACITY];

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstdint>
 
-#include "engine/evaluator_state.hpp"
 
 namespace vandrelcalc {
 namespace {
@@ -21,15 +20,15 @@ double ToUnitInterval(std::uint64_t draw) {
 
 }  // namespace
 
-double NextRandom(EvaluatorState& state, double argument) {
+double NextRandom(RandomState& random, double argument) {
   if (argument < 0) {
-    state.RandomEngine.seed(std::bit_cast<std::uint64_t>(argument));
-  } else if (argument == 0 && state.RandomDrawn) {
-    return state.LastRandom;
+    random.Engine.seed(std::bit_cast<std::uint64_t>(argument));
+  } else if (argument == 0 && random.Drawn) {
+    return random.Last;
   }
-  state.LastRandom = ToUnitInterval(state.RandomEngine());
-  state.RandomDrawn = true;
-  return state.LastRandom;
+  random.Last = ToUnitInterval(random.Engine());
+  random.Drawn = true;
+  return random.Last;
 }
 
 }  // namespace vandrelcalc

@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-#include "engine/entry.hpp"
-#include "engine/errors.hpp"
-#include "engine/int32_conversion.hpp"
-#include "engine/number_text.hpp"
+#include "base/errors.hpp"
+#include "base/int32_conversion.hpp"
+#include "base/number_text.hpp"
 #include "functions/angle_tests.hpp"
 #include "functions/checked_arithmetic.hpp"
+#include "base/limits.hpp"
 #include "functions/function_constants.hpp"
 
 namespace vandrelcalc::scalar {
@@ -21,29 +21,29 @@ double AngleText(double x) { return RoundTo15Digits(x); }
 double Pole(bool positive) { return positive ? LARGEST_VALUE : -LARGEST_VALUE; }
 
 // Reports a domain error; the function's value stays x.
-double RefuseArgument(EvaluatorState& state, double x) {
-  ReportError(state, ERR_BAD_ARGUMENT);
+double RefuseArgument(double x, ErrorSink& errors) {
+  ReportError(errors, ERR_BAD_ARGUMENT);
   return x;
 }
 
 }  // namespace
 
-double Sin(EvaluatorState&, double x) {
+double Sin(double x) {
   return IsMultipleOfPi(AngleText(x)) ? 0.0 : std::sin(x);
 }
 
-double Cos(EvaluatorState&, double x) {
+double Cos(double x) {
   return IsOddMultipleOfHalfPi(AngleText(x)) ? 0.0 : std::cos(x);
 }
 
-double Tan(EvaluatorState&, double x) {
+double Tan(double x) {
   const double angle = AngleText(x);
   if (IsOddMultipleOfHalfPi(angle)) return Pole(IsPositiveTangentPole(angle));
   if (IsMultipleOfPi(angle)) return 0.0;
   return std::tan(x);
 }
 
-double Cot(EvaluatorState&, double x) {
+double Cot(double x) {
   const double angle = AngleText(x);
   if (IsMultipleOfPi(angle)) return Pole(IsPositiveCotangentPole(angle));
   if (IsOddMultipleOfHalfPi(angle)) return 0.0;
@@ -51,104 +51,104 @@ double Cot(EvaluatorState&, double x) {
 }
 
 // No tolerance here: only an exact zero of the cosine or sine is a pole.
-double Sec(EvaluatorState&, double x) {
+double Sec(double x) {
   const double c = std::cos(x);
   return c == 0 ? LARGEST_VALUE : Divide(1.0, c);
 }
 
-double Csc(EvaluatorState&, double x) {
+double Csc(double x) {
   const double s = std::sin(x);
   return s == 0 ? LARGEST_VALUE : Divide(1.0, s);
 }
 
 // At ±1 the ends are ±PI_VALUE / 2 (arcsin) and 0 or PI_VALUE (arccos), the stored π.
-double Arcsin(EvaluatorState& state, double x) {
-  if (!(std::fabs(x) <= 1)) return RefuseArgument(state, x);
+double Arcsin(double x, ErrorSink& errors) {
+  if (!(std::fabs(x) <= 1)) return RefuseArgument(x, errors);
   if (std::fabs(x) == 1) return std::copysign(PI_VALUE / 2, x);
   return std::asin(x);
 }
 
-double Arccos(EvaluatorState& state, double x) {
-  if (!(std::fabs(x) <= 1)) return RefuseArgument(state, x);
+double Arccos(double x, ErrorSink& errors) {
+  if (!(std::fabs(x) <= 1)) return RefuseArgument(x, errors);
   if (x == 1) return 0.0;
   if (x == -1) return PI_VALUE;
   return std::acos(x);
 }
 
-double Arctan(EvaluatorState&, double x) { return std::atan(x); }
+double Arctan(double x) { return std::atan(x); }
 
 // Range (0, π).
-double Arccot(EvaluatorState&, double x) { return QUARTER_TURN - std::atan(x); }
+double Arccot(double x) { return QUARTER_TURN - std::atan(x); }
 
 // Defined for |x| >= 1: arcsec in [0, π], arccsc in [-π/2, π/2].
-double Arcsec(EvaluatorState& state, double x) {
-  if (!(std::fabs(x) >= 1)) return RefuseArgument(state, x);
+double Arcsec(double x, ErrorSink& errors) {
+  if (!(std::fabs(x) >= 1)) return RefuseArgument(x, errors);
   return std::acos(1.0 / x);
 }
 
-double Arccsc(EvaluatorState& state, double x) {
-  if (!(std::fabs(x) >= 1)) return RefuseArgument(state, x);
+double Arccsc(double x, ErrorSink& errors) {
+  if (!(std::fabs(x) >= 1)) return RefuseArgument(x, errors);
   return std::asin(1.0 / x);
 }
 
 // Multiplied first, then divided, as written: x · PI_VALUE / 180.
-double AngToRad(EvaluatorState&, double x) { return x * PI_VALUE / DEGREES_PER_HALF_TURN; }
+double AngToRad(double x) { return x * PI_VALUE / DEGREES_PER_HALF_TURN; }
 
-double RadToAng(EvaluatorState&, double x) { return x * DEGREES_PER_HALF_TURN / PI_VALUE; }
+double RadToAng(double x) { return x * DEGREES_PER_HALF_TURN / PI_VALUE; }
 
 // The library's own hyperbolic functions keep their digits for tiny and negative
 // arguments and overflow only where the true value leaves the double range.
-double Sh(EvaluatorState&, double x) { return std::sinh(x); }
-double Ch(EvaluatorState&, double x) { return std::cosh(x); }
-double Th(EvaluatorState&, double x) { return std::tanh(x); }
-double Arsh(EvaluatorState&, double x) { return std::asinh(x); }
+double Sh(double x) { return std::sinh(x); }
+double Ch(double x) { return std::cosh(x); }
+double Th(double x) { return std::tanh(x); }
+double Arsh(double x) { return std::asinh(x); }
 
 // |x| < 1 is refused; x <= -1 has no real value, a failure.
-double Arch(EvaluatorState& state, double x) {
-  if (!(std::fabs(x) >= 1)) return RefuseArgument(state, x);
+double Arch(double x, ErrorSink& errors) {
+  if (!(std::fabs(x) >= 1)) return RefuseArgument(x, errors);
   if (x <= -1) FailOther();
   return std::acosh(x);
 }
 
 // x = 1 makes (x + 1) / (1 - x) divide by zero, a failure; x <= -1 and x > 1 make that
 // quotient not positive, which is refused.
-double Arth(EvaluatorState& state, double x) {
+double Arth(double x, ErrorSink& errors) {
   if (x == 1) FailOther();
-  if (!(x > -1 && x < 1)) return RefuseArgument(state, x);
+  if (!(x > -1 && x < 1)) return RefuseArgument(x, errors);
   return std::atanh(x);
 }
 
-double Exp(EvaluatorState&, double x) { return std::exp(x); }
+double Exp(double x) { return std::exp(x); }
 
-double Ln(EvaluatorState& state, double x) {
-  if (!(x > 0)) return RefuseArgument(state, x);
+double Ln(double x, ErrorSink& errors) {
+  if (!(x > 0)) return RefuseArgument(x, errors);
   return std::log(x);
 }
 
 // The base-10 logarithm itself, so that powers of ten give whole numbers.
-double Lg(EvaluatorState& state, double x) {
-  if (!(x > 0)) return RefuseArgument(state, x);
+double Lg(double x, ErrorSink& errors) {
+  if (!(x > 0)) return RefuseArgument(x, errors);
   return std::log10(x);
 }
 
-double Sqr(EvaluatorState& state, double x) {
-  if (!(x >= 0)) return RefuseArgument(state, x);
+double Sqr(double x, ErrorSink& errors) {
+  if (!(x >= 0)) return RefuseArgument(x, errors);
   return std::sqrt(x);
 }
 
-double Abs(EvaluatorState&, double x) { return std::fabs(x); }
+double Abs(double x) { return std::fabs(x); }
 
-double Sgn(EvaluatorState&, double x) {
+double Sgn(double x) {
   if (x > 0) return 1.0;
   if (x < 0) return -1.0;
   return 0.0;
 }
 
-double Int(EvaluatorState&, double x) { return std::floor(x); }
+double Int(double x) { return std::floor(x); }
 
-double Fix(EvaluatorState&, double x) { return std::trunc(x); }
+double Fix(double x) { return std::trunc(x); }
 
 // The bit-wise complement of x as a 32-bit integer, that is -n - 1.
-double Not(EvaluatorState&, double x) { return static_cast<double>(~ToInt32(x)); }
+double Not(double x) { return static_cast<double>(~ToInt32(x)); }
 
 }  // namespace vandrelcalc::scalar

@@ -11,44 +11,44 @@ namespace vandrelcalc::scalar {
 
 // Circular functions; sin, cos, tan and cot give exact zeros and ±LARGEST_VALUE at the
 // angles the angle tests recognise.
-double Sin(EvaluatorState& state, double x);
-double Cos(EvaluatorState& state, double x);
-double Tan(EvaluatorState& state, double x);
-double Cot(EvaluatorState& state, double x);
-double Sec(EvaluatorState& state, double x);
-double Csc(EvaluatorState& state, double x);
+double Sin(double x);
+double Cos(double x);
+double Tan(double x);
+double Cot(double x);
+double Sec(double x);
+double Csc(double x);
 
 // Inverse circular functions, principal values.
-double Arcsin(EvaluatorState& state, double x);
-double Arccos(EvaluatorState& state, double x);
-double Arctan(EvaluatorState& state, double x);
-double Arccot(EvaluatorState& state, double x);
-double Arcsec(EvaluatorState& state, double x);
-double Arccsc(EvaluatorState& state, double x);
+double Arcsin(double x, ErrorSink& errors);
+double Arccos(double x, ErrorSink& errors);
+double Arctan(double x);
+double Arccot(double x);
+double Arcsec(double x, ErrorSink& errors);
+double Arccsc(double x, ErrorSink& errors);
 
 // Degrees and radians, with PI_VALUE.
-double AngToRad(EvaluatorState& state, double x);
-double RadToAng(EvaluatorState& state, double x);
+double AngToRad(double x);
+double RadToAng(double x);
 
 // Hyperbolic functions and their inverses.
-double Sh(EvaluatorState& state, double x);
-double Ch(EvaluatorState& state, double x);
-double Th(EvaluatorState& state, double x);
-double Arsh(EvaluatorState& state, double x);
-double Arch(EvaluatorState& state, double x);
-double Arth(EvaluatorState& state, double x);
+double Sh(double x);
+double Ch(double x);
+double Th(double x);
+double Arsh(double x);
+double Arch(double x, ErrorSink& errors);
+double Arth(double x, ErrorSink& errors);
 
 // Exponential, logarithms and the square root.
-double Exp(EvaluatorState& state, double x);
-double Ln(EvaluatorState& state, double x);
-double Lg(EvaluatorState& state, double x);
-double Sqr(EvaluatorState& state, double x);
+double Exp(double x);
+double Ln(double x, ErrorSink& errors);
+double Lg(double x, ErrorSink& errors);
+double Sqr(double x, ErrorSink& errors);
 
 // Sign, magnitude, rounding and the 32-bit complement.
-double Abs(EvaluatorState& state, double x);
-double Sgn(EvaluatorState& state, double x);
-double Int(EvaluatorState& state, double x);
-double Fix(EvaluatorState& state, double x);
-double Not(EvaluatorState& state, double x);
+double Abs(double x);
+double Sgn(double x);
+double Int(double x);
+double Fix(double x);
+double Not(double x);
 
 }  // namespace vandrelcalc::scalar

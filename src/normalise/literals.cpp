@@ -9,10 +9,9 @@
 
 #include <cstdint>
 
-#include "engine/errors.hpp"
-#include "engine/names.hpp"
-#include "normalise/lower_case.hpp"
-#include "normalise/rewrite.hpp"
+#include "base/ascii.hpp"
+#include "base/errors.hpp"
+#include "base/lexicon.hpp"
 
 namespace vandrelcalc {
 namespace {
@@ -39,7 +38,7 @@ bool StandsAlone(const std::u16string& dest, std::size_t text_start) noexcept {
 
 }  // namespace
 
-void AppendRewrittenLiterals(std::u16string_view source, EvaluatorState& state,
+void AppendRewrittenLiterals(std::u16string_view source, ErrorSink& errors,
                              std::u16string& dest) {
   source = Trim(source);
   const std::size_t n = source.size();
@@ -55,13 +54,13 @@ void AppendRewrittenLiterals(std::u16string_view source, EvaluatorState& state,
   // Look for an "e" that follows a digit or "." and is not the last character.
   std::size_t e = 1;
   for (; e + 1 < n; ++e) {
-    if (IsExponentMarker(source[e]) && IsNumberCharChar(source[e - 1])) break;
+    if (IsExponentMarker(source[e]) && IsNumberChar(source[e - 1])) break;
   }
   if (e + 1 >= n) return;
 
   // From the first literal on, the text is rebuilt behind the part before its mantissa.
   std::size_t copied = e - 1;  // source[0, copied) is in dest already
-  while (copied > 0 && IsNumberCharChar(source[copied - 1])) --copied;
+  while (copied > 0 && IsNumberChar(source[copied - 1])) --copied;
   dest.resize(text_start + copied);
   dest.reserve(text_start + n + 4 * POWER_OF_TEN.size());
 
@@ -71,19 +70,19 @@ void AppendRewrittenLiterals(std::u16string_view source, EvaluatorState& state,
     if (e + 1 >= n) break;  // no further "e", or an "e" at the very end
     // Only an "e" after a digit or "." starts an exponent; any other belongs to a name,
     // and the character before an "e" right behind a literal is that literal's ")".
-    if (e == behind_literal || !IsNumberCharChar(source[e - 1])) continue;
-    if (!IsNumberCharChar(source[e + 1]) && !IsExponentSign(source[e + 1])) {
-      ReportError(state, ERR_BAD_ARGUMENT);
+    if (e == behind_literal || !IsNumberChar(source[e - 1])) continue;
+    if (!IsNumberChar(source[e + 1]) && !IsExponentSign(source[e + 1])) {
+      ReportError(errors, ERR_BAD_ARGUMENT);
       break;
     }
     std::size_t mantissa_start = e - 1;
-    while (mantissa_start > 0 && IsNumberCharChar(source[mantissa_start - 1])) --mantissa_start;
+    while (mantissa_start > 0 && IsNumberChar(source[mantissa_start - 1])) --mantissa_start;
     std::size_t exponent_end = e + 2;
-    while (exponent_end < n && IsNumberCharChar(source[exponent_end])) ++exponent_end;
+    while (exponent_end < n && IsNumberChar(source[exponent_end])) ++exponent_end;
     const std::u16string_view mantissa = source.substr(mantissa_start, e - mantissa_start);
     const std::u16string_view exponent = source.substr(e + 1, exponent_end - e - 1);
     if (exponent.find(u'.') != std::u16string_view::npos || mantissa == u".") {
-      ReportError(state, ERR_BAD_ARGUMENT);
+      ReportError(errors, ERR_BAD_ARGUMENT);
       break;
     }
 
@@ -98,13 +97,6 @@ void AppendRewrittenLiterals(std::u16string_view source, EvaluatorState& state,
     e = exponent_end - 1;  // the search goes on behind the exponent
   }
   dest.append(source.substr(copied));
-}
-
-void RewriteNumberLiterals(std::u16string& text, EvaluatorState& state) {
-  std::u16string source;
-  source.swap(text);
-  AppendRewrittenLiterals(source, state, text);
-  for (char16_t& c : text) c = ToLower(c);
 }
 
 }  // namespace vandrelcalc

@@ -17,26 +17,24 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
-#include "engine/errors.hpp"
-#include "engine/failure.hpp"
-#include "engine/names.hpp"
-#include "engine/number_text.hpp"
-#include "normalise/final_text.hpp"
+#include "base/ascii.hpp"
+#include "base/errors.hpp"
+#include "base/failure.hpp"
+#include "base/lexicon.hpp"
+#include "base/limits.hpp"
+#include "normalise/canonical_writer.hpp"
 #include "normalise/literals.hpp"
-#include "normalise/lower_case.hpp"
-#include "normalise/vocabulary.hpp"
 
 namespace vandrelcalc {
 namespace {
 
 void CheckLength(std::size_t length) {
-  if (length > MAX_REWRITE_LENGTH) FailOverflow();
+  if (length > MAX_TEXT_LENGTH) FailOverflow();
 }
 
-// Character classes of the pass, built from the language's classifiers.
+// Character classes of the pass, built from the lexicon's: the bits the token tests ask.
 constexpr std::uint8_t DELIMITER = 1;  // ends a token
 constexpr std::uint8_t WORD = 2;       // letter or "_": part of a word
 constexpr std::uint8_t LETTER = 4;
@@ -44,19 +42,21 @@ constexpr std::uint8_t SPACE = 8;
 constexpr std::uint8_t POINT = 16;
 constexpr std::uint8_t STRANGE = 32;  // none of letters, digits, "_", "." and space
 
-constexpr std::array<std::uint8_t, 128> CHARACTER_CLASSES = [] {
+constexpr std::array<std::uint8_t, 128> PASS_CLASSES = [] {
   std::array<std::uint8_t, 128> classes{};
   for (std::size_t i = 0; i < classes.size(); ++i) {
-    const auto c = static_cast<char16_t>(i);
-    if (IsDelimiterChar(c)) {
+    const std::uint8_t c = CHARACTER_CLASSES[i];
+    if (c & (CHAR_SYMBOL | CHAR_CONTROL)) {
       classes[i] = DELIMITER;
-    } else if (IsNameStartChar(c)) {
-      classes[i] = c == u'_' ? WORD : WORD | LETTER;
-    } else if (c == u' ') {
+    } else if (c & (CHAR_LETTER | CHAR_CAPITAL)) {
+      classes[i] = WORD | LETTER;
+    } else if (c & CHAR_UNDERSCORE) {
+      classes[i] = WORD;
+    } else if (c & CHAR_SPACE) {
       classes[i] = SPACE;
-    } else if (c == u'.') {
+    } else if (c & CHAR_POINT) {
       classes[i] = POINT;
-    } else if (!IsNumberCharChar(c)) {
+    } else if (!(c & CHAR_DIGIT)) {
       classes[i] = STRANGE;
     }
   }
@@ -64,7 +64,7 @@ constexpr std::array<std::uint8_t, 128> CHARACTER_CLASSES = [] {
 }();
 
 constexpr std::uint8_t ClassOf(char16_t c) noexcept {
-  return c < CHARACTER_CLASSES.size() ? CHARACTER_CLASSES[c] : STRANGE;
+  return c < PASS_CLASSES.size() ? PASS_CLASSES[c] : STRANGE;
 }
 
 // A token of the text after the word operators, trimmed, as the pass wrote it: spaces
@@ -107,9 +107,7 @@ TokenVerdict JudgeToken(const Token& token, std::u16string_view after) {
   }
   const bool spaced = (token.classes & SPACE) != 0;
   // "inf" and "eps" are constants without a value of their own.
-  if (!spaced && name.size() == 3 && (name == u"inf" || name == u"eps")) {
-    return Refused(ERR_CONST_ASSIGN);
-  }
+  if (!spaced && IsValuelessConstant(name)) return Refused(ERR_CONST_ASSIGN);
   // An assignment to a constant: a single "=" that is not the last character.
   if (next == u'=' && after.size() > 1 && after[1] != u'=' && !spaced && IsConstantName(name)) {
     return Refused(ERR_CONST_ASSIGN);
@@ -129,7 +127,7 @@ TokenVerdict JudgeToken(const Token& token, std::u16string_view after) {
   if (const std::u16string_view replacement = NameReplacementOf(name); !replacement.empty()) {
     return {TokenVerdict::Replace, ERR_SYNTAX, replacement};
   }
-  if (IsNumberCharChar(name[0])) return Refused(ERR_UNDEFINED);  // such as 2x
+  if (IsNumberChar(name[0])) return Refused(ERR_UNDEFINED);  // such as 2x
   return {};
 }
 
@@ -183,8 +181,8 @@ ScannedToken ScanToken(const char16_t* text, std::size_t p, const std::size_t n,
         c = text[p];
         piece = ClassOf(c);
       } while (piece & WORD);
-      if (const char16_t symbol = WordOperatorSymbol({word_at, p - word_start})) {
-        token.symbol = symbol;
+      if (const Op op = WordOperatorOf({word_at, p - word_start}); op != Op::None) {
+        token.symbol = SymbolOf(op);
         token.word_length = p - word_start;
         write = word_at;
         p = word_start;
@@ -214,27 +212,27 @@ ScannedToken ScanToken(const char16_t* text, std::size_t p, const std::size_t n,
 // word operator or a replacement stands in its place.
 std::optional<ErrorCode> RewriteWordsAndTokens(std::u16string& s) {
   const std::size_t working_length = s.size();
-  FinalText final_text(s);
+  CanonicalWriter canonical(s);
   PassFindings found;
   // The last character after word operators, without and with spaces, as far as the
   // tests for ")" ask about it.
   char16_t last_seen = 0;
   char16_t previous = 0;
   std::size_t p = 0;
-  while (p < final_text.WorkingEnd()) {
-    char16_t* const text = final_text.Data();
-    const std::size_t n = final_text.WorkingEnd();
+  while (p < canonical.WorkingEnd()) {
+    char16_t* const text = canonical.Data();
+    const std::size_t n = canonical.WorkingEnd();
     if (ClassOf(text[p]) & DELIMITER) {
       const char16_t c = text[p];
       if (c == u'(' && last_seen == u')') found.groups_side_by_side = true;
       last_seen = previous = c;
       ++p;
-      if (!found.refusal) p += final_text.Put(c, p);
+      if (!found.refusal) p += canonical.Put(c, p);
       continue;
     }
 
     const std::size_t start = p;
-    const std::size_t name_at = final_text.WritePosition();
+    const std::size_t name_at = canonical.WritePosition();
     const ScannedToken scanned = ScanToken(text, p, n, text + name_at);
     p = scanned.end;
     if (p > start) {
@@ -253,10 +251,10 @@ std::optional<ErrorCode> RewriteWordsAndTokens(std::u16string& s) {
             found.growth += static_cast<std::ptrdiff_t>(verdict.replacement.size()) -
                             static_cast<std::ptrdiff_t>(p - start);
             if (found.growth > found.peak_growth) found.peak_growth = found.growth;
-            p += final_text.Put(verdict.replacement, p);
+            p += canonical.Put(verdict.replacement, p);
             break;
           case TokenVerdict::Keep:
-            final_text.Advance(scanned.written);
+            canonical.Advance(scanned.written);
             break;
         }
       }
@@ -265,7 +263,7 @@ std::optional<ErrorCode> RewriteWordsAndTokens(std::u16string& s) {
       found.word_savings += scanned.word_length - 1;
       last_seen = previous = scanned.symbol;
       p += scanned.word_length;
-      if (!found.refusal) p += final_text.Put(scanned.symbol, p);
+      if (!found.refusal) p += canonical.Put(scanned.symbol, p);
     }
   }
 
@@ -276,35 +274,23 @@ std::optional<ErrorCode> RewriteWordsAndTokens(std::u16string& s) {
   if (found.refusal) return found.refusal;
   // The working text never grows past the bound, so neither does the text without
   // spaces, TABs and CR LF pairs; the check keeps the bound visible at the count.
-  CheckLength(final_text.RemovedLength());
-  if (!final_text.Balanced()) return ERR_PARENS;
+  CheckLength(canonical.RemovedLength());
+  if (!canonical.Balanced()) return ERR_PARENS;
   // Nothing left once spaces, TABs and line breaks are out: there is no expression.
-  if (final_text.RemovedLength() == 0) return ERR_EMPTY;
-  final_text.Finish();
+  if (canonical.RemovedLength() == 0) return ERR_EMPTY;
+  canonical.Finish();
   return std::nullopt;
-}
-
-bool Overlaps(std::u16string_view text, const std::u16string& out) noexcept {
-  const std::less<const char16_t*> before;
-  const char16_t* const begin = out.data();
-  const char16_t* const end = begin + out.capacity();
-  return !text.empty() && before(text.data(), end) && before(begin, text.data() + text.size());
 }
 
 }  // namespace
 
-void RewriteExpression(std::u16string_view text, EvaluatorState& state, std::u16string& out) {
+void RewriteExpression(std::u16string_view text, ErrorSink& errors, std::u16string& out) {
   CheckLength(text.size());
-  if (Overlaps(text, out)) {
-    const std::u16string copy{text};
-    RewriteExpression(copy, state, out);
-    return;
-  }
   out.clear();
-  AppendRewrittenLiterals(text, state, out);  // letters are lower-cased by the second pass
+  AppendRewrittenLiterals(text, errors, out);  // letters are lower-cased by the second pass
   CheckLength(out.size());
   if (const std::optional<ErrorCode> refusal = RewriteWordsAndTokens(out)) {
-    ReportError(state, *refusal);
+    ReportError(errors, *refusal);
     out.clear();
   }
 }

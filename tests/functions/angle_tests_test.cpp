@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/failure.hpp"
+#include "base/failure.hpp"
 #include "functions/angle_tests.hpp"
 #include "functions/function_constants.hpp"
 

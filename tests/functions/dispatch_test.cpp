@@ -17,31 +17,31 @@ TEST(DispatchTest, ScalarFunctionRefusesSeveralArguments) {
   // Nothing is drawn either.
   EvaluatorState state;
   EXPECT_EQ(ApplyTo(state, F::Rnd, {1, 1}).error, ERR_BAD_ARGUMENT);
-  EXPECT_FALSE(state.RandomDrawn);
+  EXPECT_FALSE(state.Random.Drawn);
 }
 
 // The grammar hands the value separately from ArgList: a function name without its group
 // works on whatever value the level has, with the list completed before.
 TEST(DispatchTest, ScalarWorksOnValueListOnArgList) {
   EvaluatorState state;
-  state.ArgValues = {16};
-  state.ArgListExists = true;
+  state.Args.Values = {16};
+  state.Args.Exists = true;
   double value = 9;
-  ApplyFunction(state, F::Sqr, value);
+  ApplyFunction(F::Sqr, state.Args, state.Random, state.Errors, value);
   EXPECT_EQ(value, 3);
   value = 9;
-  ApplyFunction(state, F::Sum, value);
+  ApplyFunction(F::Sum, state.Args, state.Random, state.Errors, value);
   EXPECT_EQ(value, 16);
-  EXPECT_FALSE(state.ErrorCaptured);
+  EXPECT_FALSE(state.Errors.ErrorCaptured);
 }
 
 TEST(DispatchTest, NoCompletedListIsAFailure) {
   for (const FunctionId id : {F::Sin, F::Sum, F::Short, F::Rnd}) {
     EvaluatorState state;
     double value = 0.5;
-    ApplyFunction(state, id, value);
-    EXPECT_TRUE(state.ErrorCaptured);
-    EXPECT_EQ(state.ErrorNumber, ERR_UNKNOWN);
+    ApplyFunction(id, state.Args, state.Random, state.Errors, value);
+    EXPECT_TRUE(state.Errors.ErrorCaptured);
+    EXPECT_EQ(state.Errors.ErrorNumber, ERR_UNKNOWN);
     EXPECT_EQ(value, 0.5);
   }
 }
@@ -50,22 +50,22 @@ TEST(DispatchTest, AliasDoesNothing) {
   for (const FunctionId id : {F::Sqrt, F::Log, F::Permutation, F::Rtoa}) {
     EvaluatorState state;  // not even a completed list is needed
     double value = 4;
-    ApplyFunction(state, id, value);
+    ApplyFunction(id, state.Args, state.Random, state.Errors, value);
     EXPECT_EQ(value, 4);
-    EXPECT_FALSE(state.ErrorCaptured);
+    EXPECT_FALSE(state.Errors.ErrorCaptured);
     EXPECT_EQ(ApplyTo(state, id, {9}).value, 9);
-    EXPECT_FALSE(state.ErrorCaptured);
+    EXPECT_FALSE(state.Errors.ErrorCaptured);
   }
 }
 
 TEST(DispatchTest, FailureLeavesValueAsItCameIn) {
   EvaluatorState state;
-  state.ArgValues = {1E+308, 1E+308};
-  state.ArgListExists = true;
+  state.Args.Values = {1E+308, 1E+308};
+  state.Args.Exists = true;
   double value = 42;  // not the list's value: the failure must not touch it
-  ApplyFunction(state, F::Sum, value);
+  ApplyFunction(F::Sum, state.Args, state.Random, state.Errors, value);
   EXPECT_EQ(value, 42);
-  EXPECT_EQ(state.ErrorNumber, ERR_OVERFLOW);
+  EXPECT_EQ(state.Errors.ErrorNumber, ERR_OVERFLOW);
 }
 
 // A domain error reported before a failure is kept; the failure's number comes last.

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/errors.hpp"
+#include "base/errors.hpp"
 #include "vandrelcalc/evaluator.hpp"
 
 namespace vandrelcalc {

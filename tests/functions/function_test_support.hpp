@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/errors.hpp"
-#include "engine/evaluator_state.hpp"
-#include "engine/names.hpp"
-#include "engine/number_text.hpp"
+#include "base/errors.hpp"
+#include "api/evaluator_state.hpp"
+#include "base/lexicon.hpp"
+#include "base/number_text.hpp"
 #include "functions/apply.hpp"
 #include "vandrelcalc/utf.hpp"
 
@@ -28,13 +28,13 @@ struct Outcome {
 // is the last one. Expects at least one item, as every completed list has.
 inline Outcome ApplyTo(EvaluatorState& state, FunctionId id, const std::vector<double>& args) {
   if (args.empty()) ADD_FAILURE() << "a completed list has at least one item";
-  state.ErrorCaptured = false;
-  state.ErrorNumber = 0;
-  state.ArgValues = args;
-  state.ArgListExists = true;
+  state.Errors.ErrorCaptured = false;
+  state.Errors.ErrorNumber = 0;
+  state.Args.Values = args;
+  state.Args.Exists = true;
   double value = args.empty() ? 0.0 : args.back();
-  ApplyFunction(state, id, value);
-  return {value, state.ErrorCaptured ? state.ErrorNumber : NO_ERROR};
+  ApplyFunction(id, state.Args, state.Random, state.Errors, value);
+  return {value, state.Errors.ErrorCaptured ? state.Errors.ErrorNumber : NO_ERROR};
 }
 
 inline Outcome Apply(FunctionId id, std::vector<double> args) {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/entry.hpp"
+#include "api/entry.hpp"
 #include "function_test_support.hpp"
 #include "functions/function_constants.hpp"
 

@@ -73,7 +73,7 @@ string(REGEX MATCH "^[0-9]+" VERSION_MAJOR "${VERSION}")
 # 1. Install and look at what landed.
 run("installing" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --config ${BUILD_TYPE})
 set(expected_files
-  include/vandrelcalc/evaluator.hpp include/vandrelcalc/utf.hpp
+  include/vandrelcalc/error_display.hpp include/vandrelcalc/evaluator.hpp include/vandrelcalc/utf.hpp
   include/vandrelcalc/number_text.hpp
   include/vandrelcalc/control.hpp include/vandrelcalc/control/dispatch.hpp
   include/vandrelcalc/control/export.hpp include/vandrelcalc/control/host.hpp

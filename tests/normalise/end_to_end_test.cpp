@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/limits.hpp"
 #include "rewrite_harness.hpp"
 #include "vandrelcalc/evaluator.hpp"
 
@@ -120,9 +121,9 @@ TEST(HostRefusal, AnOverlongCodePartFailsTheCall) {
     text.append(length - 3, ' ');
     return text.append("+1");
   };
-  std::string exp = padded(MAX_REWRITE_LENGTH);
+  std::string exp = padded(MAX_TEXT_LENGTH);
   EXPECT_EQ(calc.GetExpressionValue(exp), "2");
-  exp = padded(MAX_REWRITE_LENGTH + 1);
+  exp = padded(MAX_TEXT_LENGTH + 1);
   try {
     calc.GetExpressionValue(exp);
     ADD_FAILURE() << "the call did not fail";

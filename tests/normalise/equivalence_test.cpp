@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 
+#include "base/limits.hpp"
 #include "reference_rewrite.hpp"
 #include "rewrite_harness.hpp"
 #include "text_generator.hpp"
@@ -92,7 +93,7 @@ TEST(RewriteEquivalence, TextsNearTheLengthBoundFailWhereTheStepsFail) {
     std::u16string tail;
     while (tail.size() < 20) tail += generator.Next(6) + u"+pi+";
     const std::size_t target =
-        MAX_REWRITE_LENGTH - tail.size() + 2 - static_cast<std::size_t>(i % 32);
+        MAX_TEXT_LENGTH - tail.size() + 2 - static_cast<std::size_t>(i % 32);
     std::u16string text(target, u'7');
     text += u'+';
     text += tail;

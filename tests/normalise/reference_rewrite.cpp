@@ -3,12 +3,24 @@
 
 #include <string_view>
 
-#include "engine/names.hpp"
 
 namespace vandrelcalc::reference {
 namespace {
 
 constexpr std::size_t LENGTH_BOUND = 32767;
+
+// The vocabulary as the component publishes it: braced lists, searched as texts.
+constexpr std::u16string_view OPERATOR_SYMBOLS =
+    u"{=},{,},{+},{-},{*},{/},{\\},{%},{^},{==},{>},{<},{>=},{<=},{<>},{(},{)},{&},{|},{!},{~}";
+constexpr std::u16string_view FUNCTION_NAMES =
+    u"{iif},{perm},{comb},{fac},{short},{mean},{cov},{std},{prod},{max},{min},{sum},{not},"
+    u"{angtorad},{radtoang}{sh},{ch},{th},{arsh},{arch},{arth},{arcsin},{arccos},{arctan},"
+    u"{arccot},{sin},{cos},{tan},{cot},{abs},{exp},{sgn},{sqr},{int},{fix},{lg},{ln},"
+    u"{arcsec},{arccsc},{sec},{csc},{rnd}";
+constexpr std::u16string_view FUNCTION_ALIASES =
+    u"{permutation},{combination},{hsin},{hcos},{htan},{harcsin},{harccos},{harctan},{log},"
+    u"{sqrt},{tg},{average},{product},{factorial},{ator},{rtoa}";
+constexpr std::u16string_view CONSTANT_NAMES = u"{true},{false},{e},{pi},{inf},{eps}";
 constexpr std::size_t NOT_FOUND = std::u16string::npos;
 
 struct Overflow {};

@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "engine/errors.hpp"
-#include "engine/evaluator_state.hpp"
-#include "engine/failure.hpp"
+#include "base/ascii.hpp"
+#include "base/errors.hpp"
+#include "api/evaluator_state.hpp"
+#include "base/failure.hpp"
+#include "normalise/literals.hpp"
 #include "normalise/rewrite.hpp"
 #include "reference_rewrite.hpp"
 #include "vandrelcalc/evaluator.hpp"
@@ -28,26 +30,28 @@ class FirstErrorRecorder final : public ErrorDisplay {
 class RewriteRunner {
  public:
   RewriteRunner() {
-    state_.ErrorShowEnabled = true;
-    state_.Display = &recorder_;
+    state_.Errors.Settings.ErrorShowEnabled = true;
+    state_.Errors.Settings.Display = &recorder_;
   }
 
   reference::Outcome Rewrite(std::u16string_view text) {
-    return Run([&] { RewriteExpression(text, state_, out_); });
+    return Run([&] { RewriteExpression(text, state_.Errors, out_); });
   }
 
   reference::Outcome Literals(std::u16string text) {
     return Run([&] {
-      RewriteNumberLiterals(text, state_);
-      out_ = text;
+      // The literal step alone, in lower case as the rewriting's second pass leaves it.
+      out_.clear();
+      AppendRewrittenLiterals(text, state_.Errors, out_);
+      LowerInPlace(out_);
     });
   }
 
  private:
   template <typename Step>
   reference::Outcome Run(Step step) {
-    state_.ErrorCaptured = false;
-    state_.ErrorNumber = 0;
+    state_.Errors.ErrorCaptured = false;
+    state_.Errors.ErrorNumber = 0;
     recorder_.first = -1;
     reference::Outcome outcome;
     try {
@@ -57,10 +61,10 @@ class RewriteRunner {
       if (!failure.overflow) throw;  // the rewriting fails only at its length bound
       outcome.overflow = true;
     }
-    outcome.errors.captured = state_.ErrorCaptured;
-    if (state_.ErrorCaptured) {
+    outcome.errors.captured = state_.Errors.ErrorCaptured;
+    if (state_.Errors.ErrorCaptured) {
       outcome.errors.first = recorder_.first;
-      outcome.errors.last = state_.ErrorNumber;
+      outcome.errors.last = state_.Errors.ErrorNumber;
     }
     return outcome;
   }

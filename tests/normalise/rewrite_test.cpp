@@ -5,8 +5,9 @@
 #include <bit>
 #include <cstdint>
 
-#include "engine/number_text.hpp"
-#include "normalise/vocabulary.hpp"
+#include "base/limits.hpp"
+#include "base/number_text.hpp"
+#include "base/lexicon.hpp"
 #include "rewrite_harness.hpp"
 
 namespace vandrelcalc::testing {
@@ -135,14 +136,6 @@ TEST(RewriteExpression, ConstantsBecomeTheTextsOfTheirStoredValues) {
   EXPECT_EQ(ReadNumber(NameReplacementOf(u"e")), e);
 }
 
-TEST(RewriteExpression, ReadsACodePartHeldInItsOwnOutput) {
-  EvaluatorState state;
-  std::u16string text = u"2 MOD 3 + PI";
-  RewriteExpression(text, state, text);
-  EXPECT_EQ(Visible(text), "2%3+3.14159265358979");
-  EXPECT_FALSE(state.ErrorCaptured);
-}
-
 // A text of the given length: head, filler characters, then tail.
 std::u16string Filled(std::size_t length, char16_t filler, std::u16string_view tail,
                       std::u16string_view head = {}) {
@@ -154,10 +147,10 @@ std::u16string Filled(std::size_t length, char16_t filler, std::u16string_view t
 
 TEST(RewriteLengthBound, AppliesToTheCodePart) {
   RewriteRunner runner;
-  EXPECT_FALSE(runner.Rewrite(Filled(MAX_REWRITE_LENGTH, u'7', u"")).overflow);
-  EXPECT_TRUE(runner.Rewrite(Filled(MAX_REWRITE_LENGTH + 1, u'7', u"")).overflow);
+  EXPECT_FALSE(runner.Rewrite(Filled(MAX_TEXT_LENGTH, u'7', u"")).overflow);
+  EXPECT_TRUE(runner.Rewrite(Filled(MAX_TEXT_LENGTH + 1, u'7', u"")).overflow);
   // Spaces count before they are trimmed or removed.
-  EXPECT_TRUE(runner.Rewrite(Filled(MAX_REWRITE_LENGTH + 1, u' ', u"1")).overflow);
+  EXPECT_TRUE(runner.Rewrite(Filled(MAX_TEXT_LENGTH + 1, u' ', u"1")).overflow);
 }
 
 TEST(RewriteLengthBound, AppliesToTheTextAfterTheLiterals) {
@@ -165,10 +158,10 @@ TEST(RewriteLengthBound, AppliesToTheTextAfterTheLiterals) {
   // "+1e1" becomes "+(1*(10^1))": seven characters more.
   const std::size_t growth = 7;
   const reference::Outcome within =
-      runner.Rewrite(Filled(MAX_REWRITE_LENGTH - growth, u'7', u"+1e1"));
+      runner.Rewrite(Filled(MAX_TEXT_LENGTH - growth, u'7', u"+1e1"));
   EXPECT_FALSE(within.overflow);
-  EXPECT_EQ(within.text.size(), MAX_REWRITE_LENGTH);
-  EXPECT_TRUE(runner.Rewrite(Filled(MAX_REWRITE_LENGTH - growth + 1, u'7', u"+1e1")).overflow);
+  EXPECT_EQ(within.text.size(), MAX_TEXT_LENGTH);
+  EXPECT_TRUE(runner.Rewrite(Filled(MAX_TEXT_LENGTH - growth + 1, u'7', u"+1e1")).overflow);
 }
 
 TEST(RewriteLengthBound, AppliesAfterEachReplacement) {
@@ -176,15 +169,15 @@ TEST(RewriteLengthBound, AppliesAfterEachReplacement) {
   // "pi" becomes sixteen characters: fourteen more.
   const std::size_t growth = 14;
   const reference::Outcome within =
-      runner.Rewrite(Filled(MAX_REWRITE_LENGTH - growth, u'7', u"+pi"));
+      runner.Rewrite(Filled(MAX_TEXT_LENGTH - growth, u'7', u"+pi"));
   EXPECT_FALSE(within.overflow);
-  EXPECT_EQ(within.text.size(), MAX_REWRITE_LENGTH);
-  EXPECT_TRUE(runner.Rewrite(Filled(MAX_REWRITE_LENGTH - growth + 1, u'7', u"+pi")).overflow);
+  EXPECT_EQ(within.text.size(), MAX_TEXT_LENGTH);
+  EXPECT_TRUE(runner.Rewrite(Filled(MAX_TEXT_LENGTH - growth + 1, u'7', u"+pi")).overflow);
   // The working text still holds the spaces that the final pass removes.
-  EXPECT_TRUE(runner.Rewrite(Filled(MAX_REWRITE_LENGTH - growth + 1, u' ', u"+pi", u"1")).overflow);
+  EXPECT_TRUE(runner.Rewrite(Filled(MAX_TEXT_LENGTH - growth + 1, u' ', u"+pi", u"1")).overflow);
   // A refusal before the replacement comes first.
   const reference::Outcome refused =
-      runner.Rewrite(Filled(MAX_REWRITE_LENGTH - growth + 1, u'7', u"+pi", u"a b+"));
+      runner.Rewrite(Filled(MAX_TEXT_LENGTH - growth + 1, u'7', u"+pi", u"a b+"));
   EXPECT_FALSE(refused.overflow);
   EXPECT_EQ(refused.errors.last, ERR_BAD_NAME);
 }
@@ -194,11 +187,11 @@ TEST(RewriteLengthBound, KeepsTheLiteralErrorReportedBeforeTheFailure) {
   // "1eqv0" is refused as a literal, then shrinks by two as "1~0"; "pi" grows by fourteen.
   const std::size_t growth = 12;
   const reference::Outcome within =
-      runner.Rewrite(Filled(MAX_REWRITE_LENGTH - growth, u'7', u"+1eqv0+pi"));
+      runner.Rewrite(Filled(MAX_TEXT_LENGTH - growth, u'7', u"+1eqv0+pi"));
   EXPECT_FALSE(within.overflow);
-  EXPECT_EQ(within.text.size(), MAX_REWRITE_LENGTH);
+  EXPECT_EQ(within.text.size(), MAX_TEXT_LENGTH);
   const reference::Outcome failed =
-      runner.Rewrite(Filled(MAX_REWRITE_LENGTH - growth + 1, u'7', u"+1eqv0+pi"));
+      runner.Rewrite(Filled(MAX_TEXT_LENGTH - growth + 1, u'7', u"+1eqv0+pi"));
   EXPECT_TRUE(failed.overflow);
   EXPECT_EQ(failed.errors.first, ERR_BAD_ARGUMENT);
   EXPECT_TRUE(failed.errors.captured);

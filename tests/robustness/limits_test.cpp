@@ -6,9 +6,10 @@
 #include <cstddef>
 #include <string>
 
-#include "engine/errors.hpp"
-#include "engine/grammar.hpp"
-#include "engine/variables.hpp"
+#include "base/limits.hpp"
+#include "base/errors.hpp"
+#include "evaluation/grammar.hpp"
+#include "evaluation/variables.hpp"
 #include "normalise/rewrite.hpp"
 #include "support.hpp"
 #include "vandrelcalc/evaluator.hpp"
@@ -40,7 +41,7 @@ void ExpectOverflowFailure(Evaluator& calc, const std::string& text) {
 TEST(Limits, TheLongestCodePartEvaluates) {
   OnSmallStack([] {
     Evaluator calc;
-    const std::string longest = SumOfOnes(MAX_REWRITE_LENGTH);
+    const std::string longest = SumOfOnes(MAX_TEXT_LENGTH);
     ASSERT_EQ(longest.size(), 32767u);
     EXPECT_EQ(calc.Evaluate(longest), "16384");
     EXPECT_FALSE(calc.ErrorCaptured());
@@ -77,7 +78,7 @@ TEST(Limits, CodePartsBeyondTheBoundFailClearly) {
 TEST(Limits, TheLongestNameFitsTheNameListAndOneMoreCharacterFails) {
   OnSmallStack([] {
     Evaluator calc;
-    const std::string longest = Concat({"v", std::string(MAX_NAME_LIST_LENGTH - 3, 'a')});  // "{" name "}"
+    const std::string longest = Concat({"v", std::string(MAX_TEXT_LENGTH - 3, 'a')});  // "{" name "}"
     EXPECT_EQ(calc.Evaluate(longest + "=1"), "1");
     EXPECT_EQ(calc.GetVariableValue(longest), "1");
     EXPECT_EQ(calc.VarsListUtf8(), longest + "\t=\t1\r\n");
@@ -93,7 +94,7 @@ TEST(Limits, TheLongestNameFitsTheNameListAndOneMoreCharacterFails) {
 
 // Names v0000 to v4680: each takes 7 characters of the braced list ("{v0000}"), 4,681 of
 // them exactly the 32,767 characters it may hold.
-constexpr int FULL_LIST_VARIABLES = static_cast<int>(MAX_NAME_LIST_LENGTH / 7);
+constexpr int FULL_LIST_VARIABLES = static_cast<int>(MAX_TEXT_LENGTH / 7);
 constexpr int ASSIGNMENTS_PER_TEXT = 500;
 
 std::string VariableName(int i) {

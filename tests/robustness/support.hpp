@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/evaluator_state.hpp"
+#include "api/evaluator_state.hpp"
 #include "normalise/fold.hpp"
 #include "normalise/rewrite.hpp"
 
@@ -67,10 +67,10 @@ inline std::string Repeat(std::string_view piece, std::size_t times) {
 // pass-through outcome, which the grammar alone decides.
 inline bool RewritingLanded() {
   EvaluatorState state;
-  state.ErrorShowEnabled = false;
+  state.Errors.Settings.ErrorShowEnabled = false;
   std::u16string out;
-  RewriteExpression(u"Q + 1", state, out);
-  return !state.ErrorCaptured && out == u"q+1";
+  RewriteExpression(u"Q + 1", state.Errors, out);
+  return !state.Errors.ErrorCaptured && out == u"q+1";
 }
 
 inline bool FoldingLanded() {

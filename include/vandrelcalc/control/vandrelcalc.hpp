@@ -24,8 +24,8 @@
 
 namespace vandrelcalc::control {
 
-/// The caption of the error box of a new instance.
-inline constexpr std::u16string_view DEFAULT_ERROR_CAPTION = u"[岚舟表达式求值控件]发现错误：(";
+/// The caption of the error box of a new instance (the component's own default).
+using vandrelcalc::DEFAULT_ERROR_CAPTION;
 /// The caption that replaces a blank caption set through the property.
 inline constexpr std::u16string_view BLANK_ERROR_CAPTION = u"岚舟表达式求值控件发现错误：(";
 

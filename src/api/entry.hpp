@@ -1,0 +1,34 @@
+// GetExpressionValue: the one evaluation entry, and its result rendering.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "api/evaluator_state.hpp"
+#include "base/limits.hpp"
+
+namespace vandrelcalc {
+
+// Magnitudes at or below this render as "0".
+inline constexpr double ZERO_THRESHOLD = std::bit_cast<double>(std::uint64_t{0x3D3BD03C81406979});
+
+inline constexpr std::u16string_view RESULT_ERROR = u"Error";
+inline constexpr std::u16string_view RESULT_INF = u"Inf";
+inline constexpr std::u16string_view RESULT_MINUS_INF = u"-Inf";
+inline constexpr std::u16string_view RESULT_NOTE_LINE = u"VandrelCalc Note Line";
+inline constexpr char16_t COMMENT_MARKER = u'\'';
+
+// Evaluates Exp (folded and cut in place) and returns the result text. A failure that no
+// stage catches is thrown as CallFailed.
+std::u16string GetExpressionValue(EvaluatorState& state, std::u16string& Exp);
+
+// Steps after the rewriting: scan, evaluate RestText (already canonical), render, list.
+// Failures propagate as ArithmeticFailure.
+std::u16string EvaluateCanonical(EvaluatorState& state);
+
+// The result text of value v, setting NumericalResult.
+std::u16string RenderResult(EvaluatorState& state, double v);
+
+}  // namespace vandrelcalc

@@ -1,0 +1,16 @@
+// EvaluatorState: all per-instance state of one calculator, in named parts.
+#pragma once
+
+#include "evaluation/evaluation_parts.hpp"
+
+namespace vandrelcalc {
+
+// The parts the stages work on (the cursor and token, the variable table, the argument
+// list, the random engine, the error state with the settings), and what only the entry
+// keeps. Each stage is handed the narrowest of these it needs.
+struct EvaluatorState : EvaluationParts {
+  double NumericalResult = 0;
+  bool Busy = false;  // an evaluation is running (guards re-entry from the error box)
+};
+
+}  // namespace vandrelcalc

@@ -1,0 +1,29 @@
+// ReportError: the one funnel through which every stage records an error.
+#include "base/errors.hpp"
+
+#include <string>
+
+namespace vandrelcalc {
+
+std::u16string ErrorBoxText(ErrorCode n) {
+  std::u16string text{ERROR_NUMBER_PREFIX};
+  text += static_cast<char16_t>(u'0' + n);
+  text += u"\r\n";
+  text += ERROR_MESSAGE_PREFIX;
+  text += ERROR_MESSAGES[static_cast<std::size_t>(n)];
+  return text;
+}
+
+void ReportError(ErrorSink& sink, ErrorCode n) {
+  if (!sink.ErrorCaptured) {
+    // The box is modal: the evaluation waits for it. Only the first error is shown.
+    const ErrorSettings& settings = sink.Settings;
+    if (settings.ErrorShowEnabled && settings.Display != nullptr) {
+      settings.Display->ShowError(settings.ErrorWindowCaption, ErrorBoxText(n));
+    }
+    sink.ErrorCaptured = true;
+  }
+  sink.ErrorNumber = n;
+}
+
+}  // namespace vandrelcalc

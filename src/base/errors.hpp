@@ -1,0 +1,65 @@
+// The ten numbered errors, their fixed messages, and the one funnel that records them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "vandrelcalc/error_display.hpp"
+
+namespace vandrelcalc {
+
+enum ErrorCode : std::int16_t {
+  ERR_SYNTAX = 0,
+  ERR_PARENS = 1,
+  ERR_EMPTY = 2,
+  ERR_BAD_SYMBOL = 3,
+  ERR_UNDEFINED = 4,
+  ERR_BAD_ARGUMENT = 5,
+  ERR_OVERFLOW = 6,
+  ERR_CONST_ASSIGN = 7,
+  ERR_BAD_NAME = 8,
+  ERR_UNKNOWN = 9,
+};
+
+// Indexed by error number. The first three keep their trailing space.
+inline constexpr std::array<std::u16string_view, 10> ERROR_MESSAGES = {
+    u"表达式语法错误! ",
+    u"括号不配对! ",
+    u"表达式不可为空或全为空格(没有输入表达式)! ",
+    u"表达式中出现了无法识别的标识符!",
+    u"发现未定义过的函数或变量的标识符错误!",
+    u"函数自变量参数(或运算符的操作数)无效或错误!",
+    u"溢出! 数值已超出范围!",
+    u"不可对系统定义的常量赋值!",
+    u"标识符命名错误!",
+    u"未知错误!!",
+};
+
+inline constexpr std::u16string_view ERROR_NUMBER_PREFIX = u"错误号：";
+inline constexpr std::u16string_view ERROR_MESSAGE_PREFIX = u"错误信息：";
+
+// The two settings of the error box, which the host keeps with its form, and where the
+// box goes.
+struct ErrorSettings {
+  bool ErrorShowEnabled = true;
+  std::u16string ErrorWindowCaption{DEFAULT_ERROR_CAPTION};
+  ErrorDisplay* Display = nullptr;  // not owned; nullptr shows nothing
+};
+
+// The error state of an evaluation: the sink every stage reports to.
+struct ErrorSink {
+  bool ErrorCaptured = false;
+  std::int16_t ErrorNumber = 0;
+  ErrorSettings Settings;
+};
+
+// Records error n; the first error of an evaluation is also shown (while enabled).
+// Never stops the evaluation: the caller carries on with the values it has.
+void ReportError(ErrorSink& sink, ErrorCode n);
+
+// The text of the error box for error n: number line, CR LF, message line.
+std::u16string ErrorBoxText(ErrorCode n);
+
+}  // namespace vandrelcalc

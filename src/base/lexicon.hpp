@@ -1,0 +1,458 @@
+// Lexicon: every word the language knows, one table per kind of word, and the classes of
+// the ASCII characters. Which words the language knows is answered here and nowhere else:
+// every enum order check and every lookup, the fast ones included, is derived from these
+// tables at compile time.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace vandrelcalc {
+
+// ---------------------------------------------------------------------------------------
+// Operator symbols
+
+// One byte keeps the grammar's recursive frames small.
+enum class Op : std::uint8_t {
+  Assign, Comma, Plus, Minus, Mul, Div, IntDiv, Mod, Pow, Eq, Gt, Lt, Ge, Le, Ne,
+  LParen, RParen, And, Or, Xor, Eqv,
+  None,  // not a symbol
+};
+
+// The grammar level that reads an operator, from the loosest binding to the tightest.
+enum class OperatorLevel : std::uint8_t {
+  Assignment, List, Logical, Comparison, Additive, Multiplicative, Power, Group,
+  None,  // of Op::None
+};
+
+struct OperatorWord {
+  std::u16string_view spelling;
+  Op op;
+  OperatorLevel level;  // "+" and "-" are also signs, which the unary level reads
+};
+
+// In the order of Op.
+inline constexpr std::array<OperatorWord, 21> OPERATORS = {{
+    {u"=", Op::Assign, OperatorLevel::Assignment},
+    {u",", Op::Comma, OperatorLevel::List},
+    {u"+", Op::Plus, OperatorLevel::Additive},
+    {u"-", Op::Minus, OperatorLevel::Additive},
+    {u"*", Op::Mul, OperatorLevel::Multiplicative},
+    {u"/", Op::Div, OperatorLevel::Multiplicative},
+    {u"\\", Op::IntDiv, OperatorLevel::Multiplicative},
+    {u"%", Op::Mod, OperatorLevel::Multiplicative},
+    {u"^", Op::Pow, OperatorLevel::Power},
+    {u"==", Op::Eq, OperatorLevel::Comparison},
+    {u">", Op::Gt, OperatorLevel::Comparison},
+    {u"<", Op::Lt, OperatorLevel::Comparison},
+    {u">=", Op::Ge, OperatorLevel::Comparison},
+    {u"<=", Op::Le, OperatorLevel::Comparison},
+    {u"<>", Op::Ne, OperatorLevel::Comparison},
+    {u"(", Op::LParen, OperatorLevel::Group},
+    {u")", Op::RParen, OperatorLevel::Group},
+    {u"&", Op::And, OperatorLevel::Logical},
+    {u"|", Op::Or, OperatorLevel::Logical},
+    {u"!", Op::Xor, OperatorLevel::Logical},
+    {u"~", Op::Eqv, OperatorLevel::Logical},
+}};
+
+static_assert([] {
+  for (std::size_t i = 0; i < OPERATORS.size(); ++i) {
+    if (static_cast<std::size_t>(OPERATORS[i].op) != i) return false;
+  }
+  return OPERATORS.size() == static_cast<std::size_t>(Op::None);
+}(), "OPERATORS must list every Op in the order of the enum");
+
+// Indexed by Op, Op::None included.
+inline constexpr std::array<OperatorLevel, OPERATORS.size() + 1> OPERATOR_LEVELS = [] {
+  std::array<OperatorLevel, OPERATORS.size() + 1> levels{};
+  for (std::size_t i = 0; i < OPERATORS.size(); ++i) levels[i] = OPERATORS[i].level;
+  levels[OPERATORS.size()] = OperatorLevel::None;
+  return levels;
+}();
+
+constexpr OperatorLevel LevelOf(Op op) noexcept {
+  return OPERATOR_LEVELS[static_cast<std::size_t>(op)];
+}
+
+// The operator a one-character symbol stands for, or Op::None.
+constexpr Op OneCharacterOperator(char16_t c) noexcept {
+  for (const OperatorWord& entry : OPERATORS) {
+    if (entry.spelling.size() == 1 && entry.spelling[0] == c) return entry.op;
+  }
+  return Op::None;
+}
+
+// The operator a two-character symbol stands for, or Op::None.
+constexpr Op TwoCharacterOperator(char16_t first, char16_t second) noexcept {
+  for (const OperatorWord& entry : OPERATORS) {
+    if (entry.spelling.size() == 2 && entry.spelling[0] == first && entry.spelling[1] == second) {
+      return entry.op;
+    }
+  }
+  return Op::None;
+}
+
+// Word operators: whole runs of letters and "_" that stand for an operator symbol.
+struct WordOperator {
+  std::u16string_view word;
+  Op op;
+};
+
+// In the order the rewriting tests them.
+inline constexpr std::array<WordOperator, 6> WORD_OPERATORS = {{
+    {u"and", Op::And},
+    {u"xor", Op::Xor},
+    {u"eqv", Op::Eqv},
+    {u"mod", Op::Mod},
+    {u"div", Op::IntDiv},
+    {u"or", Op::Or},
+}};
+
+constexpr char16_t SymbolOf(Op op) noexcept {
+  return OPERATORS[static_cast<std::size_t>(op)].spelling[0];
+}
+
+// ---------------------------------------------------------------------------------------
+// Functions
+
+// The 42 canonical functions, then the 16 aliases.
+enum class FunctionId : std::uint8_t {
+  Iif, Perm, Comb, Fac, Short, Mean, Cov, Std, Prod, Max, Min, Sum, Not, AngToRad, RadToAng,
+  Sh, Ch, Th, Arsh, Arch, Arth, Arcsin, Arccos, Arctan, Arccot, Sin, Cos, Tan, Cot, Abs, Exp,
+  Sgn, Sqr, Int, Fix, Lg, Ln, Arcsec, Arccsc, Sec, Csc, Rnd,
+  // aliases
+  Permutation, Combination, Hsin, Hcos, Htan, Harcsin, Harccos, Harctan, Log, Sqrt, Tg,
+  Average, Product, Factorial, Ator, Rtoa,
+};
+
+// A scalar function works on the value of its one argument; a list function reads the
+// items of its argument list.
+enum class FunctionShape : std::uint8_t { Scalar, List };
+
+struct FunctionWord {
+  std::u16string_view spelling;
+  FunctionId id;
+  FunctionShape shape;
+  FunctionId canonical;  // the function an alias stands for; its own id otherwise
+};
+
+// In the order of FunctionId.
+inline constexpr std::array<FunctionWord, 58> FUNCTIONS = {{
+    {u"iif", FunctionId::Iif, FunctionShape::List, FunctionId::Iif},
+    {u"perm", FunctionId::Perm, FunctionShape::List, FunctionId::Perm},
+    {u"comb", FunctionId::Comb, FunctionShape::List, FunctionId::Comb},
+    {u"fac", FunctionId::Fac, FunctionShape::Scalar, FunctionId::Fac},
+    {u"short", FunctionId::Short, FunctionShape::List, FunctionId::Short},
+    {u"mean", FunctionId::Mean, FunctionShape::List, FunctionId::Mean},
+    {u"cov", FunctionId::Cov, FunctionShape::List, FunctionId::Cov},
+    {u"std", FunctionId::Std, FunctionShape::List, FunctionId::Std},
+    {u"prod", FunctionId::Prod, FunctionShape::List, FunctionId::Prod},
+    {u"max", FunctionId::Max, FunctionShape::List, FunctionId::Max},
+    {u"min", FunctionId::Min, FunctionShape::List, FunctionId::Min},
+    {u"sum", FunctionId::Sum, FunctionShape::List, FunctionId::Sum},
+    {u"not", FunctionId::Not, FunctionShape::Scalar, FunctionId::Not},
+    {u"angtorad", FunctionId::AngToRad, FunctionShape::Scalar, FunctionId::AngToRad},
+    {u"radtoang", FunctionId::RadToAng, FunctionShape::Scalar, FunctionId::RadToAng},
+    {u"sh", FunctionId::Sh, FunctionShape::Scalar, FunctionId::Sh},
+    {u"ch", FunctionId::Ch, FunctionShape::Scalar, FunctionId::Ch},
+    {u"th", FunctionId::Th, FunctionShape::Scalar, FunctionId::Th},
+    {u"arsh", FunctionId::Arsh, FunctionShape::Scalar, FunctionId::Arsh},
+    {u"arch", FunctionId::Arch, FunctionShape::Scalar, FunctionId::Arch},
+    {u"arth", FunctionId::Arth, FunctionShape::Scalar, FunctionId::Arth},
+    {u"arcsin", FunctionId::Arcsin, FunctionShape::Scalar, FunctionId::Arcsin},
+    {u"arccos", FunctionId::Arccos, FunctionShape::Scalar, FunctionId::Arccos},
+    {u"arctan", FunctionId::Arctan, FunctionShape::Scalar, FunctionId::Arctan},
+    {u"arccot", FunctionId::Arccot, FunctionShape::Scalar, FunctionId::Arccot},
+    {u"sin", FunctionId::Sin, FunctionShape::Scalar, FunctionId::Sin},
+    {u"cos", FunctionId::Cos, FunctionShape::Scalar, FunctionId::Cos},
+    {u"tan", FunctionId::Tan, FunctionShape::Scalar, FunctionId::Tan},
+    {u"cot", FunctionId::Cot, FunctionShape::Scalar, FunctionId::Cot},
+    {u"abs", FunctionId::Abs, FunctionShape::Scalar, FunctionId::Abs},
+    {u"exp", FunctionId::Exp, FunctionShape::Scalar, FunctionId::Exp},
+    {u"sgn", FunctionId::Sgn, FunctionShape::Scalar, FunctionId::Sgn},
+    {u"sqr", FunctionId::Sqr, FunctionShape::Scalar, FunctionId::Sqr},
+    {u"int", FunctionId::Int, FunctionShape::Scalar, FunctionId::Int},
+    {u"fix", FunctionId::Fix, FunctionShape::Scalar, FunctionId::Fix},
+    {u"lg", FunctionId::Lg, FunctionShape::Scalar, FunctionId::Lg},
+    {u"ln", FunctionId::Ln, FunctionShape::Scalar, FunctionId::Ln},
+    {u"arcsec", FunctionId::Arcsec, FunctionShape::Scalar, FunctionId::Arcsec},
+    {u"arccsc", FunctionId::Arccsc, FunctionShape::Scalar, FunctionId::Arccsc},
+    {u"sec", FunctionId::Sec, FunctionShape::Scalar, FunctionId::Sec},
+    {u"csc", FunctionId::Csc, FunctionShape::Scalar, FunctionId::Csc},
+    {u"rnd", FunctionId::Rnd, FunctionShape::Scalar, FunctionId::Rnd},
+    // aliases
+    {u"permutation", FunctionId::Permutation, FunctionShape::List, FunctionId::Perm},
+    {u"combination", FunctionId::Combination, FunctionShape::List, FunctionId::Comb},
+    {u"hsin", FunctionId::Hsin, FunctionShape::Scalar, FunctionId::Sh},
+    {u"hcos", FunctionId::Hcos, FunctionShape::Scalar, FunctionId::Ch},
+    {u"htan", FunctionId::Htan, FunctionShape::Scalar, FunctionId::Th},
+    {u"harcsin", FunctionId::Harcsin, FunctionShape::Scalar, FunctionId::Arsh},
+    {u"harccos", FunctionId::Harccos, FunctionShape::Scalar, FunctionId::Arch},
+    {u"harctan", FunctionId::Harctan, FunctionShape::Scalar, FunctionId::Arth},
+    {u"log", FunctionId::Log, FunctionShape::Scalar, FunctionId::Ln},
+    {u"sqrt", FunctionId::Sqrt, FunctionShape::Scalar, FunctionId::Sqr},
+    {u"tg", FunctionId::Tg, FunctionShape::Scalar, FunctionId::Tan},
+    {u"average", FunctionId::Average, FunctionShape::List, FunctionId::Mean},
+    {u"product", FunctionId::Product, FunctionShape::List, FunctionId::Prod},
+    {u"factorial", FunctionId::Factorial, FunctionShape::Scalar, FunctionId::Fac},
+    {u"ator", FunctionId::Ator, FunctionShape::Scalar, FunctionId::AngToRad},
+    {u"rtoa", FunctionId::Rtoa, FunctionShape::Scalar, FunctionId::RadToAng},
+}};
+
+inline constexpr std::size_t CANONICAL_FUNCTION_COUNT = [] {
+  std::size_t count = 0;
+  while (count < FUNCTIONS.size() && FUNCTIONS[count].canonical == FUNCTIONS[count].id) ++count;
+  return count;
+}();
+
+static_assert([] {
+  for (std::size_t i = 0; i < FUNCTIONS.size(); ++i) {
+    const FunctionWord& entry = FUNCTIONS[i];
+    if (static_cast<std::size_t>(entry.id) != i) return false;
+    const bool alias = i >= CANONICAL_FUNCTION_COUNT;
+    const auto canonical = static_cast<std::size_t>(entry.canonical);
+    if (alias != (canonical != i)) return false;
+    // An alias stands for a canonical function of its own shape.
+    if (alias && (canonical >= CANONICAL_FUNCTION_COUNT ||
+                  FUNCTIONS[canonical].shape != entry.shape)) {
+      return false;
+    }
+  }
+  return true;
+}(), "FUNCTIONS must follow FunctionId, the canonical functions first");
+static_assert(CANONICAL_FUNCTION_COUNT == 42);
+
+constexpr const FunctionWord& FunctionOf(FunctionId id) noexcept {
+  return FUNCTIONS[static_cast<std::size_t>(id)];
+}
+constexpr bool IsAlias(FunctionId id) noexcept {
+  return static_cast<std::size_t>(id) >= CANONICAL_FUNCTION_COUNT;
+}
+
+// The published list of function names writes "radtoang" and "sh" without a comma
+// between them, and the aliases follow the names directly: membership in it is a search
+// for "{" name "}", so these two spans across joined entries are function names too.
+// The rewriting's test for a name before "(" sees them; no name the scanner reads does.
+inline constexpr std::array<std::u16string_view, 2> JOINED_FUNCTION_SPANS = {
+    u"radtoang}{sh", u"rnd}{permutation"};
+
+// ---------------------------------------------------------------------------------------
+// Constants
+
+struct ConstantWord {
+  std::u16string_view name;
+  // The number text that stands for it in the canonical text; empty for a constant with
+  // no value of its own, which only refuses assignments.
+  std::u16string_view replacement;
+};
+
+// pi and e are the 15-digit texts of the stored doubles.
+inline constexpr std::array<ConstantWord, 6> CONSTANTS = {{
+    {u"true", u"(-1)"},
+    {u"false", u"(0)"},
+    {u"e", u"2.71828182845905"},
+    {u"pi", u"3.14159265358979"},
+    {u"inf", {}},
+    {u"eps", {}},
+}};
+
+// ---------------------------------------------------------------------------------------
+// Characters
+
+// Classes of the ASCII characters, as bits; everything above ASCII has none.
+enum CharacterClass : std::uint8_t {
+  CHAR_LETTER = 1,       // a-z
+  CHAR_CAPITAL = 2,      // A-Z
+  CHAR_UNDERSCORE = 4,   // "_", which names may hold and begin with
+  CHAR_DIGIT = 8,        // 0-9
+  CHAR_POINT = 16,       // "."
+  CHAR_SPACE = 32,       // U+0020, the only character trimming removes
+  CHAR_SYMBOL = 64,      // a one-character operator symbol
+  CHAR_CONTROL = 128,    // NUL, TAB, LF and CR: delimiters that are no symbol
+};
+
+inline constexpr std::array<std::uint8_t, 128> CHARACTER_CLASSES = [] {
+  std::array<std::uint8_t, 128> classes{};
+  for (std::size_t c = 'a'; c <= 'z'; ++c) classes[c] = CHAR_LETTER;
+  for (std::size_t c = 'A'; c <= 'Z'; ++c) classes[c] = CHAR_CAPITAL;
+  classes['_'] = CHAR_UNDERSCORE;
+  for (std::size_t c = '0'; c <= '9'; ++c) classes[c] = CHAR_DIGIT;
+  classes['.'] = CHAR_POINT;
+  classes[' '] = CHAR_SPACE;
+  for (const OperatorWord& entry : OPERATORS) {
+    if (entry.spelling.size() == 1) classes[entry.spelling[0]] = CHAR_SYMBOL;
+  }
+  for (const std::size_t c : {std::size_t{0}, std::size_t{'\t'}, std::size_t{'\n'}, std::size_t{'\r'}}) {
+    classes[c] = CHAR_CONTROL;
+  }
+  return classes;
+}();
+
+constexpr std::uint8_t ClassOfCharacter(char16_t c) noexcept {
+  return c < CHARACTER_CLASSES.size() ? CHARACTER_CLASSES[c] : std::uint8_t{0};
+}
+
+// Letters of either case and "_".
+constexpr bool IsNameStartChar(char16_t c) noexcept {
+  return (ClassOfCharacter(c) & (CHAR_LETTER | CHAR_CAPITAL | CHAR_UNDERSCORE)) != 0;
+}
+// Digits and ".".
+constexpr bool IsNumberChar(char16_t c) noexcept {
+  return (ClassOfCharacter(c) & (CHAR_DIGIT | CHAR_POINT)) != 0;
+}
+// A one-character operator symbol, or NUL, TAB, LF, CR.
+constexpr bool IsDelimiterChar(char16_t c) noexcept {
+  return (ClassOfCharacter(c) & (CHAR_SYMBOL | CHAR_CONTROL)) != 0;
+}
+
+// Every two-character symbol begins with a one-character symbol: the scanner and the
+// rewriting find a symbol's start by its first character alone.
+static_assert([] {
+  for (const OperatorWord& entry : OPERATORS) {
+    if ((CHARACTER_CLASSES[entry.spelling[0]] & CHAR_SYMBOL) == 0) return false;
+  }
+  return true;
+}());
+
+// ---------------------------------------------------------------------------------------
+// Lookups
+
+// Bit k set: some function name or alias begins with the letter 'a' + k.
+inline constexpr std::uint32_t FUNCTION_FIRST_LETTERS = [] {
+  std::uint32_t letters = 0;
+  for (const FunctionWord& entry : FUNCTIONS) letters |= 1U << (entry.spelling[0] - u'a');
+  return letters;
+}();
+inline constexpr std::size_t SHORTEST_FUNCTION_NAME = [] {
+  std::size_t shortest = FUNCTIONS[0].spelling.size();
+  for (const FunctionWord& entry : FUNCTIONS) {
+    if (entry.spelling.size() < shortest) shortest = entry.spelling.size();
+  }
+  return shortest;
+}();
+inline constexpr std::size_t LONGEST_FUNCTION_NAME = [] {
+  std::size_t longest = 0;
+  for (const FunctionWord& entry : FUNCTIONS) {
+    if (entry.spelling.size() > longest) longest = entry.spelling.size();
+  }
+  return longest;
+}();
+
+// The function a lower-case-initial name of a function name's length spells, if any.
+std::optional<FunctionId> LookUpFunctionId(std::u16string_view name) noexcept;
+
+// The function a name spells exactly (case-sensitive), canonical or alias. Most variable
+// names are turned away by their length or first letter, without a call.
+inline std::optional<FunctionId> FunctionIdOf(std::u16string_view name) noexcept {
+  if (name.size() < SHORTEST_FUNCTION_NAME || name.size() > LONGEST_FUNCTION_NAME ||
+      name[0] < u'a' || name[0] > u'z' || ((FUNCTION_FIRST_LETTERS >> (name[0] - u'a')) & 1U) == 0) {
+    return std::nullopt;
+  }
+  return LookUpFunctionId(name);
+}
+
+// IsFunctionName: a function name or alias, or one of the joined spans.
+inline bool IsFunctionName(std::u16string_view name) noexcept {
+  return FunctionIdOf(name).has_value() || name == JOINED_FUNCTION_SPANS[0] ||
+         name == JOINED_FUNCTION_SPANS[1];
+}
+
+// Bit k set: some constant's name has k characters (valued ones, or all of them); most
+// names are turned away by their length before any comparison.
+constexpr std::uint32_t ConstantNameLengths(bool valueless_only) {
+  std::uint32_t lengths = 0;
+  for (const ConstantWord& entry : CONSTANTS) {
+    if (!valueless_only || entry.replacement.empty()) lengths |= 1U << entry.name.size();
+  }
+  return lengths;
+}
+inline constexpr std::uint32_t CONSTANT_NAME_LENGTHS = ConstantNameLengths(false);
+inline constexpr std::uint32_t VALUELESS_CONSTANT_NAME_LENGTHS = ConstantNameLengths(true);
+
+// A constant's name, valued or not.
+constexpr bool IsConstantName(std::u16string_view name) noexcept {
+  if (name.size() >= 32 || ((CONSTANT_NAME_LENGTHS >> name.size()) & 1U) == 0) return false;
+  for (const ConstantWord& entry : CONSTANTS) {
+    if (entry.name == name) return true;
+  }
+  return false;
+}
+
+// A constant without a value of its own ("inf", "eps").
+constexpr bool IsValuelessConstant(std::u16string_view name) noexcept {
+  if (name.size() >= 32 || ((VALUELESS_CONSTANT_NAME_LENGTHS >> name.size()) & 1U) == 0) {
+    return false;
+  }
+  for (const ConstantWord& entry : CONSTANTS) {
+    if (entry.replacement.empty() && entry.name == name) return true;
+  }
+  return false;
+}
+
+// Word operators by first letter (index + 1, 0 for none): every word operator has a
+// first letter of its own, so a word is compared with one entry at most.
+inline constexpr std::array<std::uint8_t, 26> WORD_OPERATOR_BY_LETTER = [] {
+  std::array<std::uint8_t, 26> by_letter{};
+  for (std::size_t i = 0; i < WORD_OPERATORS.size(); ++i) {
+    by_letter[static_cast<std::size_t>(WORD_OPERATORS[i].word[0] - u'a')] =
+        static_cast<std::uint8_t>(i + 1);
+  }
+  return by_letter;
+}();
+static_assert([] {
+  std::size_t found = 0;
+  for (const std::uint8_t entry : WORD_OPERATOR_BY_LETTER) found += entry != 0;
+  return found == WORD_OPERATORS.size();
+}(), "two word operators share a first letter");
+inline constexpr std::size_t SHORTEST_WORD_OPERATOR = 2;
+inline constexpr std::size_t LONGEST_WORD_OPERATOR = 3;
+static_assert([] {
+  for (const WordOperator& entry : WORD_OPERATORS) {
+    if (entry.word.size() < SHORTEST_WORD_OPERATOR || entry.word.size() > LONGEST_WORD_OPERATOR) {
+      return false;
+    }
+  }
+  return true;
+}());
+
+// The operator a word (lower case) stands for, or Op::None. Most words are turned away by
+// their length alone.
+constexpr Op WordOperatorOf(std::u16string_view word) noexcept {
+  if (word.size() < SHORTEST_WORD_OPERATOR || word.size() > LONGEST_WORD_OPERATOR) return Op::None;
+  if (word[0] < u'a' || word[0] > u'z') return Op::None;
+  const std::uint8_t entry = WORD_OPERATOR_BY_LETTER[static_cast<std::size_t>(word[0] - u'a')];
+  if (entry == 0) return Op::None;
+  const WordOperator& candidate = WORD_OPERATORS[entry - 1];
+  return candidate.word == word ? candidate.op : Op::None;
+}
+
+// Bit k set: some replaced name (an alias or a valued constant) begins with 'a' + k.
+inline constexpr std::uint32_t REPLACED_FIRST_LETTERS = [] {
+  std::uint32_t letters = 0;
+  for (std::size_t i = CANONICAL_FUNCTION_COUNT; i < FUNCTIONS.size(); ++i) {
+    letters |= 1U << (FUNCTIONS[i].spelling[0] - u'a');
+  }
+  for (const ConstantWord& entry : CONSTANTS) {
+    if (!entry.replacement.empty()) letters |= 1U << (entry.name[0] - u'a');
+  }
+  return letters;
+}();
+
+std::u16string_view LookUpNameReplacement(std::u16string_view name) noexcept;
+
+// The text the rewriting puts in place of a name: a valued constant's number text or the
+// canonical name an alias stands for; the empty text for any other name. Most names are
+// turned away by their first letter alone.
+inline std::u16string_view NameReplacementOf(std::u16string_view name) noexcept {
+  if (name.empty() || name[0] < u'a' || name[0] > u'z' ||
+      ((REPLACED_FIRST_LETTERS >> (name[0] - u'a')) & 1U) == 0) {
+    return {};
+  }
+  return LookUpNameReplacement(name);
+}
+
+}  // namespace vandrelcalc

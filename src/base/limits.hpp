@@ -1,0 +1,19 @@
+// The bounds and the special values that more than one stage shares, each with its reason.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+namespace vandrelcalc {
+
+// Character counts are 16-bit: the text the rewriting measures (without spaces, TABs and
+// CR LF pairs, before the signs' zeros) and the braced list of variable names may hold at
+// most this many characters; past it the call fails with an overflow.
+inline constexpr std::size_t MAX_TEXT_LENGTH = 32767;
+
+// Slightly below the largest double: the value at the poles of some functions, and the
+// magnitude at or beyond which a result renders as "Inf" / "-Inf".
+inline constexpr double LARGEST_VALUE = std::bit_cast<double>(std::uint64_t{0x7FEFFFFFFFFFFFE2});
+
+}  // namespace vandrelcalc

@@ -1,0 +1,36 @@
+// The parts of an instance's state that the scanner and the grammar read and change.
+#pragma once
+
+#include <vector>
+
+#include "base/errors.hpp"
+#include "evaluation/cursor.hpp"
+#include "evaluation/variables.hpp"
+#include "functions/arguments.hpp"
+#include "functions/random.hpp"
+
+namespace vandrelcalc {
+
+// What the scanner reads and changes: it moves the cursor, creates the variables it
+// reads and reports the characters that start no token.
+struct ScanParts {
+  Cursor Scan;           // the canonical text, the cursor and the current token
+  VariableTable Vars;    // VarTable, VarNameList and VarsListText
+  ErrorSink Errors;      // the error state and the error box's settings
+
+  ScanParts() = default;
+  ScanParts(const ScanParts&) = delete;
+  ScanParts& operator=(const ScanParts&) = delete;
+};
+
+// What the grammar reads and changes besides: the argument list it leaves for the
+// functions, the random engine "rnd" draws from, and its own bookkeeping.
+struct EvaluationParts : ScanParts {
+  ArgList Args;          // the items of the comma list completed last
+  RandomState Random;    // "rnd"
+
+  std::vector<double> ListScratch;  // items of the comma lists still open
+  int GroupDepth = 0;               // groups open at the scanner's position
+};
+
+}  // namespace vandrelcalc

@@ -1,0 +1,274 @@
+// Grammar: recursive descent over the token stream, computing while it reads.
+//
+// Every level takes the value it may leave unchanged and returns the new value: passing
+// doubles by value keeps the recursive frames free of address-taken locals, which keeps
+// deep nesting cheap on the stack under AddressSanitizer too.
+#include "evaluation/grammar.hpp"
+
+#include <cmath>
+#include <cstddef>
+
+#include "base/errors.hpp"
+#include "base/failure.hpp"
+#include "base/number_text.hpp"
+#include "functions/apply.hpp"
+
+namespace vandrelcalc {
+namespace {
+
+// The binary levels are inlined into the assignment level, and the function call, group
+// and operand into the unary level: an operand costs two calls per group instead of
+// eleven, and each merged frame stays small (a few doubles), so nesting still fits a
+// small stack. The unary level stays out of line, as each binary level reads its next
+// level at two places.
+// Unoptimised builds keep every level a function of its own: there, forced inlining gives
+// each inlined copy's locals their own stack slots, and deep nesting would need a much
+// larger stack.
+#if defined(__OPTIMIZE__)
+#define VANDRELCALC_LEVEL [[gnu::always_inline]] inline
+#else
+#define VANDRELCALC_LEVEL inline
+#endif
+
+double EvalCommaList(EvaluationParts& state, double value);
+
+void Next(EvaluationParts& state) { ScanToken(state); }
+
+bool IsSymbol(const EvaluationParts& state, Op op) noexcept {
+  return state.Scan.TokenKind == TK_DELIMITER && state.Scan.TokenOp == op;
+}
+
+// Thrown when the nesting bound is hit, after its error was reported, and caught once by
+// EvalExpression: nothing more of the evaluation is read or computed.
+struct NestingAbandoned {};
+
+// Counts one open group for as long as it lives; the group past the bound reports the
+// overflow and abandons the evaluation.
+class GroupDepthGuard {
+ public:
+  explicit GroupDepthGuard(EvaluationParts& state) : depth_(state.GroupDepth) {
+    if (depth_ >= MAX_GROUP_DEPTH) {
+      ReportError(state.Errors, ERR_OVERFLOW);
+      throw NestingAbandoned{};
+    }
+    ++depth_;
+  }
+  ~GroupDepthGuard() { --depth_; }
+  GroupDepthGuard(const GroupDepthGuard&) = delete;
+  GroupDepthGuard& operator=(const GroupDepthGuard&) = delete;
+
+ private:
+  int& depth_;
+};
+
+// operand -> number | variable
+VANDRELCALC_LEVEL double EvalOperand(EvaluationParts& state, double value) {
+  const Cursor& scan = state.Scan;
+  try {
+    switch (scan.TokenKind) {
+      case TK_NUMBER:
+        value = scan.TokenNumberRead ? scan.TokenNumber : ReadNumber(scan.Token);
+        Next(state);
+        break;
+      case TK_FUNCTION:
+        break;  // the function-call level handles it
+      case TK_VARIABLE:
+        value = scan.TokenSlot != 0 ? state.Vars.ValueAt(scan.TokenSlot)
+                                    : state.Vars.Read(scan.Token);
+        Next(state);
+        break;
+      default:
+        ReportError(state.Errors, ERR_SYNTAX);
+        break;
+    }
+  } catch (const ArithmeticFailure& failure) {
+    ReportError(state.Errors, failure.overflow ? ERR_OVERFLOW : ERR_UNKNOWN);
+  }
+  return value;
+}
+
+// group -> "(" comma-list ")" | operand
+VANDRELCALC_LEVEL double EvalGroup(EvaluationParts& state, double value) {
+  if (!IsSymbol(state, Op::LParen)) return EvalOperand(state, value);
+  {
+    const GroupDepthGuard open(state);
+    Next(state);
+    value = EvalCommaList(state, value);
+  }
+  if (IsSymbol(state, Op::RParen)) {
+    Next(state);
+  } else {
+    ReportError(state.Errors, ERR_PARENS);
+  }
+  return value;
+}
+
+// call -> group [ function group ]
+VANDRELCALC_LEVEL double EvalFunctionCall(EvaluationParts& state, double value) {
+  const bool started_on_function = state.Scan.TokenKind == TK_FUNCTION;
+  value = EvalGroup(state, value);
+  if (state.Scan.TokenKind != TK_FUNCTION) return value;
+  // A group or operand directly followed by a function name: the rewriting refuses that,
+  // but a TAB or CR LF join can still bring it here.
+  if (!started_on_function) ReportError(state.Errors, ERR_SYNTAX);
+  const FunctionId function = state.Scan.TokenFunction;
+  Next(state);
+  value = EvalGroup(state, value);
+  ApplyFunction(function, state.Args, state.Random, state.Errors, value);
+  return value;
+}
+
+// unary -> { "+" | "-" } call
+[[gnu::noinline]] double EvalUnary(EvaluationParts& state, double value) {
+  bool negate = false;
+  while (IsSymbol(state, Op::Plus) || IsSymbol(state, Op::Minus)) {
+    if (state.Scan.TokenOp == Op::Minus) negate = !negate;
+    Next(state);
+  }
+  value = EvalFunctionCall(state, value);
+  return negate ? -value : value;
+}
+
+// "," and the four arithmetic operators with a finite result cannot fail: they need neither the
+// call nor the failure checks of ApplyOperator, which gets every other case (and computes
+// the same result for those it is handed back).
+VANDRELCALC_LEVEL void ApplyBinaryOperator(ErrorSink& errors, Op op, double& left,
+                                           double right) {
+  double result;
+  switch (op) {
+    case Op::Comma:
+      left = right;
+      return;
+    case Op::Plus: result = left + right; break;
+    case Op::Minus: result = left - right; break;
+    case Op::Mul: result = left * right; break;
+    case Op::Div:
+      if (right == 0) {
+        ApplyOperator(errors, op, left, right);
+        return;
+      }
+      result = left / right;
+      break;
+    default:
+      ApplyOperator(errors, op, left, right);
+      return;
+  }
+  if (std::isfinite(result)) {
+    left = result;
+    return;
+  }
+  ApplyOperator(errors, op, left, right);
+}
+
+// One left-to-right binary level. The right operand belongs to the level: 0 on entry,
+// and it keeps its last content from one operator to the next.
+template <double (*NextLevel)(EvaluationParts&, double), OperatorLevel LEVEL>
+VANDRELCALC_LEVEL double EvalBinaryLevel(EvaluationParts& state, double value) {
+  value = NextLevel(state, value);
+  double right = 0;
+  while (state.Scan.TokenKind == TK_DELIMITER && LevelOf(state.Scan.TokenOp) == LEVEL) {
+    const Op op = state.Scan.TokenOp;
+    Next(state);
+    right = NextLevel(state, right);
+    ApplyBinaryOperator(state.Errors, op, value, right);
+  }
+  return value;
+}
+
+// power -> unary { "^" unary }
+VANDRELCALC_LEVEL double EvalPower(EvaluationParts& state, double value) {
+  return EvalBinaryLevel<EvalUnary, OperatorLevel::Power>(state, value);
+}
+// multiplicative -> power { ("/" | "*" | "\" | "%") power }
+VANDRELCALC_LEVEL double EvalMultiplicative(EvaluationParts& state, double value) {
+  return EvalBinaryLevel<EvalPower, OperatorLevel::Multiplicative>(state, value);
+}
+// additive -> multiplicative { ("+" | "-") multiplicative }
+VANDRELCALC_LEVEL double EvalAdditive(EvaluationParts& state, double value) {
+  return EvalBinaryLevel<EvalMultiplicative, OperatorLevel::Additive>(state, value);
+}
+// comparison -> additive { (">" | "==" | "<" | ">=" | "<=" | "<>") additive }
+VANDRELCALC_LEVEL double EvalComparison(EvaluationParts& state, double value) {
+  return EvalBinaryLevel<EvalAdditive, OperatorLevel::Comparison>(state, value);
+}
+// logical -> comparison { ("|" | "&" | "!" | "~") comparison }
+VANDRELCALC_LEVEL double EvalLogical(EvaluationParts& state, double value) {
+  return EvalBinaryLevel<EvalComparison, OperatorLevel::Logical>(state, value);
+}
+
+// assignment -> variable "=" logical | logical
+double EvalAssignment(EvaluationParts& state, double value) {
+  Cursor& scan = state.Scan;
+  if (scan.TokenKind == TK_VARIABLE) {
+    const std::u16string_view name = scan.Token;
+    const std::size_t after_name = scan.RestPos;
+    const std::int32_t name_slot = scan.TokenSlot;
+    const std::int32_t slot = name_slot != 0 ? name_slot : state.Vars.Index(name);
+    Next(state);
+    if (IsSymbol(state, Op::Assign)) {
+      Next(state);
+      value = EvalLogical(state, value);
+      // Stored whatever the right-hand side reported; the token after it is left for
+      // the levels above.
+      state.Vars.Store(slot, value);
+      return value;
+    }
+    // Not an assignment: put the look-ahead back. Rescanning from just after the name
+    // reads the same symbol again, as splicing its text back in front would.
+    scan.RestPos = after_name;
+    scan.Token = name;
+    scan.TokenKind = TK_VARIABLE;
+    scan.TokenOp = Op::None;
+    scan.TokenSlot = name_slot;
+  }
+  value = EvalLogical(state, value);
+  if (IsSymbol(state, Op::Assign)) ReportError(state.Errors, ERR_SYNTAX);
+  return value;
+}
+
+// comma-list -> assignment { "," assignment }
+// Leaves one value per item in ArgList.
+double EvalCommaList(EvaluationParts& state, double value) {
+  value = EvalAssignment(state, value);
+  if (!IsSymbol(state, Op::Comma)) {
+    // One item, as in most groups: it goes to ArgList directly.
+    state.Args.Values.clear();
+    state.Args.Values.push_back(value);
+    state.Args.Exists = true;
+    return value;
+  }
+  const std::size_t first_item = state.ListScratch.size();
+  state.ListScratch.push_back(value);
+  double right = 0;
+  while (IsSymbol(state, Op::Comma)) {
+    Next(state);
+    right = EvalAssignment(state, right);
+    ApplyBinaryOperator(state.Errors, Op::Comma, value, right);
+    state.ListScratch.push_back(value);
+  }
+  state.Args.Values.assign(state.ListScratch.begin() + static_cast<std::ptrdiff_t>(first_item),
+                           state.ListScratch.end());
+  state.Args.Exists = true;
+  state.ListScratch.resize(first_item);
+  return value;
+}
+
+}  // namespace
+
+double EvalExpression(EvaluationParts& state) {
+  state.GroupDepth = 0;
+  state.ListScratch.clear();
+  try {
+    const double value = EvalCommaList(state, 0.0);
+    // Tokens the top-level list could not read are a syntax error, unless an earlier
+    // error already explains them.
+    if (state.Scan.TokenKind != TK_NONE && !state.Errors.ErrorCaptured) {
+      ReportError(state.Errors, ERR_SYNTAX);
+    }
+    return value;
+  } catch (const NestingAbandoned&) {
+    return 0.0;
+  }
+}
+
+}  // namespace vandrelcalc

@@ -1,0 +1,89 @@
+// Variable table: names in order of creation, their values, and the listing behind VarsList.
+//
+// The braced name list is kept as text only for its 32,767-character bound; lookups go
+// through a hash index beside the ordered slots, so finding and creating a variable take
+// constant time on average. The listing is a snapshot taken at the end of an evaluation;
+// its text is built only when someone reads it, from the slots as they were at the
+// snapshot (an undo log remembers values that assignments overwrote since).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vandrelcalc {
+
+class VariableTable {
+ public:
+  VariableTable() = default;
+  VariableTable(const VariableTable&) = delete;
+  VariableTable& operator=(const VariableTable&) = delete;
+
+  // Slot of the variable with this exact (lower-case, trimmed) name, or 0 when absent.
+  std::int32_t Find(std::u16string_view name) const noexcept;
+  // Whether the name, folded to lower case and trimmed, is a variable.
+  bool Exists(std::u16string_view name) const;
+  // Creates name (folded and trimmed) with value 0 and returns its slot. The braced list
+  // of names (VarNameList) may hold at most MAX_TEXT_LENGTH characters: past it, an
+  // overflow failure, checked before anything changes.
+  std::int32_t Add(std::u16string_view name);
+  // The variable of a name token, created when it does not exist yet. Returns the token's
+  // slot, or 0 when the token is not in canonical form (capitals, spaces around it) and
+  // must be looked up by its text, as Read and Index do.
+  // `canonical` may be passed as false conservatively; true promises no capital and no
+  // space in the token.
+  std::int32_t Intern(std::u16string_view token, bool canonical) {
+    // A known name from the canonical text, the common case, costs one lookup.
+    if (canonical) {
+      if (const std::int32_t slot = Find(token); slot != 0) return slot;
+    }
+    return InternNew(token, canonical);
+  }
+  // The slot of the trimmed name; 1 when it is not present.
+  std::int32_t Index(std::u16string_view name) const noexcept;
+  // The value of the trimmed name (slot 1's when it is not present); a failure when the
+  // table has no slot for it.
+  double Read(std::u16string_view name) const;
+  // The assignment's store into slot k.
+  void Store(std::int32_t slot, double value);
+
+  // ClearVarList: no variables; the listing keeps its text.
+  void Clear();
+  std::int32_t Count() const noexcept { return static_cast<std::int32_t>(values_.size()) - 1; }
+  bool HasSlots() const noexcept { return !values_.empty(); }
+  std::u16string_view NameAt(std::int32_t slot) const noexcept;
+  double ValueAt(std::int32_t slot) const noexcept { return values_[static_cast<std::size_t>(slot)]; }
+  std::size_t NameListLength() const noexcept { return name_list_.size(); }
+  std::u16string_view NameList() const noexcept { return name_list_; }
+
+  // The listing now stands for the table as it is.
+  void SnapshotListing();
+  // VarsList: the listing text of the last snapshot.
+  const std::u16string& Listing();
+
+ private:
+  struct NameSpan {
+    std::uint32_t offset;  // into name_list_, just after "{"
+    std::uint32_t length;
+  };
+  void MaterialiseListing();
+  void IndexSlot(std::int32_t slot);
+  void GrowIndex();
+  std::int32_t InternNew(std::u16string_view token, bool canonical);
+
+  std::u16string name_list_;          // VarNameList, capacity reserved once: views stay valid
+  std::vector<NameSpan> names_;       // slot -> name; slot 0 is the empty slot
+  std::vector<double> values_;        // slot -> value; empty until the first variable
+  // Open-addressing hash index: slot numbers, 0 for an empty bucket; at most half full.
+  std::vector<std::int32_t> buckets_;
+
+  std::u16string listing_;            // VarsListText once built
+  bool listing_pending_ = false;      // listing_ is stale: build from the snapshot
+  std::int32_t snapshot_count_ = 0;   // variables at the snapshot
+  std::vector<std::pair<std::int32_t, double>> overwritten_;  // slot, value at snapshot
+};
+
+}  // namespace vandrelcalc

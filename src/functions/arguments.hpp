@@ -1,0 +1,50 @@
+// The argument list of the functions: the state part that keeps the items of the comma
+// list completed last, and the view through which the list functions read them.
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "base/failure.hpp"
+#include "base/number_text.hpp"
+
+namespace vandrelcalc {
+
+// ArgList: one value per item of the comma list completed last. The values are kept as
+// computed; a function reads each through its 15-digit text form.
+struct ArgList {
+  std::vector<double> Values;
+  bool Exists = false;  // no list has been completed on this instance yet
+};
+
+// The items as the functions read them: reading one rounds it the way its text would read
+// back, so no text is built for an argument nobody reads.
+class Arguments {
+ public:
+  // Reading ArgList before the instance has completed any comma list is a failure.
+  explicit Arguments(const ArgList& list) : values_(list.Values) {
+    if (!list.Exists) FailOther();
+  }
+
+  std::size_t Count() const noexcept { return values_.size(); }
+
+  // Element i read back from its text. The texts of infinities and NaN do not read: a
+  // failure (not an overflow).
+  double Value(std::size_t i) const {
+    assert(i < values_.size());
+    return RoundTo15Digits(values_[i]);
+  }
+
+  // The value that element i's text is written from, for "short", which cuts the text.
+  double TextSource(std::size_t i) const noexcept {
+    assert(i < values_.size());
+    return values_[i];
+  }
+
+ private:
+  std::span<const double> values_;
+};
+
+}  // namespace vandrelcalc

@@ -1,0 +1,208 @@
+// The evaluation entry: special inputs, rendering, error state, re-entry and nesting.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "base/errors.hpp"
+#include "support/test_support.hpp"
+
+namespace vandrelcalc {
+namespace {
+
+using testing::RecordingDisplay;
+using testing::U16;
+
+TEST(Entry, BlankTextReturnsEmptyAndKeepsTheResult) {
+  Evaluator calc;
+  RecordingDisplay display;
+  calc.SetErrorDisplay(&display);
+  calc.Evaluate("2+3");
+  for (const char* blank : {"", "   "}) {
+    std::u16string exp = U16(blank);
+    EXPECT_EQ(calc.GetExpressionValue(exp), u"");
+    EXPECT_TRUE(calc.ErrorCaptured());
+    EXPECT_EQ(calc.ErrorNumber(), ERR_EMPTY);
+    EXPECT_EQ(calc.NumericalResult(), 5.0);
+  }
+  EXPECT_EQ(display.boxes.size(), 2u);
+}
+
+TEST(Entry, CommentOnlyLineIsANoteLine) {
+  Evaluator calc;
+  calc.Evaluate("1");
+  for (const char* note : {"'", "  'a word"}) {
+    std::u16string exp = U16(note);
+    EXPECT_EQ(calc.GetExpressionValue(exp), u"VandrelCalc Note Line");
+    EXPECT_EQ(exp, U16(note));  // unshortened
+    EXPECT_FALSE(calc.ErrorCaptured());
+    EXPECT_EQ(calc.NumericalResult(), 0.0);
+  }
+}
+
+TEST(Entry, CommentIsCutOffAndExpComesBackWithoutIt) {
+  Evaluator calc;
+  std::string exp = "1+2 'sum";
+  EXPECT_EQ(calc.GetExpressionValue(exp), "3");
+  EXPECT_EQ(exp, "1+2 ");
+}
+
+TEST(Entry, RenderingThresholds) {
+  EvaluatorState state;
+  struct Row {
+    double v;
+    const char16_t* text;
+    double numerical;
+  };
+  const Row rows[] = {
+      {ZERO_THRESHOLD, u"0", 0.0},
+      {std::ldexp(1.0, -50), u"0", 0.0},
+      {std::ldexp(1.0, -43), u"1.13686837721616E-13", std::ldexp(1.0, -43)},
+      {std::nan(""), u"0", 0.0},
+      {LARGEST_VALUE, u"Inf", LARGEST_VALUE},
+      {INFINITY, u"Inf", LARGEST_VALUE},
+      {-LARGEST_VALUE, u"-Inf", -LARGEST_VALUE},
+      {1e20, u"1E+20", 1e20},
+      {1.5e-7, u"1.5E-07", 1.5e-7},
+      {-2.5, u"-2.5", -2.5},
+      {123456789012345.0, u"123456789012345", 123456789012345.0},
+      {1e15, u"1E+15", 1e15},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(RenderResult(state, row.v), row.text) << row.v;
+    EXPECT_EQ(state.NumericalResult, row.numerical) << row.v;
+    EXPECT_FALSE(std::signbit(state.NumericalResult) && row.numerical == 0) << row.v;
+  }
+}
+
+TEST(Entry, ErrorBoxTextAndCaption) {
+  Evaluator calc;
+  RecordingDisplay display;
+  calc.SetErrorDisplay(&display);
+  calc.SetErrorWindowCaption(u"Oops");
+  calc.Evaluate("1/0");
+  ASSERT_EQ(display.boxes.size(), 1u);
+  EXPECT_EQ(display.boxes[0].caption, u"Oops");
+  EXPECT_EQ(display.boxes[0].text,
+            u"错误号：5\r\n错误信息：函数自变量参数(或运算符的操作数)无效或错误!");
+}
+
+TEST(Entry, NoBoxWhenDisabledButTheSameErrorState) {
+  Evaluator calc;
+  RecordingDisplay display;
+  calc.SetErrorDisplay(&display);
+  calc.SetErrorShowEnabled(false);
+  EXPECT_EQ(calc.Evaluate("1/0"), "Error");
+  EXPECT_TRUE(calc.ErrorCaptured());
+  EXPECT_EQ(calc.ErrorNumber(), ERR_BAD_ARGUMENT);
+  EXPECT_TRUE(display.boxes.empty());
+}
+
+TEST(Entry, ASuccessfulEvaluationClearsTheErrorState) {
+  Evaluator calc;
+  EXPECT_EQ(calc.ErrorNumber(), -1);
+  calc.Evaluate("1/0");
+  EXPECT_EQ(calc.ErrorNumber(), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(calc.Evaluate("2"), "2");
+  EXPECT_FALSE(calc.ErrorCaptured());
+  EXPECT_EQ(calc.ErrorNumber(), -1);
+}
+
+TEST(Entry, ListingIsRebuiltOnlyWhenTheGrammarRan) {
+  Evaluator calc;
+  calc.Evaluate("a=1");
+  calc.Evaluate("a=2");
+  EXPECT_EQ(calc.VarsListUtf8(), "a\t=\t2\r\n");
+  calc.Evaluate("");  // blank: not rebuilt
+  calc.ClearVarList();
+  EXPECT_EQ(calc.VarsListUtf8(), "a\t=\t2\r\n");  // the old listing until the next evaluation
+  EXPECT_EQ(calc.GetVariableValue("a"), "");
+  calc.Evaluate("b=3");
+  EXPECT_EQ(calc.VarsListUtf8(), "b\t=\t3\r\n");
+}
+
+// A display that calls back into the instance while its box is up, as a host's message
+// loop can.
+class ReenteringDisplay : public ErrorDisplay {
+ public:
+  explicit ReenteringDisplay(Evaluator& calc) : calc_(calc) {}
+  void ShowError(std::u16string_view, std::u16string_view) override {
+    try {
+      calc_.ClearVarList();
+    } catch (const CallFailed& failure) {
+      clear_refused = failure.kind() == FailureKind::InvalidArgument;
+    }
+    try {
+      calc_.Evaluate("a=99");
+    } catch (const CallFailed& failure) {
+      evaluate_refused = failure.kind() == FailureKind::InvalidArgument;
+    }
+    value_seen = calc_.GetVariableValue("a");
+    listing_seen = calc_.VarsListUtf8();
+  }
+  bool clear_refused = false;
+  bool evaluate_refused = false;
+  std::string value_seen;
+  std::string listing_seen;
+
+ private:
+  Evaluator& calc_;
+};
+
+TEST(Entry, CallsBackIntoARunningEvaluationAreRefused) {
+  Evaluator calc;
+  calc.Evaluate("a=1,b=2");
+  ReenteringDisplay display(calc);
+  calc.SetErrorDisplay(&display);
+  // The box comes up at 1/0, after a has been assigned 7 and before b is.
+  EXPECT_EQ(calc.Evaluate("a=7,1/0,b=8"), "Error");
+  EXPECT_TRUE(display.clear_refused);
+  EXPECT_TRUE(display.evaluate_refused);
+  EXPECT_EQ(display.value_seen, "7");
+  EXPECT_EQ(display.listing_seen, "a\t=\t1\r\nb\t=\t2\r\n");  // the last snapshot
+  EXPECT_EQ(calc.GetVariableValue("b"), "8");  // the evaluation finished normally
+  EXPECT_EQ(calc.VarsListUtf8(), "a\t=\t7\r\nb\t=\t8\r\n");
+}
+
+// Runs fn on a thread with a 1 MiB stack: deep input must not need more.
+void OnSmallStack(const std::function<void()>& fn) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 1 << 20);
+  pthread_t thread;
+  auto trampoline = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&fn)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+std::u16string Nested(int depth) {
+  return std::u16string(static_cast<std::size_t>(depth), u'(') + u"1" +
+         std::u16string(static_cast<std::size_t>(depth), u')');
+}
+
+TEST(Entry, NestingIsBoundedAndFitsASmallStack) {
+  OnSmallStack([] {
+    EvaluatorState state;
+    RecordingDisplay display;
+    state.Errors.Settings.Display = &display;
+    EXPECT_EQ(testing::RunCanonical(state, Nested(500)).result, "1");
+    const auto too_deep = testing::RunCanonical(state, Nested(501));
+    EXPECT_EQ(too_deep.result, "Error");
+    EXPECT_EQ(too_deep.error_number, ERR_OVERFLOW);
+    EXPECT_EQ(display.boxes.size(), 1u);  // reported once, the rest abandoned
+    EXPECT_EQ(testing::RunCanonical(state, Nested(16000)).error_number, ERR_OVERFLOW);
+    // Variables assigned before the abandoned part stay, and the listing is rebuilt.
+    testing::RunCanonical(state, u"k=3," + Nested(600));
+    EXPECT_EQ(Utf16ToUtf8(state.Vars.Listing()), "k\t=\t3\r\n");
+  });
+}
+
+}  // namespace
+}  // namespace vandrelcalc

@@ -1,0 +1,38 @@
+# Builds each probe of PROBES ("target:compiles" or "target:fails") in BUILD_DIR and checks
+# the outcome; then checks that no source under SOURCE_DIR reaches another folder by a
+# relative path, which would bypass the layers' include folders.
+set(failures)
+foreach(entry IN LISTS PROBES)
+  string(REPLACE ":" ";" parts "${entry}")
+  list(GET parts 0 probe)
+  list(GET parts 1 expected)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${probe}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(expected STREQUAL "compiles" AND NOT result EQUAL 0)
+    list(APPEND failures "${probe} should compile:\n${output}")
+  elseif(expected STREQUAL "fails")
+    if(result EQUAL 0)
+      list(APPEND failures "${probe} compiled: the include points up or sideways")
+    elseif(NOT output MATCHES "No such file or directory")
+      list(APPEND failures "${probe} failed for another reason than the include:\n${output}")
+    endif()
+  endif()
+endforeach()
+
+file(GLOB_RECURSE sources ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.hpp)
+foreach(source IN LISTS sources)
+  file(STRINGS ${source} escapes REGEX "^#include \"\\.\\./")
+  if(escapes)
+    list(APPEND failures "${source} includes by a relative path: ${escapes}")
+  endif()
+endforeach()
+
+list(LENGTH PROBES count)
+if(count EQUAL 0)
+  list(APPEND failures "no layer probes were given")
+endif()
+if(failures)
+  string(JOIN "\n" text ${failures})
+  message(FATAL_ERROR "${text}")
+endif()
+message(STATUS "${count} layer probes as expected")
