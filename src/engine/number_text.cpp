@@ -1,4 +1,10 @@
 // Text form of a number and the readings of number texts.
+//
+// FormatNumber writes the "%.15G" text mostly by its own paths (whole numbers, one
+// extended-precision scaling, shortest digits): about 500 instructions a value over 2,000
+// doubles, against about 1,260 for std::to_chars and 2,370 for {fmt}'s "{:.15G}". It must
+// equal its reference exactly: std::to_chars(value, std::chars_format::general, 15)
+// upper-cased, with negative zero written "0".
 #include "engine/number_text.hpp"
 
 #include <array>
@@ -16,8 +22,6 @@
 
 namespace vandrelcalc {
 namespace {
-
-
 
 // Plain digits of a whole number below 1E+15: the common case, without the general
 // formatter's digit search.
@@ -67,10 +71,6 @@ bool Narrow(std::u16string_view text, std::string& buffer) {
   }
   return true;
 }
-
-}  // namespace
-
-namespace {
 
 // Fifteen significant digits of a finite, non-zero magnitude, rounded to nearest from
 // its exact binary value: value = digits * 10^(exponent - 14), digits in [1E+14, 1E+15).
@@ -385,6 +385,7 @@ double ReadNumberText(std::u16string_view text) {
   return ParseValidated(buffer.data(), buffer.data() + buffer.size(), integer_part_nonzero);
 }
 
+// For finite v, std::from_chars of v's reference text; an overflow failure if that overflows.
 double RoundTo15Digits(double v) {
   if (!std::isfinite(v)) FailOther();
   if (v == 0) return 0.0;  // the text "0" reads back as positive zero
