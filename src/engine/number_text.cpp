@@ -101,6 +101,15 @@ bool QuickDecimal15(double magnitude, Decimal15& out) noexcept {
     for (int attempt = 0; attempt < 2; ++attempt) {
       const int k = 14 - exponent;
       if (k > 27 || k < -27) return false;
+      // Powers up to 10^22 are exact doubles too: one rounding of the product, even to
+      // double precision, moves a fraction at most onto a half, which the check below
+      // refuses. Beyond, where long double arithmetic runs at double precision (emulators
+      // do), the power itself is rounded and the error grows far past that check's margin;
+      // x + x * 2^-60 == x tells that case.
+      if (k > 22 || k < -22) {
+        const long double extended = magnitude;
+        if (extended + extended * 0x1p-60L == extended) return false;
+      }
       const long double scaled =
           k >= 0 ? static_cast<long double>(magnitude) * EXTENDED_POWERS_OF_TEN[k]
                  : static_cast<long double>(magnitude) / EXTENDED_POWERS_OF_TEN[-k];

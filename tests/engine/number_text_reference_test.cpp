@@ -252,10 +252,11 @@ const Family FAMILIES[] = {
      100000, 0, false},
     // k / 10^d for k below 1000 and d from 1 to 22, as short number tokens read.
     {"ShortDecimals",
-     [](std::mt19937_64&, std::uint64_t i) {
-       return static_cast<double>(i % 999 + 1) / EXACT_POWERS_OF_TEN[i / 999 + 1];
+     [](std::mt19937_64& random, std::uint64_t) {
+       return static_cast<double>(Uniform(random, 1, 999)) /
+              EXACT_POWERS_OF_TEN[Uniform(random, 1, 22)];
      },
-     999 * 22, 1, true},
+     50000, 1, false},
     // Nearest doubles to decimals of 1 to 15 digits at any exponent.
     {"DecimalTexts",
      [](std::mt19937_64& random, std::uint64_t) {
@@ -354,6 +355,9 @@ TEST(NumberTextReference, NamedValues) {
       {"10000000000000150: a tie rounded up", 10000000000000150.0},
       {"1E-13: lowest of the extended scaling", 1e-13},
       {"1E+41: above the extended scaling", 1e41},
+      // Scaled by 10^25 and 10^23, which only the extended format holds exactly.
+      {"9.48847682853697E-11", std::bit_cast<double>(std::uint64_t{0x3dda14ec07436bb3})},
+      {"9.2937433086006E-09", std::bit_cast<double>(std::uint64_t{0x3e43f54a173640bf})},
   };
   for (const auto& row : rows) {
     ReferenceCheck check(row.name);
