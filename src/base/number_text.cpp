@@ -1,4 +1,10 @@
 // Text form of a number and the readings of number texts.
+//
+// FormatNumber writes the "%.15G" text mostly by its own paths (whole numbers, one
+// extended-precision scaling, shortest digits): about 500 instructions a value over 2,000
+// doubles, against about 1,260 for std::to_chars and 2,370 for {fmt}'s "{:.15G}". It must
+// equal its reference exactly: std::to_chars(value, std::chars_format::general, 15)
+// upper-cased, with negative zero written "0".
 #include "base/number_text.hpp"
 
 #include <array>
@@ -16,8 +22,6 @@
 
 namespace vandrelcalc {
 namespace {
-
-
 
 // Plain digits of a whole number below 1E+15: the common case, without the general
 // formatter's digit search.
@@ -68,10 +72,6 @@ bool Narrow(std::u16string_view text, std::string& buffer) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // Fifteen significant digits of a finite, non-zero magnitude, rounded to nearest from
 // its exact binary value: value = digits * 10^(exponent - 14), digits in [1E+14, 1E+15).
 struct Decimal15 {
@@ -101,6 +101,15 @@ bool QuickDecimal15(double magnitude, Decimal15& out) noexcept {
     for (int attempt = 0; attempt < 2; ++attempt) {
       const int k = 14 - exponent;
       if (k > 27 || k < -27) return false;
+      // Powers up to 10^22 are exact doubles too: one rounding of the product, even to
+      // double precision, moves a fraction at most onto a half, which the check below
+      // refuses. Beyond, where long double arithmetic runs at double precision (emulators
+      // do), the power itself is rounded and the error grows far past that check's margin;
+      // x + x * 2^-60 == x tells that case.
+      if (k > 22 || k < -22) {
+        const long double extended = magnitude;
+        if (extended + extended * 0x1p-60L == extended) return false;
+      }
       const long double scaled =
           k >= 0 ? static_cast<long double>(magnitude) * EXTENDED_POWERS_OF_TEN[k]
                  : static_cast<long double>(magnitude) / EXTENDED_POWERS_OF_TEN[-k];
@@ -385,6 +394,7 @@ double ReadNumberText(std::u16string_view text) {
   return ParseValidated(buffer.data(), buffer.data() + buffer.size(), integer_part_nonzero);
 }
 
+// For finite v, std::from_chars of v's reference text; an overflow failure if that overflows.
 double RoundTo15Digits(double v) {
   if (!std::isfinite(v)) FailOther();
   if (v == 0) return 0.0;  // the text "0" reads back as positive zero
