@@ -67,8 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(n == ERR_BAD_ARGUMENT || out.text.empty(), "the rewriting kept text after its error");
     return 0;
   }
-  if (!RewritingIsCanonical()) return 0;
-
   CheckCanonicalTextAnyInput(out.text);
   if (HasLineLayout(input)) return 0;  // TABs and CR LF pairs join tokens after the checks
   CheckCanonicalTokens(out.text);

@@ -78,26 +78,7 @@ inline bool OnlyLayout(std::u16string_view text) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The rewriting in this build
-
-// True when the rewriting produces canonical text. While the rewriting is still the
-// pass-through stage, the checks that rely on canonical text (names, the rewriting's
-// output contract) are off and the rest stays on.
-inline bool RewritingIsCanonical() {
-  static const bool canonical = [] {
-    EvaluatorState state;
-    state.Errors.Settings.ErrorShowEnabled = false;
-    std::u16string out;
-    RewriteExpression(u"Q + 1", state.Errors, out);
-    const bool is_canonical = !state.Errors.ErrorCaptured && out == u"q+1";
-    if (!is_canonical) {
-      std::fprintf(stderr, "note: the rewriting passes text through; the canonical-text "
-                           "checks are off in this build\n");
-    }
-    return is_canonical;
-  }();
-  return canonical;
-}
+// Names
 
 constexpr bool IsLowerLetter(char16_t c) { return c >= u'a' && c <= u'z'; }
 constexpr bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -113,19 +94,7 @@ inline bool IsCanonicalVariableName(std::u16string_view name) {
   return true;
 }
 
-// A variable name as the scanner cuts it from any text: it starts with a name character,
-// ends at a delimiter, is trimmed and has its A-Z folded to lower case.
-inline bool IsScannedVariableName(std::u16string_view name) {
-  if (name.empty() || !IsNameStartChar(name[0]) || name.back() == u' ') return false;
-  for (const char16_t c : name) {
-    if (IsDelimiterChar(c) || IsUpperLetter(c)) return false;
-  }
-  return true;
-}
-
-inline bool IsVariableName(std::u16string_view name) {
-  return RewritingIsCanonical() ? IsCanonicalVariableName(name) : IsScannedVariableName(name);
-}
+inline bool IsVariableName(std::u16string_view name) { return IsCanonicalVariableName(name); }
 
 // ---------------------------------------------------------------------------------------
 // Number texts

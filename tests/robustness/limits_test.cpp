@@ -18,10 +18,8 @@ namespace vandrelcalc {
 namespace {
 
 using testing::Concat;
-using testing::FoldingLanded;
 using testing::OnSmallStack;
 using testing::Repeat;
-using testing::RewritingLanded;
 
 // "1+1+...+1" of an odd length: (length + 1) / 2 ones. Canonical as typed.
 std::string SumOfOnes(std::size_t length) { return Concat({"1", Repeat("+1", (length - 1) / 2)}); }
@@ -58,20 +56,12 @@ TEST(Limits, CodePartsBeyondTheBoundFailClearly) {
     for (const std::size_t ones : {16385u, 50000u}) {
       Evaluator calc;
       const std::string text = Concat({"1", Repeat("+1", ones - 1)});  // 32,769 and 99,999 characters
-      if (RewritingLanded()) {
-        ExpectOverflowFailure(calc, text);
-      } else {
-        EXPECT_EQ(calc.Evaluate(text), std::to_string(ones));  // the grammar has no bound
-      }
+      ExpectOverflowFailure(calc, text);
     }
     Evaluator calc;
     const std::string just_beyond = Concat({"11", Repeat("+1", 16383)});
     ASSERT_EQ(just_beyond.size(), 32768u);
-    if (RewritingLanded()) {
-      ExpectOverflowFailure(calc, just_beyond);
-    } else {
-      EXPECT_EQ(calc.Evaluate(just_beyond), "16394");
-    }
+    ExpectOverflowFailure(calc, just_beyond);
   });
 }
 
@@ -161,7 +151,7 @@ TEST(Limits, FiveHundredNestedGroupsAndNotOneMore) {
 
     // Unbalanced: the rewriting refuses the counts before the grammar meets the bound.
     EXPECT_EQ(calc.Evaluate(std::string(30000, '(') + "1"), "Error");
-    EXPECT_EQ(calc.ErrorNumber(), RewritingLanded() ? ERR_PARENS : ERR_OVERFLOW);
+    EXPECT_EQ(calc.ErrorNumber(), ERR_PARENS);
   });
 }
 
@@ -187,7 +177,7 @@ TEST(Limits, ThirtyThousandUnarySigns) {
     }
     // Full-width minus signs: folded, the same as their ASCII forms.
     Evaluator calc;
-    EXPECT_EQ(calc.Evaluate(Repeat("\uFF0D", 30000) + "\uFF11"), FoldingLanded() ? "1" : "Error");
+    EXPECT_EQ(calc.Evaluate(Repeat("\uFF0D", 30000) + "\uFF11"), "1");
   });
 }
 
@@ -203,18 +193,14 @@ TEST(Limits, TextsOfWordOperatorsOnly) {
     const std::string words = Repeat("and or xor eqv mod div ", 1391);  // 31,993 characters
     Evaluator calc;
     const std::string result = calc.Evaluate(words);
-    if (RewritingLanded()) {
-      EXPECT_EQ(result, "Error");
-      EXPECT_EQ(calc.ErrorNumber(), ERR_BAD_ARGUMENT);
-      EXPECT_EQ(calc.VarsListUtf8(), "");
-    } else {
-      EXPECT_EQ(result, "0");  // the whole text is one name
-    }
+    EXPECT_EQ(result, "Error");
+    EXPECT_EQ(calc.ErrorNumber(), ERR_BAD_ARGUMENT);
+    EXPECT_EQ(calc.VarsListUtf8(), "");
 
     // Word operators between digits: 8,000 "and" become "&".
     const std::string between_digits = Repeat("1and", 8000) + "1";
     Evaluator digits;
-    EXPECT_EQ(digits.Evaluate(between_digits), RewritingLanded() ? "1" : "Error");
+    EXPECT_EQ(digits.Evaluate(between_digits), "1");
   });
 }
 

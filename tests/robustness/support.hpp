@@ -1,5 +1,4 @@
-// Helpers of the robustness tests: a thread with a small stack, long texts, and which
-// stages of the input normalisation this build has.
+// Helpers of the robustness tests: a thread with a small stack and long texts.
 #pragma once
 
 #include <pthread.h>
@@ -12,9 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "api/evaluator_state.hpp"
-#include "normalise/fold.hpp"
-#include "normalise/rewrite.hpp"
 
 namespace vandrelcalc::testing {
 
@@ -59,24 +55,6 @@ inline std::string Repeat(std::string_view piece, std::size_t times) {
   text.reserve(piece.size() * times);
   for (std::size_t i = 0; i < times; ++i) text += piece;
   return text;
-}
-
-// Whether the rewriting produces canonical text in this build (lower case, no spaces),
-// and whether full-width characters are folded. Tests of texts whose outcome depends on
-// these stages expect the final outcome where the stage does its work, and otherwise the
-// pass-through outcome, which the grammar alone decides.
-inline bool RewritingLanded() {
-  EvaluatorState state;
-  state.Errors.Settings.ErrorShowEnabled = false;
-  std::u16string out;
-  RewriteExpression(u"Q + 1", state.Errors, out);
-  return !state.Errors.ErrorCaptured && out == u"q+1";
-}
-
-inline bool FoldingLanded() {
-  std::u16string text = u"\uFF11";
-  FoldCharacters(text);
-  return text == u"1";
 }
 
 }  // namespace vandrelcalc::testing
