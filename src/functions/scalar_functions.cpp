@@ -26,6 +26,11 @@ double RefuseArgument(double x, ErrorSink& errors) {
   return x;
 }
 
+// sqrt((x - 1) · (x + 1)) for 1 < |x| < 2, where 1/x would lose the digits that tell x
+// from 1: arcsec and arccsc there go through the arctangent of it.
+double SecantLeg(double x) { return std::sqrt((x - 1) * (x + 1)); }
+bool NearUnit(double x) { return std::fabs(x) > 1 && std::fabs(x) < 2; }
+
 }  // namespace
 
 double Sin(double x) {
@@ -77,17 +82,22 @@ double Arccos(double x, ErrorSink& errors) {
 
 double Arctan(double x) { return std::atan(x); }
 
-// Range (0, π).
-double Arccot(double x) { return QUARTER_TURN - std::atan(x); }
+// Range (0, π). Beyond 1, arctan(1/x) keeps the digits that q - arctan(x) cancels.
+double Arccot(double x) { return x > 1 ? std::atan(1.0 / x) : QUARTER_TURN - std::atan(x); }
 
 // Defined for |x| >= 1: arcsec in [0, π], arccsc in [-π/2, π/2].
 double Arcsec(double x, ErrorSink& errors) {
   if (!(std::fabs(x) >= 1)) return RefuseArgument(x, errors);
+  if (NearUnit(x)) {
+    const double t = std::atan(SecantLeg(x));
+    return x > 0 ? t : std::acos(-1.0) - t;
+  }
   return std::acos(1.0 / x);
 }
 
 double Arccsc(double x, ErrorSink& errors) {
   if (!(std::fabs(x) >= 1)) return RefuseArgument(x, errors);
+  if (NearUnit(x)) return std::copysign(std::atan(1.0 / SecantLeg(x)), x);
   return std::asin(1.0 / x);
 }
 
