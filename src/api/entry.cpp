@@ -68,7 +68,13 @@ std::u16string EvaluateCanonical(EvaluatorState& state) {
 }
 
 std::u16string RenderResult(EvaluatorState& state, double v) {
-  if (!(std::fabs(v) > ZERO_THRESHOLD)) {  // NaN renders as "0" too
+  // A value that is not a number (a variable that a failed step left NaN, and what is
+  // computed from it) is no result: an invalid operation, which counts as an overflow.
+  if (std::isnan(v)) {
+    if (!state.Errors.ErrorCaptured) ReportError(state.Errors, ERR_OVERFLOW);
+    return ErrorResult(state);
+  }
+  if (!(std::fabs(v) > ZERO_THRESHOLD)) {
     state.NumericalResult = 0;
     return u"0";
   }

@@ -28,7 +28,8 @@ std::u16string GetExpressionValue(EvaluatorState& state, std::u16string& Exp);
 // Failures propagate as ArithmeticFailure.
 std::u16string EvaluateCanonical(EvaluatorState& state);
 
-// The result text of value v, setting NumericalResult.
+// The result text of value v, setting NumericalResult. NaN reports ERR_OVERFLOW unless
+// the evaluation already reported an error, and renders as "Error".
 std::u16string RenderResult(EvaluatorState& state, double v);
 
 }  // namespace vandrelcalc

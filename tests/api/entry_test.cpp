@@ -61,7 +61,7 @@ TEST(Entry, RenderingThresholds) {
       {ZERO_THRESHOLD, u"0", 0.0},
       {std::ldexp(1.0, -50), u"0", 0.0},
       {std::ldexp(1.0, -43), u"1.13686837721616E-13", std::ldexp(1.0, -43)},
-      {std::nan(""), u"0", 0.0},
+      {std::nan(""), u"Error", 0.0},  // reported as an overflow
       {LARGEST_VALUE, u"Inf", LARGEST_VALUE},
       {INFINITY, u"Inf", LARGEST_VALUE},
       {-LARGEST_VALUE, u"-Inf", -LARGEST_VALUE},
@@ -76,6 +76,44 @@ TEST(Entry, RenderingThresholds) {
     EXPECT_EQ(state.NumericalResult, row.numerical) << row.v;
     EXPECT_FALSE(std::signbit(state.NumericalResult) && row.numerical == 0) << row.v;
   }
+}
+
+// A failed assignment can leave a variable NaN (10^300*10^300 stores the infinity, x-x
+// then NaN). Whatever reads it back as its value is an error, never "0"; comparisons with
+// it stay ordinary truth values and the listing keeps the NaN.
+TEST(Entry, AValueThatIsNotANumberIsNoResult) {
+  Evaluator calc;
+  RecordingDisplay display;
+  calc.SetErrorDisplay(&display);
+  calc.Evaluate("x = 10^300*10^300");
+  calc.Evaluate("z = x-x");
+  ASSERT_EQ(calc.ErrorNumber(), ERR_OVERFLOW);
+  display.boxes.clear();
+
+  struct Row {
+    const char* text;
+    const char* result;
+    int error;
+  };
+  const Row rows[] = {
+      {"z", "Error", ERR_OVERFLOW},      {"z+1", "Error", ERR_OVERFLOW},
+      {"abs(z)", "Error", ERR_OVERFLOW}, {"int(z)", "Error", ERR_OVERFLOW},
+      {"sgn(z)", "0", -1},               {"z>1", "0", -1},
+      {"z<>z,5", "5", -1},               {"1/0+z", "Error", ERR_BAD_ARGUMENT},
+  };
+  for (const Row& row : rows) {
+    calc.Evaluate("7");
+    EXPECT_EQ(calc.Evaluate(row.text), row.result) << row.text;
+    EXPECT_EQ(calc.ErrorNumber(), row.error) << row.text;
+    if (row.error != -1) {
+      EXPECT_EQ(calc.NumericalResult(), 0.0) << row.text;
+    }
+  }
+  // One box per evaluation with an error, showing its first error.
+  ASSERT_EQ(display.boxes.size(), 5u);
+  EXPECT_NE(display.boxes[0].text.find(u"6"), std::u16string::npos);
+  EXPECT_NE(calc.VarsListUtf8().find("z\t=\t"), std::string::npos);
+  EXPECT_NE(calc.VarsListUtf8().find("NAN"), std::string::npos);
 }
 
 TEST(Entry, ErrorBoxTextAndCaption) {
