@@ -135,9 +135,6 @@ TokenVerdict JudgeToken(const Token& token, std::u16string_view after) {
 struct PassFindings {
   bool groups_side_by_side = false;
   std::optional<ErrorCode> refusal;  // the first token refused
-  std::size_t word_savings = 0;      // characters the word operators took out
-  std::ptrdiff_t growth = 0;         // replacements' growth of the working text so far
-  std::ptrdiff_t peak_growth = 0;    // its largest value before the first refusal
 };
 
 // One token as ScanToken read it.
@@ -211,7 +208,6 @@ ScannedToken ScanToken(const char16_t* text, std::size_t p, const std::size_t n,
 // holds the canonical text. Each token is written as it is read and taken back when a
 // word operator or a replacement stands in its place.
 std::optional<ErrorCode> RewriteWordsAndTokens(std::u16string& s) {
-  const std::size_t working_length = s.size();
   CanonicalWriter canonical(s);
   PassFindings found;
   // The last character after word operators, without and with spaces, as far as the
@@ -248,9 +244,6 @@ std::optional<ErrorCode> RewriteWordsAndTokens(std::u16string& s) {
             break;
           case TokenVerdict::Replace:
             // The replacement takes the token's spaces with it.
-            found.growth += static_cast<std::ptrdiff_t>(verdict.replacement.size()) -
-                            static_cast<std::ptrdiff_t>(p - start);
-            if (found.growth > found.peak_growth) found.peak_growth = found.growth;
             p += canonical.Put(verdict.replacement, p);
             break;
           case TokenVerdict::Keep:
@@ -260,7 +253,6 @@ std::optional<ErrorCode> RewriteWordsAndTokens(std::u16string& s) {
       }
     }
     if (scanned.symbol != 0) {
-      found.word_savings += scanned.word_length - 1;
       last_seen = previous = scanned.symbol;
       p += scanned.word_length;
       if (!found.refusal) p += canonical.Put(scanned.symbol, p);
@@ -268,12 +260,9 @@ std::optional<ErrorCode> RewriteWordsAndTokens(std::u16string& s) {
   }
 
   if (found.groups_side_by_side) return ERR_SYNTAX;
-  // The working text after the word operators, grown by the replacements made before the
-  // first refusal: past the bound at any of them, the call fails there.
-  CheckLength(working_length - found.word_savings + static_cast<std::size_t>(found.peak_growth));
   if (found.refusal) return found.refusal;
-  // The working text never grows past the bound, so neither does the text without
-  // spaces, TABs and CR LF pairs; the check keeps the bound visible at the count.
+  // The parentheses are counted in 16 bits, in the text without spaces, TABs and CR LF
+  // pairs (literal wraps included, the signs' zeros not yet in): only that text is bounded.
   CheckLength(canonical.RemovedLength());
   if (!canonical.Balanced()) return ERR_PARENS;
   // Nothing left once spaces, TABs and line breaks are out: there is no expression.
@@ -285,10 +274,8 @@ std::optional<ErrorCode> RewriteWordsAndTokens(std::u16string& s) {
 }  // namespace
 
 void RewriteExpression(std::u16string_view text, ErrorSink& errors, std::u16string& out) {
-  CheckLength(text.size());
   out.clear();
   AppendRewrittenLiterals(text, errors, out);  // letters are lower-cased by the second pass
-  CheckLength(out.size());
   if (const std::optional<ErrorCode> refusal = RewriteWordsAndTokens(out)) {
     ReportError(errors, *refusal);
     out.clear();

@@ -114,16 +114,17 @@ TEST(HostRefusal, ShowsTheFirstErrorAndKeepsTheListing) {
   EXPECT_EQ(calc.VarsList(), listing);
 }
 
-TEST(HostRefusal, AnOverlongCodePartFailsTheCall) {
+// Only the text without spaces, TABs and CR LF pairs is bounded: 1, 40,000 spaces and +1
+// is 2, and a text of 32,768 characters without layout fails the call.
+TEST(HostRefusal, AnOverlongTextFailsTheCall) {
   Evaluator calc;
-  const auto padded = [](std::size_t length) {
-    std::string text = "1";
-    text.append(length - 3, ' ');
-    return text.append("+1");
-  };
-  std::string exp = padded(MAX_TEXT_LENGTH);
+  std::string exp = "1" + std::string(40000, ' ') + "+1";
   EXPECT_EQ(calc.GetExpressionValue(exp), "2");
-  exp = padded(MAX_TEXT_LENGTH + 1);
+  std::string ones = "1";
+  while (ones.size() < MAX_TEXT_LENGTH) ones += "+1";
+  exp = ones;
+  EXPECT_EQ(calc.GetExpressionValue(exp), "16384");
+  exp = "1" + ones;
   try {
     calc.GetExpressionValue(exp);
     ADD_FAILURE() << "the call did not fail";

@@ -89,7 +89,7 @@ TEST(RewriteEquivalence, TextsNearTheLengthBoundFailWhereTheStepsFail) {
   RewriteRunner runner;
   std::array<int, 2> failed_or_not{};
   int mismatches = 0;
-  for (int i = 0; i < 64; ++i) {
+  for (int i = 0; i < 192; ++i) {
     std::u16string tail;
     while (tail.size() < 20) tail += generator.Next(6) + u"+pi+";
     const std::size_t target =

@@ -150,11 +150,9 @@ void NumberLiterals(std::u16string& text, ErrorLog& log) {
 }
 
 std::u16string Rewrite(const std::u16string& text, ErrorLog& log) {
-  if (text.size() > LENGTH_BOUND) throw Overflow{};
   // Step 1 and step 2.
   std::u16string s = Lower(text);
   NumberLiterals(s, log);
-  if (s.size() > LENGTH_BOUND) throw Overflow{};
 
   // Step 3: word operators.
   std::size_t n = 0;
@@ -241,7 +239,6 @@ std::u16string Rewrite(const std::u16string& text, ErrorLog& log) {
     for (const auto& name : NAMES) {
       if (u == name[0]) {
         s = s.substr(0, g - 1) + name[1] + s.substr(j - 1);
-        if (s.size() > LENGTH_BOUND) throw Overflow{};
         replaced = true;
         break;
       }
@@ -261,6 +258,8 @@ std::u16string Rewrite(const std::u16string& text, ErrorLog& log) {
   s = RemoveAll(s, u" ");
   s = RemoveAll(s, u"\t");
   s = RemoveAll(s, u"\r\n");
+  // CountChar counts in 16 bits: the text it counts may hold at most LENGTH_BOUND
+  // characters.
   if (s.size() > LENGTH_BOUND) throw Overflow{};
   if (RemoveAll(s, u"(").size() != RemoveAll(s, u")").size()) {
     log.Report(1);

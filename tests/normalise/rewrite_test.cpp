@@ -145,26 +145,40 @@ std::u16string Filled(std::size_t length, char16_t filler, std::u16string_view t
   return text;
 }
 
-TEST(RewriteLengthBound, AppliesToTheCodePart) {
+// The bound holds for the text without spaces, TABs and CR LF pairs, as the final pass
+// counts its parentheses in it: the literal wraps count, the signs' zeros do not, and a
+// longer code part is read in full.
+TEST(RewriteLengthBound, AppliesToTheTextWithoutLayout) {
   RewriteRunner runner;
   EXPECT_FALSE(runner.Rewrite(Filled(MAX_TEXT_LENGTH, u'7', u"")).overflow);
   EXPECT_TRUE(runner.Rewrite(Filled(MAX_TEXT_LENGTH + 1, u'7', u"")).overflow);
-  // Spaces count before they are trimmed or removed.
-  EXPECT_TRUE(runner.Rewrite(Filled(MAX_TEXT_LENGTH + 1, u' ', u"1")).overflow);
+  for (const char16_t layout : {u' ', u'\t'}) {
+    const reference::Outcome spaced = runner.Rewrite(Filled(40000, layout, u"+1", u"1"));
+    EXPECT_FALSE(spaced.overflow);
+    EXPECT_EQ(Visible(spaced.text), "1+1");
+  }
+  std::u16string lines = u"1";
+  for (int i = 0; i < 20000; ++i) lines += u"\r\n";
+  EXPECT_EQ(Visible(runner.Rewrite(lines + u"+1").text), "1+1");
+  // Word operators shrink a text under the bound.
+  std::u16string words;
+  for (int i = 0; i < 6000; ++i) words += u"1 and ";
+  const reference::Outcome shrunk = runner.Rewrite(words + u"1");
+  EXPECT_FALSE(shrunk.overflow);
+  EXPECT_EQ(shrunk.text.size(), 12001u);
+  // A literal that stands alone is wrapped: 2e1+ becomes (2*(10^1))+.
+  std::u16string literals;
+  for (int i = 0; i < 3000; ++i) literals += u"2e1+";
+  EXPECT_TRUE(runner.Rewrite(literals + u"1").overflow);
+  // Zeros before the signs come after the count.
+  std::u16string signs;
+  for (int i = 0; i < 6553; ++i) signs += u"(-1)+";
+  const reference::Outcome zeros = runner.Rewrite(signs + u"1");
+  EXPECT_FALSE(zeros.overflow);
+  EXPECT_EQ(zeros.text.size(), 32766u + 6553u);
 }
 
-TEST(RewriteLengthBound, AppliesToTheTextAfterTheLiterals) {
-  RewriteRunner runner;
-  // "+1e1" becomes "+(1*(10^1))": seven characters more.
-  const std::size_t growth = 7;
-  const reference::Outcome within =
-      runner.Rewrite(Filled(MAX_TEXT_LENGTH - growth, u'7', u"+1e1"));
-  EXPECT_FALSE(within.overflow);
-  EXPECT_EQ(within.text.size(), MAX_TEXT_LENGTH);
-  EXPECT_TRUE(runner.Rewrite(Filled(MAX_TEXT_LENGTH - growth + 1, u'7', u"+1e1")).overflow);
-}
-
-TEST(RewriteLengthBound, AppliesAfterEachReplacement) {
+TEST(RewriteLengthBound, ReplacementsCount) {
   RewriteRunner runner;
   // "pi" becomes sixteen characters: fourteen more.
   const std::size_t growth = 14;
@@ -173,9 +187,9 @@ TEST(RewriteLengthBound, AppliesAfterEachReplacement) {
   EXPECT_FALSE(within.overflow);
   EXPECT_EQ(within.text.size(), MAX_TEXT_LENGTH);
   EXPECT_TRUE(runner.Rewrite(Filled(MAX_TEXT_LENGTH - growth + 1, u'7', u"+pi")).overflow);
-  // The working text still holds the spaces that the final pass removes.
-  EXPECT_TRUE(runner.Rewrite(Filled(MAX_TEXT_LENGTH - growth + 1, u' ', u"+pi", u"1")).overflow);
-  // A refusal before the replacement comes first.
+  // Spaces the final pass removes do not count.
+  EXPECT_FALSE(runner.Rewrite(Filled(MAX_TEXT_LENGTH - growth + 1, u' ', u"+pi", u"1")).overflow);
+  // A refusal comes before the bound.
   const reference::Outcome refused =
       runner.Rewrite(Filled(MAX_TEXT_LENGTH - growth + 1, u'7', u"+pi", u"a b+"));
   EXPECT_FALSE(refused.overflow);
