@@ -49,29 +49,6 @@ std::size_t CopyAscii(const char* first, const char* last, char16_t* out) noexce
   return length;
 }
 
-// from_chars on an ASCII text that the caller has validated. Underflow gives 0 (from_chars
-// itself returns subnormals); a magnitude beyond the double range is an overflow.
-double ParseValidated(const char* first, const char* last, bool integer_part_nonzero) {
-  double value = 0;
-  const auto result = std::from_chars(first, last, value, std::chars_format::general);
-  if (result.ec == std::errc::result_out_of_range) {
-    if (integer_part_nonzero) FailOverflow();
-    return 0.0;
-  }
-  if (result.ec != std::errc{} || result.ptr != last) FailOther();
-  return value;
-}
-
-// Narrows an ASCII-only view into buffer; false when a character is not ASCII.
-bool Narrow(std::u16string_view text, std::string& buffer) {
-  buffer.resize(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] > 0x7F) return false;
-    buffer[i] = static_cast<char>(text[i]);
-  }
-  return true;
-}
-
 // Fifteen significant digits of a finite, non-zero magnitude, rounded to nearest from
 // its exact binary value: value = digits * 10^(exponent - 14), digits in [1E+14, 1E+15).
 struct Decimal15 {
@@ -296,102 +273,92 @@ void AppendNumberText(std::u16string& out, double v) {
   out.append(buffer, FormatNumber(v, buffer));
 }
 
-bool ReadsAsNumber(std::u16string_view text) noexcept {
-  bool point = false;
-  bool digit = false;
-  for (const char16_t c : text) {
-    if (c >= u'0' && c <= u'9') {
-      digit = true;
-    } else if (c == u'.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  return digit;
-}
-
 namespace {
 
-bool ReadShortNumber(std::u16string_view text, double& value) noexcept {
-  ShortNumberReading reading;
-  for (const char16_t c : text) {
-    if (c != u'.' && (c < u'0' || c > u'9')) return false;
-    reading.Add(c);
+// What one pass over a decimal text finds: whether it has the syntax asked for, and what
+// the reading needs to tell an overflow from an underflow.
+struct DecimalShape {
+  bool valid = false;
+  bool negative = false;
+  bool integer_part_nonzero = false;
+  bool exponent = false;
+  bool negative_exponent = false;
+};
+
+// Reads the shape of `text`; the quick path's digits are read on the way.
+DecimalShape ScanDecimal(std::u16string_view text, NumberSyntax syntax,
+                         ShortNumberReading& quick) noexcept {
+  DecimalShape shape;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  const bool text_form = syntax == NumberSyntax::TextForm;
+  if (text_form && i < n && text[i] == u'-') {
+    shape.negative = true;
+    ++i;
   }
-  return reading.Value(value);
+  bool point = false;
+  bool digit = false;
+  for (; i < n; ++i) {
+    const char16_t c = text[i];
+    const auto d = static_cast<unsigned>(c - u'0');
+    if (d <= 9) {
+      digit = true;
+      if (!point && d != 0) shape.integer_part_nonzero = true;
+      quick.Digit(d);
+    } else if (c == u'.' && !point) {
+      point = true;
+      quick.Point();
+    } else {
+      break;
+    }
+  }
+  if (!digit) return shape;
+  if (text_form && i < n && text[i] == u'E') {
+    shape.exponent = true;
+    ++i;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+      shape.negative_exponent = text[i] == u'-';
+      ++i;
+    }
+    const std::size_t exponent_digits = i;
+    while (i < n && text[i] >= u'0' && text[i] <= u'9') ++i;
+    if (i == exponent_digits) return shape;
+  }
+  shape.valid = i == n;
+  return shape;
 }
 
 }  // namespace
 
-double ReadNumber(std::u16string_view text) {
-  double quick;
-  if (ReadShortNumber(text, quick)) return quick;
-  if (!ReadsAsNumber(text)) FailOther();
-  bool integer_part_nonzero = false;
-  for (const char16_t c : text) {
-    if (c == u'.') break;
-    if (c != u'0') {
-      integer_part_nonzero = true;
-      break;
-    }
-  }
-  char small[64];
-  if (text.size() <= sizeof small) {
-    for (std::size_t i = 0; i < text.size(); ++i) small[i] = static_cast<char>(text[i]);
-    return ParseValidated(small, small + text.size(), integer_part_nonzero);
-  }
-  std::string buffer;
-  Narrow(text, buffer);
-  return ParseValidated(buffer.data(), buffer.data() + buffer.size(), integer_part_nonzero);
+bool ReadsAsNumber(std::u16string_view text) noexcept {
+  ShortNumberReading ignored;
+  return ScanDecimal(text, NumberSyntax::Token, ignored).valid;
 }
 
-double ReadNumberText(std::u16string_view text) {
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  if (i < n && text[i] == u'-') ++i;
-  bool point = false;
-  bool digit = false;
-  bool integer_part_nonzero = false;
-  for (; i < n; ++i) {
-    const char16_t c = text[i];
-    if (c >= u'0' && c <= u'9') {
-      digit = true;
-      if (!point && c != u'0') integer_part_nonzero = true;
-    } else if (c == u'.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+double ReadDecimal(std::u16string_view text, NumberSyntax syntax) {
+  ShortNumberReading quick;
+  const DecimalShape shape = ScanDecimal(text, syntax, quick);
+  if (!shape.valid) FailOther();
+  double value = 0;
+  if (!shape.exponent && quick.Value(value)) return shape.negative ? -value : value;
+  char small[64];
+  std::string large;
+  char* chars = small;
+  if (text.size() > sizeof small) {
+    large.resize(text.size());
+    chars = large.data();
   }
-  if (!digit) FailOther();
-  bool has_exponent = false;
-  if (i < n && text[i] == u'E') {
-    has_exponent = true;
-    ++i;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
-    const std::size_t exponent_digits = i;
-    while (i < n && text[i] >= u'0' && text[i] <= u'9') ++i;
-    if (i == exponent_digits) FailOther();
+  for (std::size_t i = 0; i < text.size(); ++i) chars[i] = static_cast<char>(text[i]);
+  const auto result = std::from_chars(chars, chars + text.size(), value);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Beyond the double range the magnitude decides: an overflow, or 0 for an underflow.
+    const bool large_magnitude =
+        shape.exponent ? !shape.negative_exponent : shape.integer_part_nonzero;
+    if (large_magnitude) FailOverflow();
+    return 0.0;
   }
-  if (i != n) FailOther();
-  std::string buffer;
-  Narrow(text, buffer);
-  // With an exponent the magnitude decides overflow: from_chars tells it by the sign of
-  // the exponent it could not represent.
-  if (has_exponent) {
-    double value = 0;
-    const auto result = std::from_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    if (result.ec == std::errc::result_out_of_range) {
-      const std::size_t e = buffer.find('E');
-      const bool negative_exponent = buffer[e + 1] == '-';
-      if (negative_exponent) return 0.0;
-      FailOverflow();
-    }
-    if (result.ec != std::errc{} || result.ptr != buffer.data() + buffer.size()) FailOther();
-    return value;
-  }
-  return ParseValidated(buffer.data(), buffer.data() + buffer.size(), integer_part_nonzero);
+  if (result.ec != std::errc{} || result.ptr != chars + text.size()) FailOther();
+  return value;
 }
 
 // For finite v, std::from_chars of v's reference text; an overflow failure if that overflows.

@@ -20,18 +20,30 @@ inline constexpr std::size_t NUMBER_TEXT_CAPACITY = 32;
 std::size_t FormatNumber(double v, char16_t* out) noexcept;
 void AppendNumberText(std::u16string& out, double v);
 
-// Reading of a number token: digits with at most one "." (also leading or trailing),
-// at least one digit. Nearest double; underflow gives 0 or a subnormal. Throws an
-// overflow failure beyond the double range, another failure for any other text.
-double ReadNumber(std::u16string_view text);
+// The two syntaxes a decimal text is read in:
+//   Token     digits with at most one "." (also leading or trailing), at least one digit:
+//             a number token of the canonical text;
+//   TextForm  an optional "-", such digits, and an optional "E" with sign and digits:
+//             the text form of a number, as "short" cuts it.
+enum class NumberSyntax : std::uint8_t { Token, TextForm };
+
+// The one reading of a decimal text: the nearest double; underflow gives 0 or a
+// subnormal. Throws an overflow failure beyond the double range, another failure for a
+// text of another syntax (such as "INF" or "NAN").
+double ReadDecimal(std::u16string_view text, NumberSyntax syntax);
+
+inline double ReadNumber(std::u16string_view text) { return ReadDecimal(text, NumberSyntax::Token); }
+inline double ReadNumberText(std::u16string_view text) {
+  return ReadDecimal(text, NumberSyntax::TextForm);
+}
 
 // Powers of ten that doubles hold exactly.
 inline constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The quick path of ReadNumber, fed one character ("0"-"9" or ".") at a time, so that the
-// scanner can read a number while it looks for the token's end. Most number tokens have
+// The quick path of ReadDecimal, fed one character ("0"-"9" or ".") at a time, so that
+// the scanner can read a number while it looks for the token's end. Most number tokens have
 // at most 15 significant digits and 22 decimals: then the digits and the power of ten are
 // both exact doubles, and one correctly rounded division gives the nearest double.
 class ShortNumberReading {
@@ -72,13 +84,8 @@ class ShortNumberReading {
   bool digit_ = false;
 };
 
-// True when text reads as a number by ReadNumber's rule (no value computed).
+// True when text has the Token syntax (no value computed).
 bool ReadsAsNumber(std::u16string_view text) noexcept;
-
-// Reading of the text form itself: optional "-", digits with at most one ".", optional
-// "E" with sign and digits. Throws a failure (not overflow) for any other text, such as
-// "INF" or "NAN".
-double ReadNumberText(std::u16string_view text);
 
 // The value a number takes after passing through its text form: the double nearest to
 // its 15-significant-digit text. Throws a failure for infinities and NaN.
