@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -44,6 +46,8 @@ class VANDRELCALC_API CallFailed : public std::runtime_error {
 };
 
 struct EvaluatorState;
+struct PreparedBinding;
+class PreparedExpression;
 
 /// One calculator instance: its variables, its error state and its two settings.
 class VANDRELCALC_API Evaluator {
@@ -106,8 +110,82 @@ class VANDRELCALC_API Evaluator {
   /// Where the error box goes; nullptr (the default) shows nothing. Not owned.
   void SetErrorDisplay(ErrorDisplay* display) noexcept;
 
+  /// @name Values in and out
+  /// @{
+
+  /// Creates variable @p name with @p value, or overwrites it; NaN and infinities are stored
+  /// as given. The name is taken as an expression takes it (full-width characters folded,
+  /// outer spaces trimmed, lower case) and must read back as that variable: letters, digits
+  /// and "_", at least one letter, no digit first, no function name, and nothing that the
+  /// rewriting changes (no word operator such as `and` inside, no constant such as `pi`, no
+  /// number literal such as the `2e5` of `x2e5`). Otherwise, and when the list of names is
+  /// full, throws CallFailed (InvalidArgument, Overflow) and changes nothing; so it does
+  /// while an evaluation of this instance runs. The listing shows the change after the next
+  /// evaluation, as for every change.
+  void SetVariable(std::string_view name, double value);
+  /// UTF-16 form.
+  void SetVariable(std::u16string_view name, double value);
+  /// The exact value of variable @p name (read as SetVariable reads it), or nothing when
+  /// there is no such variable.
+  std::optional<double> VariableNumber(std::string_view name) const;
+  /// UTF-16 form.
+  std::optional<double> VariableNumber(std::u16string_view name) const;
+  /// The value of the last evaluation that reached the rendering of its result, before the
+  /// rendering rules (tiny values, infinities and NaN as computed, also when an error was
+  /// reported); NaN after an evaluation that ended before (a blank text, a comment line, a
+  /// rewriting error, no first token, a failed call).
+  double RawResult() const noexcept;
+
+  /// @}
+
+  /// One formula, many evaluations: the text worked out once (see PreparedExpression).
+  /// Never fails and reports nothing; every outcome happens at each evaluation.
+  PreparedExpression Prepare(std::string_view text);
+  /// UTF-16 form.
+  PreparedExpression Prepare(std::u16string_view text);
+
  private:
   std::unique_ptr<EvaluatorState> state_;
+};
+
+/// A text prepared for an instance, to be evaluated many times.
+///
+/// Each evaluation does exactly what Evaluator::GetExpressionValue of the same text does at
+/// that moment on that instance, with every effect identical: the error state, the error
+/// box, NumericalResult and RawResult, the variables created and assigned, the listing,
+/// `rnd`, failed calls of the same kind and the refusal of re-entry. Only the work is done
+/// once: the folding, the rewriting and the reading of the text happen at Prepare.
+///
+/// Bound to its instance (also across moves of the Evaluator); it may outlive it, and then
+/// its evaluations throw CallFailed (InvalidArgument). Used from the instance's thread only.
+class VANDRELCALC_API PreparedExpression {
+ public:
+  ~PreparedExpression();
+  PreparedExpression(PreparedExpression&&) noexcept;
+  PreparedExpression& operator=(PreparedExpression&&) noexcept;
+  PreparedExpression(const PreparedExpression&) = delete;
+  PreparedExpression& operator=(const PreparedExpression&) = delete;
+
+  /// The result text, as GetExpressionValue would return it.
+  std::u16string Evaluate();
+  /// UTF-8 form of Evaluate().
+  std::string EvaluateUtf8();
+  /// The same evaluation without building the result text; returns NumericalResult.
+  double EvaluateNumber();
+  /// For each value: SetVariable(@p name, value) and EvaluateNumber(), with every effect of
+  /// each (an error box per failing point while boxes are enabled; the variable left at the
+  /// last value). Writes each point's NumericalResult to @p results and, when @p errors is
+  /// not empty, its ErrorCaptured to @p errors; both must be as long as @p values. A name
+  /// SetVariable refuses throws before the first point.
+  void EvaluateMany(std::string_view name, std::span<const double> values,
+                    std::span<double> results, std::span<bool> errors = {});
+  /// The text as the evaluations leave Exp: folded to ASCII and cut before its comment.
+  const std::u16string& Exp() const noexcept;
+
+ private:
+  friend class Evaluator;
+  explicit PreparedExpression(std::unique_ptr<PreparedBinding> binding) noexcept;
+  std::unique_ptr<PreparedBinding> binding_;
 };
 
 }  // namespace vandrelcalc

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <utility>
 
 #include "base/ascii.hpp"
 #include "base/errors.hpp"
@@ -51,7 +53,163 @@ std::size_t CommentStart(std::u16string_view text) noexcept {
   return marked != 0 ? text.find(COMMENT_MARKER) : std::u16string_view::npos;
 }
 
+// How a value renders, setting NumericalResult: the text is made only where it is wanted.
+enum class Rendering : std::uint8_t { Error, Zero, Inf, MinusInf, Number };
+
+Rendering RenderValue(EvaluatorState& state, double v) {
+  state.RawResult = v;
+  // A value that is not a number (a variable that a failed step left NaN, and what is
+  // computed from it) is no result: an invalid operation, which counts as an overflow.
+  if (std::isnan(v)) {
+    if (!state.Errors.ErrorCaptured) ReportError(state.Errors, ERR_OVERFLOW);
+    state.NumericalResult = 0;
+    return Rendering::Error;
+  }
+  if (!(std::fabs(v) > ZERO_THRESHOLD)) {
+    state.NumericalResult = 0;
+    return Rendering::Zero;
+  }
+  if (v >= LARGEST_VALUE) {
+    state.NumericalResult = LARGEST_VALUE;
+    return Rendering::Inf;
+  }
+  if (v <= -LARGEST_VALUE) {
+    state.NumericalResult = -LARGEST_VALUE;
+    return Rendering::MinusInf;
+  }
+  state.NumericalResult = v;
+  return Rendering::Number;
+}
+
+std::u16string RenderedText(Rendering rendering, double v) {
+  switch (rendering) {
+    case Rendering::Error: return std::u16string{RESULT_ERROR};
+    case Rendering::Zero: return u"0";
+    case Rendering::Inf: return std::u16string{RESULT_INF};
+    case Rendering::MinusInf: return std::u16string{RESULT_MINUS_INF};
+    case Rendering::Number: break;
+  }
+  return NumberText(v);
+}
+
+// The end of every evaluation that reached the grammar: the value rendered, "Error" after
+// any error, the listing snapshot.
+std::u16string FinishEvaluation(EvaluatorState& state, double v, bool want_text) {
+  const Rendering rendering = RenderValue(state, v);
+  std::u16string result;
+  if (state.Errors.ErrorCaptured) {
+    result = ErrorResult(state);
+  } else if (want_text) {
+    result = RenderedText(rendering, v);
+  }
+  state.Vars.SnapshotListing();
+  return result;
+}
+
+// The entry's checks before any step: re-entry is refused, the error state starts clear.
+void BeginEvaluation(EvaluatorState& state) {
+  if (state.Busy) {
+    throw CallFailed(FailureKind::InvalidArgument,
+                     "the instance is already evaluating an expression");
+  }
+  state.Errors.ErrorCaptured = false;
+  state.RawResult = std::numeric_limits<double>::quiet_NaN();
+}
+
+enum class Opening : std::uint8_t { Blank, NoteLine, Code };
+
+// Folding, the blank test and the comment cut, in place.
+Opening OpenText(std::u16string& Exp) {
+  FoldCharacters(Exp);
+  if (Trim(Exp).empty()) return Opening::Blank;
+  const std::size_t comment = CommentStart(Exp);
+  if (comment != std::u16string_view::npos) {
+    if (Trim(std::u16string_view{Exp}.substr(0, comment)).empty()) return Opening::NoteLine;
+    Exp.resize(comment);
+  }
+  return Opening::Code;
+}
+
+std::u16string BlankResult(EvaluatorState& state) {
+  ReportError(state.Errors, ERR_EMPTY);
+  return {};
+}
+
+std::u16string NoteLineResult(EvaluatorState& state) {
+  state.NumericalResult = 0;
+  return std::u16string{RESULT_NOTE_LINE};
+}
+
+// Records the error numbers the rewriting reports, in order, and shows nothing.
+class ReportRecorder final : public ErrorDisplay {
+ public:
+  void ShowError(std::u16string_view, std::u16string_view text) override {
+    first = static_cast<ErrorCode>(text[ERROR_NUMBER_PREFIX.size()] - u'0');
+  }
+  ErrorCode first = ERR_SYNTAX;
+};
+
 }  // namespace
+
+PreparedText PrepareText(std::u16string text) {
+  PreparedText prepared;
+  const Opening opening = OpenText(text);
+  prepared.exp = std::move(text);
+  if (opening == Opening::Blank) {
+    prepared.kind = PreparedText::Kind::Blank;
+    return prepared;
+  }
+  if (opening == Opening::NoteLine) {
+    prepared.kind = PreparedText::Kind::NoteLine;
+    return prepared;
+  }
+  ReportRecorder recorder;
+  ErrorSink sink;
+  sink.Settings.Display = &recorder;
+  try {
+    RewriteExpression(prepared.exp, sink, prepared.canonical);
+  } catch (const ArithmeticFailure& failure) {
+    prepared.rewriting_failed = failure.overflow;
+  }
+  if (sink.ErrorCaptured) {
+    // The literal step reports only ERR_BAD_ARGUMENT and the refusals never do: two
+    // reports always differ.
+    prepared.first_report = recorder.first;
+    if (sink.ErrorNumber != recorder.first) {
+      prepared.second_report = static_cast<ErrorCode>(sink.ErrorNumber);
+    }
+    prepared.canonical.clear();
+  } else if (!prepared.rewriting_failed) {
+    prepared.program = Program::Compile(prepared.canonical);
+  }
+  return prepared;
+}
+
+std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, bool want_text) {
+  BeginEvaluation(state);
+  BusyGuard busy(state);
+  switch (prepared.kind) {
+    case PreparedText::Kind::Blank: return BlankResult(state);
+    case PreparedText::Kind::NoteLine: return NoteLineResult(state);
+    case PreparedText::Kind::Code: break;
+  }
+  if (prepared.first_report) ReportError(state.Errors, *prepared.first_report);
+  if (prepared.second_report) ReportError(state.Errors, *prepared.second_report);
+  try {
+    if (prepared.rewriting_failed) throw ArithmeticFailure{*prepared.rewriting_failed};
+    if (state.Errors.ErrorCaptured) return ErrorResult(state);
+    if (prepared.program) {
+      if (const std::optional<double> v = prepared.program->Run(state)) {
+        return FinishEvaluation(state, *v, want_text);
+      }
+    }
+    // The grammar reads the canonical text: it creates the variables the program needs.
+    state.Scan.RestText = prepared.canonical;
+    return EvaluateCanonical(state);
+  } catch (const ArithmeticFailure& failure) {
+    ThrowCallFailed(failure);
+  }
+}
 
 std::u16string EvaluateCanonical(EvaluatorState& state) {
   state.Scan.Start();
@@ -61,58 +219,22 @@ std::u16string EvaluateCanonical(EvaluatorState& state) {
     return ErrorResult(state);
   }
   const double v = EvalExpression(state);
-  std::u16string result = RenderResult(state, v);
-  if (state.Errors.ErrorCaptured) result = ErrorResult(state);
-  state.Vars.SnapshotListing();
-  return result;
+  return FinishEvaluation(state, v, true);
 }
 
 std::u16string RenderResult(EvaluatorState& state, double v) {
-  // A value that is not a number (a variable that a failed step left NaN, and what is
-  // computed from it) is no result: an invalid operation, which counts as an overflow.
-  if (std::isnan(v)) {
-    if (!state.Errors.ErrorCaptured) ReportError(state.Errors, ERR_OVERFLOW);
-    return ErrorResult(state);
-  }
-  if (!(std::fabs(v) > ZERO_THRESHOLD)) {
-    state.NumericalResult = 0;
-    return u"0";
-  }
-  if (v >= LARGEST_VALUE) {
-    state.NumericalResult = LARGEST_VALUE;
-    return std::u16string{RESULT_INF};
-  }
-  if (v <= -LARGEST_VALUE) {
-    state.NumericalResult = -LARGEST_VALUE;
-    return std::u16string{RESULT_MINUS_INF};
-  }
-  state.NumericalResult = v;
-  return NumberText(v);
+  const Rendering rendering = RenderValue(state, v);
+  return rendering == Rendering::Error ? ErrorResult(state) : RenderedText(rendering, v);
 }
 
 std::u16string GetExpressionValue(EvaluatorState& state, std::u16string& Exp) {
-  if (state.Busy) {
-    throw CallFailed(FailureKind::InvalidArgument,
-                     "the instance is already evaluating an expression");
-  }
+  BeginEvaluation(state);
   BusyGuard busy(state);
-  state.Errors.ErrorCaptured = false;
-
-  FoldCharacters(Exp);
-  if (Trim(Exp).empty()) {
-    ReportError(state.Errors, ERR_EMPTY);
-    return {};
+  switch (OpenText(Exp)) {
+    case Opening::Blank: return BlankResult(state);
+    case Opening::NoteLine: return NoteLineResult(state);
+    case Opening::Code: break;
   }
-
-  const std::size_t comment = CommentStart(Exp);
-  if (comment != std::u16string_view::npos) {
-    if (Trim(std::u16string_view{Exp}.substr(0, comment)).empty()) {
-      state.NumericalResult = 0;
-      return std::u16string{RESULT_NOTE_LINE};
-    }
-    Exp.resize(comment);
-  }
-
   try {
     RewriteExpression(Exp, state.Errors, state.Scan.RestText);
     if (state.Errors.ErrorCaptured) return ErrorResult(state);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "api/evaluator_state.hpp"
+#include "api/prepared_text.hpp"
 #include "base/limits.hpp"
 
 namespace vandrelcalc {
@@ -23,6 +24,11 @@ inline constexpr char16_t COMMENT_MARKER = u'\'';
 // Evaluates Exp (folded and cut in place) and returns the result text. A failure that no
 // stage catches is thrown as CallFailed.
 std::u16string GetExpressionValue(EvaluatorState& state, std::u16string& Exp);
+
+// Evaluates a prepared text as GetExpressionValue evaluates that text, with every effect
+// the same; the result text is built only when `want_text` is set (NumericalResult is set
+// either way).
+std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, bool want_text);
 
 // Steps after the rewriting: scan, evaluate RestText (already canonical), render, list.
 // Failures propagate as ArithmeticFailure.

@@ -1,10 +1,16 @@
 // The public Evaluator: one EvaluatorState behind the C++ API.
 #include "vandrelcalc/evaluator.hpp"
 
+#include <utility>
+
 #include "api/entry.hpp"
-#include "base/ascii.hpp"
 #include "api/evaluator_state.hpp"
+#include "api/prepared_binding.hpp"
+#include "api/variable_names.hpp"
+#include "base/ascii.hpp"
+#include "base/failure.hpp"
 #include "base/number_text.hpp"
+#include "normalise/fold.hpp"
 #include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc {
@@ -82,5 +88,159 @@ std::int16_t Evaluator::ErrorNumber() const noexcept {
 }
 
 void Evaluator::SetErrorDisplay(ErrorDisplay* display) noexcept { state_->Errors.Settings.Display = display; }
+
+namespace {
+
+void RefuseWhileBusy(const EvaluatorState& state, const char* what) {
+  if (state.Busy) {
+    throw CallFailed(FailureKind::InvalidArgument,
+                     std::string{what} + " during an evaluation of the same instance");
+  }
+}
+
+// The slot of a host's variable, created with value 0 when it does not exist yet.
+std::int32_t HostVariableSlot(EvaluatorState& state, std::u16string_view name) {
+  const std::optional<std::u16string> folded = HostVariableName(name);
+  if (!folded) {
+    throw CallFailed(FailureKind::InvalidArgument,
+                     "not a name an expression reads back as a variable");
+  }
+  if (const std::int32_t slot = state.Vars.Find(*folded); slot != 0) return slot;
+  try {
+    return state.Vars.Add(*folded);
+  } catch (const ArithmeticFailure&) {
+    throw CallFailed(FailureKind::Overflow, "the list of variable names is full");
+  }
+}
+
+// The name as an expression reads it: folded, trimmed, lower case.
+std::u16string ReadName(std::u16string_view name) {
+  std::u16string folded{name};
+  FoldCharacters(folded);
+  return FoldedName(folded);
+}
+
+}  // namespace
+
+void Evaluator::SetVariable(std::u16string_view name, double value) {
+  RefuseWhileBusy(*state_, "SetVariable");
+  const std::int32_t slot = HostVariableSlot(*state_, name);
+  state_->Vars.Store(slot, value);
+}
+
+void Evaluator::SetVariable(std::string_view name, double value) {
+  SetVariable(std::u16string_view{Utf8ToUtf16(name)}, value);
+}
+
+std::optional<double> Evaluator::VariableNumber(std::u16string_view name) const {
+  const std::int32_t slot = state_->Vars.Find(ReadName(name));
+  if (slot == 0) return std::nullopt;
+  return state_->Vars.ValueAt(slot);
+}
+
+std::optional<double> Evaluator::VariableNumber(std::string_view name) const {
+  return VariableNumber(std::u16string_view{Utf8ToUtf16(name)});
+}
+
+double Evaluator::RawResult() const noexcept { return state_->RawResult; }
+
+PreparedExpression Evaluator::Prepare(std::u16string_view text) {
+  return PreparedExpression{
+      std::make_unique<PreparedBinding>(*state_, PrepareText(std::u16string{text}))};
+}
+
+PreparedExpression Evaluator::Prepare(std::string_view text) {
+  return Prepare(std::u16string_view{Utf8ToUtf16(text)});
+}
+
+// ---------------------------------------------------------------------------------------
+// Prepared expressions
+
+PreparedBinding::PreparedBinding(EvaluatorState& owner, PreparedText prepared)
+    : state(&owner), text(std::move(prepared)), next(owner.Prepared) {
+  if (next != nullptr) next->previous = this;
+  owner.Prepared = this;
+}
+
+PreparedBinding::~PreparedBinding() {
+  if (state == nullptr) return;
+  if (previous != nullptr) {
+    previous->next = next;
+  } else {
+    state->Prepared = next;
+  }
+  if (next != nullptr) next->previous = previous;
+}
+
+void ReleaseBindings(PreparedBinding* first) noexcept {
+  for (PreparedBinding* binding = first; binding != nullptr;) {
+    PreparedBinding* const following = binding->next;
+    binding->state = nullptr;
+    binding->previous = binding->next = nullptr;
+    binding = following;
+  }
+}
+
+namespace {
+
+EvaluatorState& BoundState(const PreparedBinding* binding) {
+  if (binding == nullptr || binding->state == nullptr) {
+    throw CallFailed(FailureKind::InvalidArgument,
+                     "the prepared expression's instance has ended");
+  }
+  return *binding->state;
+}
+
+}  // namespace
+
+PreparedExpression::PreparedExpression(std::unique_ptr<PreparedBinding> binding) noexcept
+    : binding_(std::move(binding)) {}
+PreparedExpression::~PreparedExpression() = default;
+PreparedExpression::PreparedExpression(PreparedExpression&&) noexcept = default;
+PreparedExpression& PreparedExpression::operator=(PreparedExpression&&) noexcept = default;
+
+std::u16string PreparedExpression::Evaluate() {
+  EvaluatorState& state = BoundState(binding_.get());
+  return EvaluatePrepared(state, binding_->text, true);
+}
+
+std::string PreparedExpression::EvaluateUtf8() { return Utf16ToUtf8(Evaluate()); }
+
+double PreparedExpression::EvaluateNumber() {
+  EvaluatorState& state = BoundState(binding_.get());
+  EvaluatePrepared(state, binding_->text, false);
+  return state.NumericalResult;
+}
+
+void PreparedExpression::EvaluateMany(std::string_view name, std::span<const double> values,
+                                      std::span<double> results, std::span<bool> errors) {
+  EvaluatorState& state = BoundState(binding_.get());
+  if (results.size() != values.size() || (!errors.empty() && errors.size() != values.size())) {
+    throw CallFailed(FailureKind::InvalidArgument, "the result spans do not match the values");
+  }
+  RefuseWhileBusy(state, "EvaluateMany");
+  if (values.empty()) {
+    // No point, no SetVariable; a name it would refuse is refused all the same.
+    if (!HostVariableName(Utf8ToUtf16(name))) {
+      throw CallFailed(FailureKind::InvalidArgument,
+                       "not a name an expression reads back as a variable");
+    }
+    return;
+  }
+  // Nothing between the points can clear the variables (ClearVarList is refused while an
+  // evaluation runs), so the slot found for the first point holds for every point.
+  const std::int32_t slot = HostVariableSlot(state, Utf8ToUtf16(name));
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    state.Vars.Store(slot, values[i]);
+    EvaluatePrepared(state, binding_->text, false);
+    results[i] = state.NumericalResult;
+    if (!errors.empty()) errors[i] = state.Errors.ErrorCaptured;
+  }
+}
+
+const std::u16string& PreparedExpression::Exp() const noexcept {
+  static const std::u16string none;
+  return binding_ != nullptr ? binding_->text.exp : none;
+}
 
 }  // namespace vandrelcalc

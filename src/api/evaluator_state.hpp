@@ -1,6 +1,9 @@
 // EvaluatorState: all per-instance state of one calculator, in named parts.
 #pragma once
 
+#include <limits>
+
+#include "api/prepared_binding.hpp"
 #include "evaluation/evaluation_parts.hpp"
 
 namespace vandrelcalc {
@@ -10,7 +13,15 @@ namespace vandrelcalc {
 // keeps. Each stage is handed the narrowest of these it needs.
 struct EvaluatorState : EvaluationParts {
   double NumericalResult = 0;
+  // The value before the rendering rules, of the last evaluation that reached them; NaN
+  // after one that ended before.
+  double RawResult = std::numeric_limits<double>::quiet_NaN();
   bool Busy = false;  // an evaluation is running (guards re-entry from the error box)
+
+  PreparedBinding* Prepared = nullptr;  // the prepared expressions bound to this instance
+
+  EvaluatorState() = default;
+  ~EvaluatorState() { ReleaseBindings(Prepared); }
 };
 
 }  // namespace vandrelcalc

@@ -11,6 +11,7 @@
 #include "base/errors.hpp"
 #include "base/failure.hpp"
 #include "base/number_text.hpp"
+#include "evaluation/operators.hpp"
 #include "functions/apply.hpp"
 
 namespace vandrelcalc {
@@ -127,37 +128,6 @@ VANDRELCALC_LEVEL double EvalFunctionCall(EvaluationParts& state, double value) 
   }
   value = EvalFunctionCall(state, value);
   return negate ? -value : value;
-}
-
-// "," and the four arithmetic operators with a finite result cannot fail: they need neither the
-// call nor the failure checks of ApplyOperator, which gets every other case (and computes
-// the same result for those it is handed back).
-VANDRELCALC_LEVEL void ApplyBinaryOperator(ErrorSink& errors, Op op, double& left,
-                                           double right) {
-  double result;
-  switch (op) {
-    case Op::Comma:
-      left = right;
-      return;
-    case Op::Plus: result = left + right; break;
-    case Op::Minus: result = left - right; break;
-    case Op::Mul: result = left * right; break;
-    case Op::Div:
-      if (right == 0) {
-        ApplyOperator(errors, op, left, right);
-        return;
-      }
-      result = left / right;
-      break;
-    default:
-      ApplyOperator(errors, op, left, right);
-      return;
-  }
-  if (std::isfinite(result)) {
-    left = result;
-    return;
-  }
-  ApplyOperator(errors, op, left, right);
 }
 
 // One left-to-right binary level. The right operand belongs to the level: 0 on entry,

@@ -1,5 +1,5 @@
 // The grammar: eleven levels of recursive descent over the canonical text, computing while
-// they read; and the scanner and the operator step they call.
+// they read; and the scanner they call.
 #pragma once
 
 #include "base/errors.hpp"
@@ -20,8 +20,5 @@ void ScanToken(ScanParts& parts);
 
 // EvalCommaList at the top level, from the first token of the cursor's text on.
 double EvalExpression(EvaluationParts& parts);
-
-// ApplyOperator for the binary operators and ","; failures are caught and reported here.
-void ApplyOperator(ErrorSink& errors, Op op, double& left, double right);
 
 }  // namespace vandrelcalc

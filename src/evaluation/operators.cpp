@@ -4,7 +4,7 @@
 
 #include "base/errors.hpp"
 #include "base/failure.hpp"
-#include "evaluation/grammar.hpp"
+#include "evaluation/operators.hpp"
 #include "base/int32_conversion.hpp"
 
 namespace vandrelcalc {

@@ -145,6 +145,7 @@ std::u16string_view VariableTable::NameAt(std::int32_t slot) const noexcept {
 
 void VariableTable::Clear() {
   if (listing_pending_) MaterialiseListing();
+  ++generation_;
   std::fill(buckets_.begin(), buckets_.end(), 0);
   name_list_.clear();
   names_.assign(1, NameSpan{0, 0});

@@ -52,6 +52,9 @@ class VariableTable {
 
   // ClearVarList: no variables; the listing keeps its text.
   void Clear();
+  // Counts the clears: a slot found in one generation stays that variable's until the
+  // next clear.
+  std::uint64_t Generation() const noexcept { return generation_; }
   std::int32_t Count() const noexcept { return static_cast<std::int32_t>(values_.size()) - 1; }
   bool HasSlots() const noexcept { return !values_.empty(); }
   std::u16string_view NameAt(std::int32_t slot) const noexcept;
@@ -80,6 +83,7 @@ class VariableTable {
   // Open-addressing hash index: slot numbers, 0 for an empty bucket; at most half full.
   std::vector<std::int32_t> buckets_;
 
+  std::uint64_t generation_ = 0;
   std::u16string listing_;            // VarsListText once built
   bool listing_pending_ = false;      // listing_ is stale: build from the snapshot
   std::int32_t snapshot_count_ = 0;   // variables at the snapshot

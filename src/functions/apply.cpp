@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "base/errors.hpp"
 #include "base/failure.hpp"
@@ -17,27 +18,32 @@
 namespace vandrelcalc {
 namespace {
 
-// One implementation per canonical function; exactly one of the pointers is set, or none
-// for "rnd", which draws from the instance's generator.
+// One implementation per canonical function: the pointer of its kind ("rnd" draws from
+// the instance's generator and needs none).
+enum class Implementation : std::uint8_t { Pure, Checked, List, Random };
+
 struct FunctionEntry {
   FunctionId id;
+  Implementation kind;
   PureFunction pure = nullptr;
   CheckedFunction checked = nullptr;
   ListFunction list = nullptr;
 
   constexpr FunctionShape Shape() const noexcept {
-    return list != nullptr ? FunctionShape::List : FunctionShape::Scalar;
+    return kind == Implementation::List ? FunctionShape::List : FunctionShape::Scalar;
   }
 };
 
-constexpr FunctionEntry Scalar(FunctionId id, PureFunction function) { return {id, function}; }
+constexpr FunctionEntry Scalar(FunctionId id, PureFunction function) {
+  return {id, Implementation::Pure, function};
+}
 constexpr FunctionEntry Scalar(FunctionId id, CheckedFunction function) {
-  return {id, nullptr, function};
+  return {id, Implementation::Checked, nullptr, function};
 }
 constexpr FunctionEntry List(FunctionId id, ListFunction function) {
-  return {id, nullptr, nullptr, function};
+  return {id, Implementation::List, nullptr, nullptr, function};
 }
-constexpr FunctionEntry Random(FunctionId id) { return {id}; }
+constexpr FunctionEntry Random(FunctionId id) { return {id, Implementation::Random}; }
 
 // The canonical functions in the order of FunctionId.
 constexpr std::array<FunctionEntry, CANONICAL_FUNCTION_COUNT> FUNCTION_TABLE = {{
@@ -97,21 +103,18 @@ static_assert([] {
 }(), "FUNCTION_TABLE must follow the lexicon's FUNCTIONS");
 
 // The function's result; throws ArithmeticFailure.
-double Evaluate(const FunctionEntry& entry, const ArgList& list, RandomState& random,
+double Evaluate(const FunctionEntry& entry, const Arguments& args, RandomState& random,
                 ErrorSink& errors, double value) {
-  const Arguments args(list);
-  if (entry.list != nullptr) return entry.list(args, errors, value);
+  if (entry.kind == Implementation::List) return entry.list(args, errors, value);
   if (args.Count() != 1) {
     ReportError(errors, ERR_BAD_ARGUMENT);
     return value;
   }
   double result;
-  if (entry.pure != nullptr) {
-    result = entry.pure(value);
-  } else if (entry.checked != nullptr) {
-    result = entry.checked(value, errors);
-  } else {
-    result = NextRandom(random, value);
+  switch (entry.kind) {
+    case Implementation::Pure: result = entry.pure(value); break;
+    case Implementation::Checked: result = entry.checked(value, errors); break;
+    default: result = NextRandom(random, value); break;
   }
   return CheckResult(result, value);
 }
@@ -122,7 +125,19 @@ void ApplyFunction(FunctionId id, const ArgList& args, RandomState& random, Erro
                    double& value) {
   if (IsAlias(id)) return;
   try {
-    value = Evaluate(FUNCTION_TABLE[static_cast<std::size_t>(id)], args, random, errors, value);
+    const Arguments items(args);  // fails when no list was completed yet
+    value = Evaluate(FUNCTION_TABLE[static_cast<std::size_t>(id)], items, random, errors, value);
+  } catch (const ArithmeticFailure& failure) {
+    ReportError(errors, failure.overflow ? ERR_OVERFLOW : ERR_UNKNOWN);
+  }
+}
+
+void ApplyFunction(FunctionId id, std::span<const double> items, RandomState& random,
+                   ErrorSink& errors, double& value) {
+  if (IsAlias(id)) return;
+  try {
+    value = Evaluate(FUNCTION_TABLE[static_cast<std::size_t>(id)], Arguments{items}, random,
+                     errors, value);
   } catch (const ArithmeticFailure& failure) {
     ReportError(errors, failure.overflow ? ERR_OVERFLOW : ERR_UNKNOWN);
   }

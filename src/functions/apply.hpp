@@ -1,6 +1,8 @@
 // ApplyFunction: the function library's single entry.
 #pragma once
 
+#include <span>
+
 #include "base/errors.hpp"
 #include "base/lexicon.hpp"
 #include "functions/arguments.hpp"
@@ -20,5 +22,8 @@ namespace vandrelcalc {
 // lets one through) does nothing and reports nothing.
 void ApplyFunction(FunctionId id, const ArgList& args, RandomState& random, ErrorSink& errors,
                    double& value);
+// The same for the items of a list just completed, which need not be kept in an ArgList.
+void ApplyFunction(FunctionId id, std::span<const double> items, RandomState& random,
+                   ErrorSink& errors, double& value);
 
 }  // namespace vandrelcalc

@@ -27,6 +27,8 @@ class Arguments {
   explicit Arguments(const ArgList& list) : values_(list.Values) {
     if (!list.Exists) FailOther();
   }
+  // The items of a list just completed.
+  explicit Arguments(std::span<const double> items) noexcept : values_(items) {}
 
   std::size_t Count() const noexcept { return values_.size(); }
 

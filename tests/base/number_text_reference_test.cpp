@@ -27,35 +27,13 @@
 
 #include "base/failure.hpp"
 #include "base/number_text.hpp"
+#include "support/run_size.hpp"
 #include "vandrelcalc/utf.hpp"
-
-#if __has_include(<valgrind/valgrind.h>)
-#include <valgrind/valgrind.h>
-#endif
 
 namespace vandrelcalc {
 namespace {
 
-#if defined(__has_feature)
-#define VANDRELCALC_SANITIZED                                             \
-  (__has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-   __has_feature(memory_sanitizer) || __has_feature(undefined_behavior_sanitizer))
-#else
-#define VANDRELCALC_SANITIZED 0
-#endif
-
-// Unoptimised, sanitised and valgrind runs draw a hundredth of the values.
-bool ReducedRun() {
-#if !defined(__OPTIMIZE__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  return true;
-#else
-  if (VANDRELCALC_SANITIZED) return true;
-#if defined(RUNNING_ON_VALGRIND)
-  if (RUNNING_ON_VALGRIND) return true;
-#endif
-  return false;
-#endif
-}
+using testing::ReducedRun;
 
 constexpr std::uint64_t SEED = 0x5eed'15d1'6175;
 constexpr int REPORTED_MISMATCHES = 10;

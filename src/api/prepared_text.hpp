@@ -1,0 +1,32 @@
+// PreparedText: what an evaluation of one fixed text does before the grammar, worked out
+// once: folding, the blank and comment tests, the rewriting with what it reported, and
+// the program of the canonical text.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "base/errors.hpp"
+#include "evaluation/program.hpp"
+
+namespace vandrelcalc {
+
+struct PreparedText {
+  enum class Kind : std::uint8_t { Blank, NoteLine, Code };
+  Kind kind = Kind::Code;
+  std::u16string exp;        // folded and cut before its comment, as Exp comes back
+  std::u16string canonical;  // the rewriting's text, when it reported nothing
+
+  // What the rewriting reported, in order: at most a literal's ERR_BAD_ARGUMENT and then
+  // one refusal of its own.
+  std::optional<ErrorCode> first_report;
+  std::optional<ErrorCode> second_report;
+  std::optional<bool> rewriting_failed;  // its failure: true for an overflow
+
+  std::optional<Program> program;  // nothing: the grammar reads the canonical text
+};
+
+// Works out the steps before the grammar for `text`; reports nothing and never fails.
+PreparedText PrepareText(std::u16string text);
+
+}  // namespace vandrelcalc

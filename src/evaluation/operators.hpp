@@ -1,0 +1,48 @@
+// The binary operators and ",": ApplyOperator carries them out and catches their failures;
+// ApplyBinaryOperator first takes the cases that cannot fail.
+#pragma once
+
+#include <cmath>
+
+#include "base/errors.hpp"
+#include "base/lexicon.hpp"
+
+namespace vandrelcalc {
+
+// ApplyOperator for the binary operators and ","; failures are caught and reported here.
+void ApplyOperator(ErrorSink& errors, Op op, double& left, double right);
+
+// "," and the four arithmetic operators with a finite result cannot fail: they need neither
+// the call nor the failure checks of ApplyOperator, which gets every other case (and
+// computes the same result for those it is handed back).
+#if defined(__OPTIMIZE__)
+[[gnu::always_inline]]
+#endif
+inline void ApplyBinaryOperator(ErrorSink& errors, Op op, double& left, double right) {
+  double result;
+  switch (op) {
+    case Op::Comma:
+      left = right;
+      return;
+    case Op::Plus: result = left + right; break;
+    case Op::Minus: result = left - right; break;
+    case Op::Mul: result = left * right; break;
+    case Op::Div:
+      if (right == 0) {
+        ApplyOperator(errors, op, left, right);
+        return;
+      }
+      result = left / right;
+      break;
+    default:
+      ApplyOperator(errors, op, left, right);
+      return;
+  }
+  if (std::isfinite(result)) {
+    left = result;
+    return;
+  }
+  ApplyOperator(errors, op, left, right);
+}
+
+}  // namespace vandrelcalc

@@ -1,0 +1,72 @@
+// Program: a canonical text compiled once into the steps its evaluation computes, for an
+// expression that is evaluated many times.
+//
+// The grammar computes while it reads; the order of its computations (operands, then the
+// operator; a group's items, then the function; the right-hand side, then the store) is
+// the order of a postfix program over the same tokens. A program runs those steps on a
+// value stack and reports what they report, in that order, through the same operators and
+// functions. Everything that depends on more than the values is left to the grammar:
+//   - a text the grammar would report an error for while reading it (a syntax error, a
+//     missing ")", a character that starts no token, a number that does not read, the
+//     nesting bound) does not compile;
+//   - a run needs every variable of the text to exist already (the grammar creates them as
+//     it reads, and the name-list bound can stop it there); otherwise the caller evaluates
+//     the text with the grammar, which creates them, and the next run can go ahead.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/lexicon.hpp"
+#include "evaluation/evaluation_parts.hpp"
+
+namespace vandrelcalc {
+
+class Program {
+ public:
+  // The program of a canonical text, or nothing when the grammar must read it.
+  static std::optional<Program> Compile(std::u16string_view canonical);
+
+  // Runs the program on the parts of an instance; nothing when a variable of the text does
+  // not exist yet (and then nothing has changed). Leaves ArgList as the top-level list, as
+  // the grammar does, and returns the value of the text.
+  std::optional<double> Run(EvaluationParts& parts);
+
+ private:
+  enum class Step : std::uint8_t {
+    Number,    // push numbers[operand]
+    Variable,  // push the value of names[operand]
+    Store,     // store the top into names[operand], keep it
+    Negate,    // the unary minus
+    Binary,    // the operator `op` on the two top values
+    Group,     // a group of `operand` items: keep the last
+    Call,      // function `function` on the `operand` items of its group
+  };
+  struct Instruction {
+    Step step;
+    Op op = Op::None;
+    FunctionId function = FunctionId::Iif;
+    std::uint32_t operand = 0;
+  };
+  friend class ProgramCompiler;
+
+  bool ResolveSlots(const VariableTable& vars);
+
+  std::vector<Instruction> code_;
+  std::vector<double> numbers_;
+  std::vector<std::u16string> names_;
+  std::size_t top_items_ = 0;  // items of the top-level list
+  std::size_t stack_size_ = 0;
+
+  // The slots of names_, valid while the variable table keeps its generation.
+  std::vector<std::int32_t> slots_;
+  std::uint64_t slots_generation_ = 0;
+  bool slots_valid_ = false;
+  std::vector<double> stack_;
+};
+
+}  // namespace vandrelcalc
