@@ -1,4 +1,5 @@
-# Steps of the scripts that build outside consumers of VandrelCalc. Expects WORK_DIR,
+# Steps shared by the scripts that build outside consumers of VandrelCalc
+# (install_and_consume.cmake, ../subdirectory/build_and_consume.cmake). Expects WORK_DIR,
 # GENERATOR, BUILD_TYPE, C_COMPILER and CXX_COMPILER, and takes C_FLAGS, CXX_FLAGS and
 # EXE_LINKER_FLAGS, so that a sanitizer build also builds its consumers with the sanitizer.
 if(NOT DEFINED STEP_TIMEOUT)
