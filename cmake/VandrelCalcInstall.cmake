@@ -1,32 +1,26 @@
-# Install rules: headers, both libraries, the control library, the command-line host, the
-# CMake package (find_package(VandrelCalc CONFIG)) and the pkg-config file.
+# Install rules: both libraries and the control library with their headers, the
+# command-line host, the CMake package (find_package(VandrelCalc CONFIG)) and the
+# pkg-config file.
 #
-# Installed targets: VandrelCalc::vandrelcalc is the shared library, the default for
-# consumers; VandrelCalc::vandrelcalc_static is the static archive; VandrelCalc::control is
-# the control shell, a static archive on top of the static one.
+# Installed targets, named as in the build tree: VandrelCalc::vandrelcalc is the static
+# archive; VandrelCalc::vandrelcalc_shared the shared library (when built);
+# VandrelCalc::control the control shell, a static archive on top of the static one.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(VANDRELCALC_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/VandrelCalc)
 
-install(TARGETS vandrelcalc_shared vandrelcalc vandrelcalc_control
+# Each target installs its headers, its HEADERS file set, under include/.
+set(VANDRELCALC_INSTALLED_LIBRARIES vandrelcalc vandrelcalc_control)
+if(TARGET vandrelcalc_shared)
+  list(APPEND VANDRELCALC_INSTALLED_LIBRARIES vandrelcalc_shared)
+endif()
+install(TARGETS ${VANDRELCALC_INSTALLED_LIBRARIES}
   EXPORT VandrelCalcTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The headers of the installed libraries, named one by one: a header joins the package
-# together with the library that implements it.
-set(VANDRELCALC_PUBLIC_HEADERS error_display.hpp evaluator.hpp export.hpp number_text.hpp utf.hpp vandrelcalc.h)
-list(TRANSFORM VANDRELCALC_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/include/vandrelcalc/)
-install(FILES ${VANDRELCALC_PUBLIC_HEADERS} ${PROJECT_BINARY_DIR}/include/vandrelcalc/version.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vandrelcalc)
-set(VANDRELCALC_CONTROL_HEADERS dispatch.hpp export.hpp host.hpp identity.hpp members.hpp
-  status.hpp vandrelcalc.hpp variant.hpp)
-list(TRANSFORM VANDRELCALC_CONTROL_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/include/vandrelcalc/control/)
-install(FILES ${PROJECT_SOURCE_DIR}/include/vandrelcalc/control.hpp
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vandrelcalc)
-install(FILES ${VANDRELCALC_CONTROL_HEADERS}
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vandrelcalc/control)
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 if(TARGET vandrelcalc_cli)
   install(TARGETS vandrelcalc_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing VandrelCalc need.
+# Installs the Debian packages that VandrelCalc needs, and any packages named after them:
+#
+#   scripts/install-deps.sh [PACKAGE...]        building and testing everything
+#   scripts/install-deps.sh --run [PACKAGE...]  building and running the calculator only
+#
 # Does nothing when they are all present; uses sudo when not run as root.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang clang-14 libclang-rt-14-dev pkg-config libgtest-dev
-          libgmock-dev libbenchmark-dev nlohmann-json3-dev libedit-dev "$@")
+# The libraries and the command-line calculator (the cli preset).
+run_packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libedit-dev)
+# The tests, the benchmark and the clang builds (tsan, fuzz).
+test_packages=(clang clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev)
+
+if [ "${1:-}" = "--run" ]; then
+  shift
+  packages=("${run_packages[@]}" "$@")
+else
+  packages=("${run_packages[@]}" "${test_packages[@]}" "$@")
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -13,7 +26,13 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps.sh: missing packages: ${missing[*]}; run as root or install sudo" >&2
+    exit 1
+  fi
+  sudo="sudo"
+fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

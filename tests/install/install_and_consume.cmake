@@ -12,63 +12,13 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(PREFIX ${WORK_DIR}/prefix)
-set(STEP_TIMEOUT 60)
+include(${CMAKE_CURRENT_LIST_DIR}/consumer_steps.cmake)
+list(APPEND project_args -DCMAKE_PREFIX_PATH=${PREFIX})
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
-# Runs a command; stops the test with its output when it fails.
-function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output
-                  ERROR_VARIABLE output TIMEOUT ${STEP_TIMEOUT})
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${status}):\n${ARGN}\n${output}")
-  endif()
-  set(last_output "${output}" PARENT_SCOPE)
-endfunction()
-
-# Runs a consumer program, which prints "consumer: ok" when all its checks held.
-function(run_consumer program)
-  run("running ${program}" ${program})
-  if(NOT last_output MATCHES "consumer: ok")
-    message(FATAL_ERROR "${program} printed:\n${last_output}")
-  endif()
-endfunction()
-
-# Asserts where the loader finds libvandrelcalc for program: in the prefix, or nowhere
-# (a static consumer).
-function(expect_shared_library program expected)
-  file(GET_RUNTIME_DEPENDENCIES EXECUTABLES ${program}
-       RESOLVED_DEPENDENCIES_VAR resolved UNRESOLVED_DEPENDENCIES_VAR unresolved)
-  set(found "")
-  foreach(library IN LISTS resolved unresolved)
-    if(library MATCHES "libvandrelcalc")
-      cmake_path(SET library NORMALIZE "${library}")
-      list(APPEND found ${library})
-    endif()
-  endforeach()
-  if(expected STREQUAL "none")
-    if(found)
-      message(FATAL_ERROR "${program} should link statically, but needs ${found}")
-    endif()
-  elseif(NOT found STREQUAL "${PREFIX}/${LIBDIR}/libvandrelcalc.so.${VERSION_MAJOR}")
-    message(FATAL_ERROR "${program} should load the installed "
-                        "libvandrelcalc.so.${VERSION_MAJOR}, but loads '${found}'")
-  endif()
-endfunction()
-
-# The configure arguments every outside CMake project gets.
-set(project_args -G ${GENERATOR} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
-  -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
-  "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
-  "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}" -DCMAKE_PREFIX_PATH=${PREFIX})
-
-function(build_project name source)
-  run("configuring ${name}" ${CMAKE_COMMAND} -S ${source} -B ${WORK_DIR}/${name} ${project_args}
-      ${ARGN})
-  run("building ${name}" ${CMAKE_COMMAND} --build ${WORK_DIR}/${name})
-endfunction()
-
 string(REGEX MATCH "^[0-9]+" VERSION_MAJOR "${VERSION}")
+set(installed_library ${PREFIX}/${LIBDIR}/libvandrelcalc.so.${VERSION_MAJOR})
 
 # 1. Install and look at what landed.
 run("installing" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --config ${BUILD_TYPE})
@@ -97,6 +47,12 @@ foreach(file IN LISTS expected_files)
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
+# The headers are the public ones and no others.
+file(GLOB_RECURSE installed_headers RELATIVE ${PREFIX} ${PREFIX}/include/*)
+list(REMOVE_ITEM installed_headers ${expected_files})
+if(installed_headers)
+  message(FATAL_ERROR "installed beside the public headers: ${installed_headers}")
+endif()
 
 # 2. The shared library exports the public API and nothing else: the C functions, the
 #    vandrelcalc namespace and the type information of its classes.
@@ -126,13 +82,13 @@ if(NOT exported_c_functions)
           "vandrelcalc_create is not exported with version VANDRELCALC_${VERSION_MAJOR}")
 endif()
 
-# 3. The CMake package.
+# 3. The CMake package: both libraries, from C++ and C.
 build_project(consumer ${SOURCE_DIR}/tests/install/consumer -DEXPECTED_VERSION=${VERSION})
-foreach(program consumer_cpp_shared consumer_c_shared consumer_cpp_static consumer_c_static)
+foreach(program consumer_cpp_static consumer_c_static consumer_cpp_shared consumer_c_shared)
   run_consumer(${WORK_DIR}/consumer/${program})
 endforeach()
-expect_shared_library(${WORK_DIR}/consumer/consumer_cpp_shared installed)
-expect_shared_library(${WORK_DIR}/consumer/consumer_c_shared installed)
+expect_shared_library(${WORK_DIR}/consumer/consumer_cpp_shared ${installed_library})
+expect_shared_library(${WORK_DIR}/consumer/consumer_c_shared ${installed_library})
 expect_shared_library(${WORK_DIR}/consumer/consumer_cpp_static none)
 expect_shared_library(${WORK_DIR}/consumer/consumer_c_static none)
 
@@ -161,20 +117,20 @@ run("compiling the C++ consumer with pkg-config" ${CXX_COMPILER} ${cxx_flags} -s
     -Wl,-rpath,${pc_libdir} -o ${pc_dir}/consumer_cpp)
 foreach(program consumer_c consumer_cpp)
   run_consumer(${pc_dir}/${program})
-  expect_shared_library(${pc_dir}/${program} installed)
+  expect_shared_library(${pc_dir}/${program} ${installed_library})
 endforeach()
 
-# 5. The example hosts, as outside projects: the C and C++ hosts on the shared library,
-#    the control host on the static control library, which brings the static component.
+# 5. The example hosts, as outside projects: the C host on the shared library, the C++
+#    host on the static one, the control host on the static control library, which brings
+#    the static component.
 set(c_host_output example_output.txt)
 set(cpp_host_output example_output.txt)
 set(control_host_output control_host_output.txt)
+set(c_host_linkage ${installed_library})
+set(cpp_host_linkage none)
 set(control_host_linkage none)
 foreach(host c_host cpp_host control_host)
   build_project(${host} ${SOURCE_DIR}/examples/${host})
-  if(NOT DEFINED ${host}_linkage)
-    set(${host}_linkage installed)
-  endif()
   expect_shared_library(${WORK_DIR}/${host}/example_${host} ${${host}_linkage})
   run("running the installed ${host}" ${CMAKE_COMMAND}
       -D PROGRAM=${WORK_DIR}/${host}/example_${host}

@@ -1,4 +1,5 @@
-/* An outside C program on the installed package: the C API only. */
+/* An outside C program on the package, installed or added with add_subdirectory: the C API
+ * only. */
 #include <stdio.h>
 #include <string.h>
 

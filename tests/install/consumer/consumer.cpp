@@ -1,6 +1,6 @@
-// An outside C++ program on the installed package: the C++ API in UTF-8 and UTF-16, the
-// error display, a CallFailed thrown across the library boundary, the text form of a
-// number, and the C API from C++.
+// An outside C++ program on the package, installed or added with add_subdirectory: the
+// C++ API in UTF-8 and UTF-16, the error display, a CallFailed thrown across the library
+// boundary, the text form of a number, and the C API from C++.
 #include <cstdio>
 #include <string>
 
