@@ -221,6 +221,67 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_set_error_box(vandrelcalc_instanc
                                                              vandrelcalc_error_box_fn show,
                                                              void* user) VANDRELCALC_NOEXCEPT;
 
+/** @name Values in and out
+ *  @{ */
+
+/** Creates variable @p name_utf8 with @p value, or overwrites it (NaN and infinities as
+ *  given). The name is taken as an expression takes it and must read back as that
+ *  variable (see Evaluator::SetVariable): ::VANDRELCALC_FAILED_INVALID otherwise and while
+ *  the instance evaluates, ::VANDRELCALC_FAILED_OVERFLOW when the list of names is full;
+ *  then nothing changed. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_set_variable(vandrelcalc_instance* calc,
+                                                            const char* name_utf8,
+                                                            double value) VANDRELCALC_NOEXCEPT;
+/** The exact value of variable @p name_utf8 in @p value and 1 in @p exists; 0 in both when
+ *  there is no such variable. */
+VANDRELCALC_API vandrelcalc_status
+vandrelcalc_get_variable_number(const vandrelcalc_instance* calc, const char* name_utf8,
+                                double* value, int* exists) VANDRELCALC_NOEXCEPT;
+/** The value of the last evaluation that reached the rendering of its result, before the
+ *  rendering rules; NaN after one that ended before, and for NULL. */
+VANDRELCALC_API double vandrelcalc_raw_result(const vandrelcalc_instance* calc)
+    VANDRELCALC_NOEXCEPT;
+
+/** @} */
+
+/** @name One formula, many evaluations
+ *  A prepared expression evaluates one text on its instance exactly as
+ *  vandrelcalc_evaluate() of that text would at that moment, with every effect, but works
+ *  the text out only once. It may outlive its instance: its evaluations then fail with
+ *  ::VANDRELCALC_FAILED_INVALID, and destroying it stays safe.
+ *  @{ */
+
+/** A text prepared for an instance. */
+typedef struct vandrelcalc_prepared vandrelcalc_prepared;
+
+/** Prepares @p expression for @p calc; reports nothing (every outcome happens at each
+ *  evaluation). @param[out] out receives the prepared expression, NULL after a failure. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_prepare(vandrelcalc_instance* calc,
+                                                       const char* expression,
+                                                       vandrelcalc_prepared** out)
+    VANDRELCALC_NOEXCEPT;
+/** Destroys a prepared expression. NULL is allowed and does nothing. */
+VANDRELCALC_API void vandrelcalc_prepared_destroy(vandrelcalc_prepared* prepared)
+    VANDRELCALC_NOEXCEPT;
+/** Evaluates, with the texts and buffer rules of vandrelcalc_evaluate(). */
+VANDRELCALC_API vandrelcalc_status
+vandrelcalc_prepared_evaluate(vandrelcalc_prepared* prepared, char* result, size_t* result_size,
+                              char* expression_out, size_t* expression_out_size)
+    VANDRELCALC_NOEXCEPT;
+/** Evaluates without building the result text; @p numerical receives NumericalResult. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_number(
+    vandrelcalc_prepared* prepared, double* numerical) VANDRELCALC_NOEXCEPT;
+/** For each of the @p count values: vandrelcalc_set_variable(@p name_utf8, value) and
+ *  vandrelcalc_prepared_evaluate_number(), with every effect of each. Writes each point's
+ *  NumericalResult to @p results and, when @p errors is not NULL, 1 or 0 for whether it
+ *  reported an error. A name that vandrelcalc_set_variable() refuses fails before the
+ *  first point. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_many(
+    vandrelcalc_prepared* prepared, const char* name_utf8, const double* values, size_t count,
+    double* results, int* errors) VANDRELCALC_NOEXCEPT;
+
+/** @} */
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -4,9 +4,14 @@
 
 #include <array>
 #include <cstdlib>
+#include <limits>
+#include <memory>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "capi/c_texts.hpp"
 #include "api/entry.hpp"
@@ -107,6 +112,10 @@ struct vandrelcalc_instance {
   vandrelcalc::Evaluator evaluator;
   // Referred to by the evaluator while set, so an instance never moves.
   vandrelcalc::capi::CallbackErrorDisplay error_box;
+};
+
+struct vandrelcalc_prepared {
+  vandrelcalc::PreparedExpression expression;
 };
 
 namespace vandrelcalc::capi {
@@ -313,3 +322,113 @@ vandrelcalc_status vandrelcalc_set_error_box(vandrelcalc_instance* calc,
 }
 
 }  // extern "C"
+
+vandrelcalc_status vandrelcalc_set_variable(vandrelcalc_instance* calc, const char* name_utf8,
+                                            double value) noexcept {
+  if (calc == nullptr || name_utf8 == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  return Guard([&] {
+    const std::string_view name{name_utf8};
+    if (vandrelcalc::FindInvalidUtf8(name)) return VANDRELCALC_BAD_UTF8;
+    calc->evaluator.SetVariable(name, value);
+    return VANDRELCALC_OK;
+  });
+}
+
+vandrelcalc_status vandrelcalc_get_variable_number(const vandrelcalc_instance* calc,
+                                                   const char* name_utf8, double* value,
+                                                   int* exists) noexcept {
+  if (calc == nullptr || name_utf8 == nullptr || value == nullptr || exists == nullptr) {
+    return VANDRELCALC_NULL_ARGUMENT;
+  }
+  *value = 0;
+  *exists = 0;
+  return Guard([&] {
+    const std::string_view name{name_utf8};
+    if (vandrelcalc::FindInvalidUtf8(name)) return VANDRELCALC_BAD_UTF8;
+    if (const std::optional<double> found = calc->evaluator.VariableNumber(name)) {
+      *value = *found;
+      *exists = 1;
+    }
+    return VANDRELCALC_OK;
+  });
+}
+
+double vandrelcalc_raw_result(const vandrelcalc_instance* calc) noexcept {
+  return calc != nullptr ? calc->evaluator.RawResult() : std::numeric_limits<double>::quiet_NaN();
+}
+
+vandrelcalc_status vandrelcalc_prepare(vandrelcalc_instance* calc, const char* expression,
+                                       vandrelcalc_prepared** out) noexcept {
+  if (out == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  *out = nullptr;
+  if (calc == nullptr || expression == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  return Guard([&] {
+    const std::string_view text{expression};
+    if (vandrelcalc::FindInvalidUtf8(text)) return VANDRELCALC_BAD_UTF8;
+    *out = new vandrelcalc_prepared{calc->evaluator.Prepare(text)};
+    return VANDRELCALC_OK;
+  });
+}
+
+void vandrelcalc_prepared_destroy(vandrelcalc_prepared* prepared) noexcept { delete prepared; }
+
+vandrelcalc_status vandrelcalc_prepared_evaluate(vandrelcalc_prepared* prepared, char* result,
+                                                 size_t* result_size, char* expression_out,
+                                                 size_t* expression_out_size) noexcept {
+  const TextBuffer result_buffer{result, result_size};
+  const TextBuffer expression_buffer{expression_out, expression_out_size};
+  const bool wants_expression = expression_out != nullptr || expression_out_size != nullptr;
+  if (prepared == nullptr || !result_buffer.IsSound() ||
+      (wants_expression && !expression_buffer.IsSound())) {
+    return VANDRELCALC_NULL_ARGUMENT;
+  }
+  std::string result_text;
+  std::string expression_text;
+  vandrelcalc_status status = Guard([&] {
+    expression_text = vandrelcalc::Utf16ToUtf8(prepared->expression.Exp());
+    result_text = prepared->expression.EvaluateUtf8();
+    return VANDRELCALC_OK;
+  });
+  if (status != VANDRELCALC_OK) {
+    result_text.clear();
+    if (!IsEvaluationFailure(status)) expression_text.clear();
+  }
+  const bool result_fits = WriteText(result_text, result_buffer) == VANDRELCALC_OK;
+  const bool expression_fits =
+      !wants_expression || WriteText(expression_text, expression_buffer) == VANDRELCALC_OK;
+  if (status == VANDRELCALC_OK && !(result_fits && expression_fits)) {
+    status = VANDRELCALC_BUFFER_TOO_SMALL;
+  }
+  return status;
+}
+
+vandrelcalc_status vandrelcalc_prepared_evaluate_number(vandrelcalc_prepared* prepared,
+                                                        double* numerical) noexcept {
+  if (prepared == nullptr || numerical == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  *numerical = 0;
+  return Guard([&] {
+    *numerical = prepared->expression.EvaluateNumber();
+    return VANDRELCALC_OK;
+  });
+}
+
+vandrelcalc_status vandrelcalc_prepared_evaluate_many(vandrelcalc_prepared* prepared,
+                                                      const char* name_utf8,
+                                                      const double* values, size_t count,
+                                                      double* results, int* errors) noexcept {
+  if (prepared == nullptr || name_utf8 == nullptr ||
+      (count != 0 && (values == nullptr || results == nullptr))) {
+    return VANDRELCALC_NULL_ARGUMENT;
+  }
+  return Guard([&] {
+    const std::string_view name{name_utf8};
+    if (vandrelcalc::FindInvalidUtf8(name)) return VANDRELCALC_BAD_UTF8;
+    // std::span<bool> needs bools; the C caller's ints are written from them.
+    std::unique_ptr<bool[]> flags(errors != nullptr ? new bool[count] : nullptr);
+    prepared->expression.EvaluateMany(
+        name, std::span<const double>{values, count}, std::span<double>{results, count},
+        errors != nullptr ? std::span<bool>{flags.get(), count} : std::span<bool>{});
+    for (std::size_t i = 0; errors != nullptr && i < count; ++i) errors[i] = flags[i] ? 1 : 0;
+    return VANDRELCALC_OK;
+  });
+}

@@ -1,6 +1,7 @@
 /* The C API seen from a C program: results, variables, the error box, the ownership rules
  * of both text forms and the statuses of failed calls. Linked against the shared library,
  * so every function used here must also be exported by it. */
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -338,8 +339,73 @@ static void TestFailedCalls(void) {
   vandrelcalc_destroy(calc);
 }
 
+static void TestHostValues(void) {
+  vandrelcalc_instance* calc = NewInstance();
+  double value = -1;
+  int exists = -1;
+  CHECK_STATUS(vandrelcalc_set_variable(calc, " Rate ", 0.1), VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_get_variable_number(calc, "rate", &value, &exists), VANDRELCALC_OK);
+  CHECK(exists == 1 && value == 0.1);
+  CHECK_STATUS(vandrelcalc_get_variable_number(calc, "none", &value, &exists), VANDRELCALC_OK);
+  CHECK(exists == 0 && value == 0);
+  CHECK_STATUS(vandrelcalc_set_variable(calc, "pi", 3), VANDRELCALC_FAILED_INVALID);
+  CHECK_STATUS(vandrelcalc_set_variable(calc, "\xff", 3), VANDRELCALC_BAD_UTF8);
+  CHECK_STATUS(vandrelcalc_set_variable(calc, NULL, 3), VANDRELCALC_NULL_ARGUMENT);
+  CHECK_TEXT(Evaluate(calc, "rate*3").result, "0.3");
+  CHECK(vandrelcalc_raw_result(calc) == 0.1 * 3);
+  CHECK_TEXT(Evaluate(calc, "' note").result, "VandrelCalc Note Line");
+  CHECK(isnan(vandrelcalc_raw_result(calc)));
+  CHECK(isnan(vandrelcalc_raw_result(NULL)));
+  vandrelcalc_destroy(calc);
+}
+
+static void TestPreparedExpressions(void) {
+  vandrelcalc_instance* calc = NewInstance();
+  vandrelcalc_prepared* prepared = NULL;
+  CHECK_STATUS(vandrelcalc_prepare(calc, "１/x ' one over x", &prepared), VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_set_variable(calc, "x", 4), VANDRELCALC_OK);
+  char result[VANDRELCALC_RESULT_CAPACITY];
+  size_t result_size = sizeof result;
+  char exp[64];
+  size_t exp_size = sizeof exp;
+  CHECK_STATUS(vandrelcalc_prepared_evaluate(prepared, result, &result_size, exp, &exp_size),
+               VANDRELCALC_OK);
+  CHECK_TEXT(result, "0.25");
+  CHECK_TEXT(exp, "1/x ");
+  double numerical = 0;
+  CHECK_STATUS(vandrelcalc_prepared_evaluate_number(prepared, &numerical), VANDRELCALC_OK);
+  CHECK(numerical == 0.25);
+
+  const double xs[3] = {2, 0, -4};
+  double ys[3] = {0, 0, 0};
+  int errors[3] = {-1, -1, -1};
+  CHECK_STATUS(vandrelcalc_prepared_evaluate_many(prepared, "x", xs, 3, ys, errors),
+               VANDRELCALC_OK);
+  CHECK(ys[0] == 0.5 && ys[1] == 0 && ys[2] == -0.25);
+  CHECK(errors[0] == 0 && errors[1] == 1 && errors[2] == 0);
+  CHECK_STATUS(vandrelcalc_prepared_evaluate_many(prepared, "sin", xs, 3, ys, NULL),
+               VANDRELCALC_FAILED_INVALID);
+  CHECK_STATUS(vandrelcalc_prepared_evaluate_many(prepared, "x", NULL, 3, ys, NULL),
+               VANDRELCALC_NULL_ARGUMENT);
+
+  /* The prepared expression outlives its instance: its evaluations fail, safely. */
+  vandrelcalc_destroy(calc);
+  result_size = sizeof result;
+  CHECK_STATUS(vandrelcalc_prepared_evaluate(prepared, result, &result_size, NULL, NULL),
+               VANDRELCALC_FAILED_INVALID);
+  CHECK_TEXT(result, "");
+  CHECK_STATUS(vandrelcalc_prepared_evaluate_number(prepared, &numerical),
+               VANDRELCALC_FAILED_INVALID);
+  vandrelcalc_prepared_destroy(prepared);
+  vandrelcalc_prepared_destroy(NULL);
+  CHECK_STATUS(vandrelcalc_prepare(NULL, "1", &prepared), VANDRELCALC_NULL_ARGUMENT);
+  CHECK(prepared == NULL);
+}
+
 int main(void) {
   TestVersion();
+  TestHostValues();
+  TestPreparedExpressions();
   TestResults();
   TestVariables();
   TestErrorBox();
