@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "corpus.hpp"
+#include "formulas.hpp"
 #include "api/entry.hpp"
 #include "api/evaluator_state.hpp"
 #include "normalise/fold.hpp"
@@ -54,6 +55,45 @@ void BM_CorpusOneShot(benchmark::State& state) {
   ReportPerExpression(state, static_cast<std::int64_t>(corpus.size()), CorpusBytes());
 }
 BENCHMARK(BM_CorpusOneShot);
+
+// 1b. Each corpus line prepared once and evaluated with new x, y and z every time.
+void BM_CorpusPrepared(benchmark::State& state) {
+  Evaluator calc;
+  calc.SetErrorShowEnabled(false);
+  DefineVariables(calc);
+  std::vector<PreparedExpression> prepared;
+  for (const auto& line : Data().corpus) prepared.push_back(calc.Prepare(line));
+  std::size_t k = 0;
+  for (auto _ : state) {
+    for (PreparedExpression& expression : prepared) {
+      calc.SetVariable("x", PointValue(k, 0));
+      calc.SetVariable("y", PointValue(k, 1));
+      calc.SetVariable("z", PointValue(k, 2));
+      ++k;
+      benchmark::DoNotOptimize(expression.EvaluateNumber());
+    }
+  }
+  ReportPerExpression(state, static_cast<std::int64_t>(prepared.size()), CorpusBytes());
+}
+BENCHMARK(BM_CorpusPrepared);
+
+// 1c. The plotting case: one formula over 100,000 values of x, in the bulk form.
+void BM_PlotBulk(benchmark::State& state) {
+  Evaluator calc;
+  calc.SetErrorShowEnabled(false);
+  const std::vector<double> xs = PlotAbscissas();
+  std::vector<double> ys(xs.size());
+  PreparedExpression formula = calc.Prepare(PLOT_FORMULA);
+  for (auto _ : state) {
+    formula.EvaluateMany("x", xs, ys);
+    benchmark::DoNotOptimize(ys.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(xs.size()));
+  state.counters["ns_per_point"] = benchmark::Counter(
+      static_cast<double>(xs.size()) * 1e-9,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlotBulk);
 
 // 2. The same corpus stage by stage.
 void BM_CorpusStageFold(benchmark::State& state) {

@@ -6,12 +6,24 @@
 //   vandrelcalc_count long <index> <repetitions>  one long text (0..11, as in long.txt)
 //   vandrelcalc_count sum <repetitions>           v1+...+v3000 with 3,000 variables
 //   vandrelcalc_count last <count> <repetitions>  v<count>*2+1 with <count> variables
+//   vandrelcalc_count prepared <repetitions>      each corpus line prepared once, then per
+//                                                 evaluation new x, y, z and EvaluateNumber
+//   vandrelcalc_count setvars <repetitions>       only the SetVariable calls of `prepared`
+//   vandrelcalc_count plot <repetitions>          the plotting formula over 100,000 values
+//   vandrelcalc_count muparser-prepared|muparser-setvars|muparser-plot <repetitions>
+//                                                 the same with muparser, when built with it
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#ifdef VANDRELCALC_HAVE_MUPARSER
+#include <muParser.h>
+#endif
 
 #include "corpus.hpp"
+#include "formulas.hpp"
 #include "vandrelcalc/evaluator.hpp"
 #include "vandrelcalc/utf.hpp"
 
@@ -31,6 +43,46 @@ void Repeat(Evaluator& calc, const std::u16string& text, long repetitions) {
     calc.GetExpressionValue(exp);
   }
 }
+
+#ifdef VANDRELCALC_HAVE_MUPARSER
+int RunMuparser(std::string_view workload, long repetitions) {
+  const BenchData& data = Data();
+  double x = 1.25, y = 2.5, z = -0.75;
+  if (workload == "muparser-plot") {
+    std::vector<double> xs = PlotAbscissas();
+    std::vector<double> ys(xs.size());
+    mu::Parser parser;
+    parser.DefineVar("x", xs.data());
+    parser.SetExpr(PLOT_FORMULA);
+    for (long r = 0; r < repetitions; ++r) parser.Eval(ys.data(), static_cast<int>(ys.size()));
+    return 0;
+  }
+  std::vector<mu::Parser> parsers(data.peer_corpus.size());
+  for (std::size_t i = 0; i < parsers.size(); ++i) {
+    parsers[i].DefineVar("x", &x);
+    parsers[i].DefineVar("y", &y);
+    parsers[i].DefineVar("z", &z);
+    parsers[i].SetExpr(data.peer_corpus[i]);
+  }
+  const bool evaluate = workload == "muparser-prepared";
+  std::size_t k = 0;
+  for (long r = 0; r < repetitions; ++r) {
+    for (mu::Parser& parser : parsers) {
+      x = PointValue(k, 0);
+      y = PointValue(k, 1);
+      z = PointValue(k, 2);
+      ++k;
+      if (!evaluate) continue;
+      try {
+        volatile double value = parser.Eval();
+        (void)value;
+      } catch (const mu::Parser::exception_type&) {
+      }
+    }
+  }
+  return 0;
+}
+#endif
 
 int Usage() {
   std::cerr << "usage: vandrelcalc_count corpus|sum <repetitions>\n"
@@ -74,6 +126,33 @@ int Run(int argc, char** argv) {
     std::cerr << "manyvars.txt has no sum of " << MANY_VARIABLES << " variables\n";
     return 1;
   }
+  if ((workload == "prepared" || workload == "setvars") && argc == 3) {
+    for (auto definition : data.vars) calc.GetExpressionValue(definition);
+    std::vector<PreparedExpression> prepared;
+    for (const auto& line : data.corpus) prepared.push_back(calc.Prepare(line));
+    const bool evaluate = workload == "prepared";
+    std::size_t k = 0;
+    for (long r = 0; r < repetitions; ++r) {
+      for (PreparedExpression& expression : prepared) {
+        calc.SetVariable("x", PointValue(k, 0));
+        calc.SetVariable("y", PointValue(k, 1));
+        calc.SetVariable("z", PointValue(k, 2));
+        ++k;
+        if (evaluate) expression.EvaluateNumber();
+      }
+    }
+    return 0;
+  }
+  if (workload == "plot" && argc == 3) {
+    const std::vector<double> xs = PlotAbscissas();
+    std::vector<double> ys(xs.size());
+    PreparedExpression formula = calc.Prepare(PLOT_FORMULA);
+    for (long r = 0; r < repetitions; ++r) formula.EvaluateMany("x", xs, ys);
+    return 0;
+  }
+#ifdef VANDRELCALC_HAVE_MUPARSER
+  if (workload.starts_with("muparser-") && argc == 3) return RunMuparser(workload, repetitions);
+#endif
   if (workload == "last" && argc == 4) {
     const int count = std::atoi(argv[2]);
     if (count < 1) return Usage();
