@@ -94,7 +94,6 @@ TEST(IdentityTest, NamesFitTogether) {
   EXPECT_EQ(PROG_ID, std::u16string{TYPE_LIBRARY_NAME} + u"." + std::u16string{CLASS_NAME});
   EXPECT_EQ(DEFAULT_INTERFACE_NAME, u"_" + std::u16string{CLASS_NAME});
   EXPECT_EQ(EVENT_INTERFACE_NAME, u"__" + std::u16string{CLASS_NAME});
-  EXPECT_TRUE(EVENT_INTERFACE_MEMBERS.empty());
   // Four distinct identifiers of the 8-4-4-4-12 form.
   const std::vector<std::u16string_view> guids{TYPE_LIBRARY_GUID, CLASS_GUID,
                                                DEFAULT_INTERFACE_GUID, EVENT_INTERFACE_GUID};

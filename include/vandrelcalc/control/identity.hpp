@@ -2,9 +2,7 @@
 // the class, its type library and its interfaces, kept in this one place.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 #include "vandrelcalc/control/members.hpp"
@@ -15,8 +13,6 @@ namespace vandrelcalc::control {
 inline constexpr std::u16string_view TYPE_LIBRARY_NAME = u"VandrelCalcLib";
 inline constexpr std::uint16_t TYPE_LIBRARY_MAJOR_VERSION = 1;
 inline constexpr std::uint16_t TYPE_LIBRARY_MINOR_VERSION = 0;
-inline constexpr std::u16string_view TYPE_LIBRARY_HELP_STRING = u"VandrelCalcLib";
-inline constexpr bool TYPE_LIBRARY_IS_CONTROL_LIBRARY = true;
 inline constexpr std::u16string_view TYPE_LIBRARY_GUID = u"44825EF9-2183-43EF-AB72-D347BFE344E6";
 
 // The class: a control, known by "type library name.class name".
@@ -26,25 +22,15 @@ inline constexpr bool CLASS_IS_CONTROL = true;
 inline constexpr std::u16string_view CLASS_GUID = u"03E5A847-898B-4876-B15D-402D417FF8DC";
 
 // The default interface: dual (the dispatch interface of dispatch.hpp plus the slots of
-// members.hpp), hidden, not extensible, automation-compatible.
+// members.hpp).
 inline constexpr std::u16string_view DEFAULT_INTERFACE_NAME = u"_VandrelCalc";
 inline constexpr std::u16string_view DEFAULT_INTERFACE_GUID =
     u"AEB1FA50-4E7D-4E7E-A3DC-B35163A25D4A";
-
-enum InterfaceFlag : std::uint8_t {
-  INTERFACE_DUAL = 0x01,
-  INTERFACE_HIDDEN = 0x02,
-  INTERFACE_NOT_EXTENSIBLE = 0x04,
-  INTERFACE_AUTOMATION_COMPATIBLE = 0x08,
-};
-inline constexpr std::uint8_t DEFAULT_INTERFACE_FLAGS =
-    INTERFACE_DUAL | INTERFACE_HIDDEN | INTERFACE_NOT_EXTENSIBLE | INTERFACE_AUTOMATION_COMPATIBLE;
 
 // The default source interface: the control raises no events, so it has no members.
 inline constexpr std::u16string_view EVENT_INTERFACE_NAME = u"__VandrelCalc";
 inline constexpr std::u16string_view EVENT_INTERFACE_GUID =
     u"46DF8DF2-23C0-4F6F-B76F-3887865EB337";
-inline constexpr std::span<const MemberInfo> EVENT_INTERFACE_MEMBERS{};
 
 enum class ThreadingModel : std::uint8_t { Apartment };
 /// Every call arrives on the thread that created the instance.
@@ -69,18 +55,11 @@ static_assert(MISC_STATUS == 0x00020591);
 // a pixel. The face fills the control, whose size never changes.
 inline constexpr int TOOLBOX_BITMAP_RESOURCE_ID = 30000;
 inline constexpr std::string_view TOOLBOX_BITMAP_FILE = "toolbox.bmp";
-inline constexpr int TOOLBOX_BITMAP_WIDTH = 16;
-inline constexpr int TOOLBOX_BITMAP_HEIGHT = 15;
 inline constexpr std::string_view FACE_BITMAP_FILE = "face.bmp";
 inline constexpr int FACE_BITMAP_SIZE = 44;
-inline constexpr int BITMAP_BITS_PER_PIXEL = 24;
 
 inline constexpr int TWIPS_PER_PIXEL = 15;
 inline constexpr std::int32_t CONTROL_SIZE_TWIPS = FACE_BITMAP_SIZE * TWIPS_PER_PIXEL;
 static_assert(CONTROL_SIZE_TWIPS == 660);
-
-// The entry points an in-process server exports for self-registration and creation.
-inline constexpr std::array<std::string_view, 4> SERVER_ENTRY_POINTS{
-    "DllRegisterServer", "DllUnregisterServer", "DllGetClassObject", "DllCanUnloadNow"};
 
 }  // namespace vandrelcalc::control
