@@ -102,7 +102,6 @@ TEST(IdentityTest, NamesFitTogether) {
     for (std::size_t dash : {8u, 13u, 18u, 23u}) EXPECT_EQ(guids[i][dash], u'-');
     for (std::size_t j = i + 1; j < guids.size(); ++j) EXPECT_NE(guids[i], guids[j]);
   }
-  EXPECT_EQ(CONTROL_SIZE_TWIPS, FACE_BITMAP_SIZE * TWIPS_PER_PIXEL);
 }
 
 }  // namespace

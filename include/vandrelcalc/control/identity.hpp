@@ -51,15 +51,7 @@ inline constexpr std::uint32_t MISC_STATUS = MISC_RECOMPOSE_ON_RESIZE | MISC_CAN
                                              MISC_SET_CLIENT_SITE_FIRST;
 static_assert(MISC_STATUS == 0x00020591);
 
-// Pictures: the toolbox image and the design-time face (resources/*.bmp), both 24 bits
-// a pixel. The face fills the control, whose size never changes.
+// The toolbox picture (resources/toolbox.bmp) among the server's resources.
 inline constexpr int TOOLBOX_BITMAP_RESOURCE_ID = 30000;
-inline constexpr std::string_view TOOLBOX_BITMAP_FILE = "toolbox.bmp";
-inline constexpr std::string_view FACE_BITMAP_FILE = "face.bmp";
-inline constexpr int FACE_BITMAP_SIZE = 44;
-
-inline constexpr int TWIPS_PER_PIXEL = 15;
-inline constexpr std::int32_t CONTROL_SIZE_TWIPS = FACE_BITMAP_SIZE * TWIPS_PER_PIXEL;
-static_assert(CONTROL_SIZE_TWIPS == 660);
 
 }  // namespace vandrelcalc::control

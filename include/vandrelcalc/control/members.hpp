@@ -9,10 +9,13 @@
 #include <span>
 #include <string_view>
 
-#include "vandrelcalc/control/dispatch.hpp"
 #include "vandrelcalc/control/export.hpp"
 
 namespace vandrelcalc::control {
+
+using MemberId = std::int32_t;
+
+enum class InvokeKind : std::uint8_t { Method, PropertyGet, PropertyPut };
 
 inline constexpr MemberId MEMBER_ID_CLEAR_VAR_LIST = 0x60030031;
 inline constexpr MemberId MEMBER_ID_GET_VARIABLE_VALUE = 0x60030032;
