@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string>
 
-#include "vandrelcalc/control/dispatch.hpp"
+#include "control/dispatch.hpp"
 #include "vandrelcalc/utf.hpp"
 
 #include "call_guard.hpp"

@@ -1,5 +1,5 @@
 // Lookups in the member table.
-#include "vandrelcalc/control/members.hpp"
+#include "control/members.hpp"
 
 #include <algorithm>
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "control/dispatch.hpp"
 #include "test_host.hpp"
 
 namespace vandrelcalc::control {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "vandrelcalc/control/members.hpp"
+#include "control/members.hpp"
 #include "vandrelcalc/control/status.hpp"
 #include "vandrelcalc/control/vandrelcalc.hpp"
 #include "vandrelcalc/control/variant.hpp"
