@@ -26,7 +26,6 @@ class Argument {
   Argument(Variant value) : value_(std::move(value)) {}  // implicit: by value is the usual case
   static Argument ByReference(Variant& target) { return Argument{&target}; }
 
-  bool by_reference() const noexcept { return target_ != nullptr; }
   /// The value passed, or the current value of the referenced variant.
   const Variant& value() const noexcept { return target_ != nullptr ? *target_ : value_; }
   /// The caller's variant; nullptr for an argument passed by value.
