@@ -132,10 +132,11 @@ class ControlCalculator::BoxScope {
 };
 
 ControlCalculator::ControlCalculator()
-    : control_(control::VandrelCalc::CreateNew(site_)), ids_(LookUpMemberIds(*control_)) {}
+    : control_(control::VandrelCalc::CreateNew(site_)),
+      ids_(LookUpMemberIds(control::Dispatch{*control_})) {}
 
 ControlCalculator::ControlCalculator(const PropertyStore& store)
-    : control_(LoadControl(site_, store)), ids_(LookUpMemberIds(*control_)) {}
+    : control_(LoadControl(site_, store)), ids_(LookUpMemberIds(control::Dispatch{*control_})) {}
 
 ControlCalculator::~ControlCalculator() = default;
 
@@ -164,7 +165,7 @@ ControlCalculator::MemberIds ControlCalculator::LookUpMemberIds(const control::D
 Variant ControlCalculator::Invoke(control::MemberId id, InvokeKind kind,
                                   std::span<Argument> arguments) const {
   Variant result;
-  Check(control_->Invoke(id, kind, arguments, &result));
+  Check(control::Dispatch{*control_}.Invoke(id, kind, arguments, &result));
   return result;
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "cli/calculator.hpp"
+#include "control/dispatch.hpp"
 #include "vandrelcalc/control.hpp"
 
 namespace vandrelcalc::cli {

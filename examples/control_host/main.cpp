@@ -1,7 +1,6 @@
 // A host of the VandrelCalc control: it places the control on its "form" with a site of its
-// own (message boxes printed on standard output), drives it by name through its dispatch
-// interface, saves it into a property store of its own and loads a second control from
-// that store.
+// own (message boxes printed on standard output), drives its members, saves it into a
+// property store of its own and loads a second control from that store.
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -77,66 +76,31 @@ class FormStore final : public vc::PropertyStore {
   std::vector<std::pair<std::u16string, vc::Variant>> values_;
 };
 
-// An automation client's view of the control: members by name, invoked through their ids.
-class Client {
- public:
-  explicit Client(vc::Dispatch& control) : control_(control) {}
+std::string Text(std::u16string_view text) { return Utf16ToUtf8(text); }
 
-  vc::Variant Get(std::u16string_view property) {
-    vc::Variant result;
-    Report(control_.Invoke(IdOf(property), vc::InvokeKind::PropertyGet, {}, &result));
-    return result;
-  }
-  void Put(std::u16string_view property, vc::Variant value) {
-    vc::Argument arguments[] = {std::move(value)};
-    Report(control_.Invoke(IdOf(property), vc::InvokeKind::PropertyPut, arguments, nullptr));
-  }
-  // GetExpressionValue takes Exp by reference and hands it back folded, cut before its comment.
-  std::u16string Evaluate(std::u16string& exp) {
-    vc::Variant exp_variant = vc::Variant::Text(exp);
-    vc::Argument arguments[] = {vc::Argument::ByReference(exp_variant)};
-    vc::Variant result;
-    Report(control_.Invoke(IdOf(u"GetExpressionValue"), vc::InvokeKind::Method, arguments,
-                           &result));
-    exp = exp_variant.text();
-    return result.kind() == vc::VariantKind::Text ? result.text() : std::u16string{};
-  }
-  void Call(std::u16string_view method) {
-    Report(control_.Invoke(IdOf(method), vc::InvokeKind::Method, {}, nullptr));
-  }
-
- private:
-  vc::MemberId IdOf(std::u16string_view name) {
-    vc::MemberId id = 0;
-    Report(control_.GetIdOfName(name, id));
-    return id;
-  }
-  static void Report(const vc::Status& status) {
-    if (!status.ok()) {
-      std::cout << "  failed: " << vc::StatusCodeName(status.code()) << ' '
-                << status.description() << '\n';
-    }
-  }
-
-  vc::Dispatch& control_;
-};
-
-std::string Text(const vc::Variant& value) {
-  std::u16string text;
-  static_cast<void>(value.ToText(text));
-  return Utf16ToUtf8(text);
+std::string_view BooleanText(vc::VariantBool value) {
+  return value != vc::VARIANT_FALSE ? "True" : "False";
 }
 
-void ShowSettings(Client& client) {
-  std::cout << "  ErrorShowEnabled = " << Text(client.Get(u"ErrorShowEnabled")) << '\n';
-  std::cout << "  ErrorWindowCaption = \"" << Text(client.Get(u"ErrorWindowCaption")) << "\"\n";
+void Report(const vc::Status& status) {
+  if (!status.ok()) {
+    std::cout << "  failed: " << vc::StatusCodeName(status.code()) << ' '
+              << status.description() << '\n';
+  }
 }
 
-void Evaluate(Client& client, std::u16string exp) {
+void ShowSettings(const vc::VandrelCalc& control) {
+  std::cout << "  ErrorShowEnabled = " << BooleanText(control.ErrorShowEnabled()) << '\n';
+  std::cout << "  ErrorWindowCaption = \"" << Text(control.ErrorWindowCaption()) << "\"\n";
+}
+
+// GetExpressionValue hands Exp back folded, cut before its comment.
+void Evaluate(vc::VandrelCalc& control, std::u16string exp) {
   std::cout << "GetExpressionValue " << Quoted(exp) << '\n';
-  const std::u16string result = client.Evaluate(exp);
+  std::u16string result;
+  Report(control.GetExpressionValue(exp, result));
   std::cout << "  = " << Utf16ToUtf8(result) << ", Exp " << Quoted(exp) << ", ErrorNumber "
-            << Text(client.Get(u"ErrorNumber")) << '\n';
+            << control.ErrorNumber() << '\n';
 }
 
 }  // namespace
@@ -146,36 +110,28 @@ int main() {
 
   std::cout << "a new control placed on the form (InitProperties)\n";
   const auto control = vc::VandrelCalc::CreateNew(site);
-  Client client{*control};
-  ShowSettings(client);
+  ShowSettings(*control);
 
-  vc::MemberId id = 0;
-  if (control->GetIdOfName(u"getexpressionvalue", id).ok()) {
-    std::cout << "member id of getexpressionvalue (names match in any case): 0x" << std::hex
-              << std::uppercase << id << std::dec << '\n';
-  }
-
-  Evaluate(client, u"x = 6*7 ' the answer");
-  Evaluate(client, u"x/0");
+  Evaluate(*control, u"x = 6*7 ' the answer");
+  Evaluate(*control, u"x/0");
 
   std::cout << "ErrorWindowCaption = \"   \"\n";
-  client.Put(u"ErrorWindowCaption", vc::Variant::Text(u"   "));
+  Report(control->SetErrorWindowCaption(u"   "));
   std::cout << "  (a blank caption becomes the control's own)\n";
-  ShowSettings(client);
+  ShowSettings(*control);
 
   std::cout << "the host resizes the control to 2000 x 1000 twips (Resize)\n";
-  static_cast<void>(control->Resize());
+  Report(control->Resize());
 
   std::cout << "the form is saved (WriteProperties)\n";
   FormStore store;
-  static_cast<void>(control->WriteProperties(store));
+  Report(control->WriteProperties(store));
 
   std::cout << "a stored control loaded from the store (ReadProperties)\n";
   const auto loaded = vc::VandrelCalc::Load(site, store);
-  Client loaded_client{*loaded};
-  ShowSettings(loaded_client);
-  Evaluate(loaded_client, u"x");
+  ShowSettings(*loaded);
+  Evaluate(*loaded, u"x");
 
   std::cout << "ShowAbout\n";
-  loaded_client.Call(u"ShowAbout");
+  Report(loaded->ShowAbout());
 }

@@ -1,10 +1,9 @@
-// VandrelCalc's dispatch interface: member lookup by name and invocation by member id.
+// The dispatch interface: member lookup by name and invocation by member id.
 #include <array>
 #include <charconv>
 #include <string>
 
-#include "vandrelcalc/control/members.hpp"
-#include "vandrelcalc/control/vandrelcalc.hpp"
+#include "control/dispatch.hpp"
 #include "vandrelcalc/utf.hpp"
 
 #include "call_guard.hpp"
@@ -71,7 +70,7 @@ void Deliver(Variant* result, Variant value) {
 
 }  // namespace
 
-Status VandrelCalc::GetIdOfName(std::u16string_view name, MemberId& id) const {
+Status Dispatch::GetIdOfName(std::u16string_view name, MemberId& id) const {
   return GuardCall([&] {
     const std::optional<MemberId> found = FindMemberId(name);
     if (!found) {
@@ -82,8 +81,9 @@ Status VandrelCalc::GetIdOfName(std::u16string_view name, MemberId& id) const {
   });
 }
 
-Status VandrelCalc::Invoke(MemberId id, InvokeKind kind, std::span<Argument> arguments,
-                           Variant* result) {
+Status Dispatch::Invoke(MemberId id, InvokeKind kind, std::span<Argument> arguments,
+                        Variant* result) const {
+  VandrelCalc& control = *control_;
   return GuardCall([&] {
     Deliver(result, Variant{});
     const MemberInfo* member = FindMember(id, kind);
@@ -97,14 +97,14 @@ Status VandrelCalc::Invoke(MemberId id, InvokeKind kind, std::span<Argument> arg
 
     switch (id) {
       case MEMBER_ID_CLEAR_VAR_LIST:
-        return ClearVarList();
+        return control.ClearVarList();
 
       case MEMBER_ID_GET_VARIABLE_VALUE: {
         std::u16string name;
         Status status = TextArgument(*member, arguments[0], name);
         if (!status.ok()) return status;
         std::u16string value;
-        status = GetVariableValue(name, value);
+        status = control.GetVariableValue(name, value);
         Deliver(result, Variant::Text(std::move(value)));
         return status;
       }
@@ -118,51 +118,51 @@ Status VandrelCalc::Invoke(MemberId id, InvokeKind kind, std::span<Argument> arg
         }
         std::u16string exp = exp_target->text();
         std::u16string value;
-        Status status = GetExpressionValue(exp, value);
+        Status status = control.GetExpressionValue(exp, value);
         *exp_target = Variant::Text(std::move(exp));  // also after a failure
         Deliver(result, Variant::Text(std::move(value)));
         return status;
       }
 
       case MEMBER_ID_SHOW_ABOUT:
-        return ShowAbout();
+        return control.ShowAbout();
 
       case MEMBER_ID_ERROR_SHOW_ENABLED: {
         if (kind == InvokeKind::PropertyGet) {
-          Deliver(result, Variant::Boolean(ErrorShowEnabled() != VARIANT_FALSE));
+          Deliver(result, Variant::Boolean(control.ErrorShowEnabled() != VARIANT_FALSE));
           return Status{};
         }
         bool enabled = false;
         Status status = BooleanArgument(*member, arguments[0], enabled);
         if (!status.ok()) return status;
-        return SetErrorShowEnabled(ToVariantBool(enabled));
+        return control.SetErrorShowEnabled(ToVariantBool(enabled));
       }
 
       case MEMBER_ID_NUMERICAL_RESULT:
-        Deliver(result, Variant::Double(NumericalResult()));
+        Deliver(result, Variant::Double(control.NumericalResult()));
         return Status{};
 
       case MEMBER_ID_VARS_LIST:
-        Deliver(result, Variant::Text(VarsList()));
+        Deliver(result, Variant::Text(control.VarsList()));
         return Status{};
 
       case MEMBER_ID_ERROR_CAPTURED:
-        Deliver(result, Variant::Boolean(ErrorCaptured() != VARIANT_FALSE));
+        Deliver(result, Variant::Boolean(control.ErrorCaptured() != VARIANT_FALSE));
         return Status{};
 
       case MEMBER_ID_ERROR_NUMBER:
-        Deliver(result, Variant::Int16(ErrorNumber()));
+        Deliver(result, Variant::Int16(control.ErrorNumber()));
         return Status{};
 
       case MEMBER_ID_ERROR_WINDOW_CAPTION: {
         if (kind == InvokeKind::PropertyGet) {
-          Deliver(result, Variant::Text(ErrorWindowCaption()));
+          Deliver(result, Variant::Text(control.ErrorWindowCaption()));
           return Status{};
         }
         std::u16string caption;
         Status status = TextArgument(*member, arguments[0], caption);
         if (!status.ok()) return status;
-        return SetErrorWindowCaption(std::move(caption));
+        return control.SetErrorWindowCaption(std::move(caption));
       }
 
       default:

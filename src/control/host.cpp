@@ -1,12 +1,10 @@
 // The host interfaces' anchors and the in-memory property store.
 #include "vandrelcalc/control/host.hpp"
 
-#include "vandrelcalc/control/dispatch.hpp"
 #include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc::control {
 
-Dispatch::~Dispatch() = default;
 PropertyStore::~PropertyStore() = default;
 HostSite::~HostSite() = default;
 

@@ -1,5 +1,4 @@
 // The host's lifecycle calls: new instance, load, save and resize.
-#include "vandrelcalc/control/identity.hpp"
 #include "vandrelcalc/control/vandrelcalc.hpp"
 
 #include "call_guard.hpp"

@@ -1,15 +1,16 @@
 // Lookups in the member table.
-#include "vandrelcalc/control/members.hpp"
+#include "control/members.hpp"
 
 #include <algorithm>
 
-#include "ascii_case.hpp"
+#include "base/ascii.hpp"
 
 namespace vandrelcalc::control {
 
 std::optional<MemberId> FindMemberId(std::u16string_view name) noexcept {
   for (const MemberInfo& member : CONTROL_MEMBERS) {
-    if (EqualIgnoringAsciiCase(member.name, name)) return member.id;
+    // Automation clients look names up in any case of the ASCII letters.
+    if (std::ranges::equal(member.name, name, {}, ToLower, ToLower)) return member.id;
   }
   return std::nullopt;
 }

@@ -8,7 +8,7 @@
 
 #include "vandrelcalc/number_text.hpp"
 
-#include "ascii_case.hpp"
+#include "base/ascii.hpp"
 
 namespace vandrelcalc::control {
 
@@ -21,10 +21,9 @@ constexpr std::size_t SCALAR_TEXT_CAPACITY = 8;
 
 constexpr bool IsDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
 
-std::u16string_view TrimSpaces(std::u16string_view text) noexcept {
-  const std::size_t first = text.find_first_not_of(u' ');
-  if (first == std::u16string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(u' ') - first + 1);
+// "True" and "False" are read in any case of their letters.
+bool IsWord(std::u16string_view text, std::u16string_view word) noexcept {
+  return std::ranges::equal(text, word, {}, ToLower, ToLower);
 }
 
 // A decimal number text: optional sign, digits with at most one ".", at least one digit,
@@ -78,12 +77,12 @@ Status Variant::ToBoolean(bool& out) const {
       out = real() != 0;  // NaN is not zero
       return Status{};
     case VariantKind::Text: {
-      const std::u16string_view trimmed = TrimSpaces(text());
-      if (EqualIgnoringAsciiCase(trimmed, TRUE_TEXT)) {
+      const std::u16string_view trimmed = Trim(text());
+      if (IsWord(trimmed, TRUE_TEXT)) {
         out = true;
         return Status{};
       }
-      if (EqualIgnoringAsciiCase(trimmed, FALSE_TEXT)) {
+      if (IsWord(trimmed, FALSE_TEXT)) {
         out = false;
         return Status{};
       }

@@ -64,8 +64,8 @@ TEST_P(BitmapTest, IsABottomUp24BitBitmapOfItsSize) {
 
 INSTANTIATE_TEST_SUITE_P(
     Resources, BitmapTest,
-    ::testing::Values(Picture{"face", FACE_BITMAP_FILE, 44, 44},
-                      Picture{"toolbox", TOOLBOX_BITMAP_FILE, 16, 15}),
+    ::testing::Values(Picture{"face", "face.bmp", 44, 44},
+                      Picture{"toolbox", "toolbox.bmp", 16, 15}),
     testing::LabelName{});
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "control/dispatch.hpp"
 #include "test_host.hpp"
 
 namespace vandrelcalc::control {
@@ -22,14 +23,14 @@ class DispatchTest : public ::testing::Test {
   Outcome Call(MemberId id, InvokeKind kind, std::vector<Argument> arguments = {}) {
     Outcome outcome;
     outcome.result = Variant::Text(u"stale");  // every call must overwrite it
-    outcome.status = control->Invoke(id, kind, arguments, &outcome.result);
+    outcome.status = dispatch.Invoke(id, kind, arguments, &outcome.result);
     return outcome;
   }
 
   Outcome CallByName(std::u16string_view name, InvokeKind kind,
                      std::vector<Argument> arguments = {}) {
     MemberId id = 0;
-    const Status found = control->GetIdOfName(name, id);
+    const Status found = dispatch.GetIdOfName(name, id);
     EXPECT_TRUE(found.ok()) << Utf16ToUtf8(name);
     return Call(id, kind, std::move(arguments));
   }
@@ -51,16 +52,17 @@ class DispatchTest : public ::testing::Test {
 
   RecordingSite site;
   std::unique_ptr<VandrelCalc> control = VandrelCalc::CreateNew(site);
+  Dispatch dispatch{*control};
 };
 
 TEST_F(DispatchTest, GetIdOfNameAnswersEveryMemberAndRefusesOthers) {
   MemberId id = 0;
-  ASSERT_TRUE(control->GetIdOfName(u"ERRORNUMBER", id).ok());
+  ASSERT_TRUE(dispatch.GetIdOfName(u"ERRORNUMBER", id).ok());
   EXPECT_EQ(id, MEMBER_ID_ERROR_NUMBER);
-  ASSERT_TRUE(control->GetIdOfName(u"getExpressionValue", id).ok());
+  ASSERT_TRUE(dispatch.GetIdOfName(u"getExpressionValue", id).ok());
   EXPECT_EQ(id, MEMBER_ID_GET_EXPRESSION_VALUE);
   id = 7;
-  EXPECT_EQ(control->GetIdOfName(u"Evaluate", id).code(), StatusCode::UnknownName);
+  EXPECT_EQ(dispatch.GetIdOfName(u"Evaluate", id).code(), StatusCode::UnknownName);
   EXPECT_EQ(id, 7);
 }
 
@@ -275,10 +277,10 @@ TEST_F(DispatchTest, TheResultMayBeDiscarded) {
   Variant exp = Variant::Text(u"q=7");
   std::vector<Argument> arguments{Argument::ByReference(exp)};
   ASSERT_TRUE(
-      control->Invoke(MEMBER_ID_GET_EXPRESSION_VALUE, InvokeKind::Method, arguments, nullptr)
+      dispatch.Invoke(MEMBER_ID_GET_EXPRESSION_VALUE, InvokeKind::Method, arguments, nullptr)
           .ok());
   EXPECT_EQ(control->NumericalResult(), 7);
-  ASSERT_TRUE(control->Invoke(MEMBER_ID_ERROR_NUMBER, InvokeKind::PropertyGet, {}, nullptr).ok());
+  ASSERT_TRUE(dispatch.Invoke(MEMBER_ID_ERROR_NUMBER, InvokeKind::PropertyGet, {}, nullptr).ok());
 }
 
 }  // namespace

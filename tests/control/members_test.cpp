@@ -1,9 +1,12 @@
-// The member table of the automation interface, name lookup, and the identity constants.
+// The member table of the automation interface, name lookup, and the identity constants,
+// all configured from the identity list, checked against the published interface.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "control/identity.hpp"
+#include "control/members.hpp"
 #include "test_host.hpp"
 
 namespace vandrelcalc::control {
@@ -90,20 +93,14 @@ TEST(MemberTableTest, OnlyTheTwoSettingsAcceptAPut) {
                                                          u"ErrorWindowCaption"}));
 }
 
-TEST(IdentityTest, NamesFitTogether) {
-  EXPECT_EQ(PROG_ID, std::u16string{TYPE_LIBRARY_NAME} + u"." + std::u16string{CLASS_NAME});
-  EXPECT_EQ(DEFAULT_INTERFACE_NAME, u"_" + std::u16string{CLASS_NAME});
-  EXPECT_EQ(EVENT_INTERFACE_NAME, u"__" + std::u16string{CLASS_NAME});
-  EXPECT_TRUE(EVENT_INTERFACE_MEMBERS.empty());
-  // Four distinct identifiers of the 8-4-4-4-12 form.
-  const std::vector<std::u16string_view> guids{TYPE_LIBRARY_GUID, CLASS_GUID,
-                                               DEFAULT_INTERFACE_GUID, EVENT_INTERFACE_GUID};
-  for (std::size_t i = 0; i < guids.size(); ++i) {
-    ASSERT_EQ(guids[i].size(), 36u);
-    for (std::size_t dash : {8u, 13u, 18u, 23u}) EXPECT_EQ(guids[i][dash], u'-');
-    for (std::size_t j = i + 1; j < guids.size(); ++j) EXPECT_NE(guids[i], guids[j]);
-  }
-  EXPECT_EQ(CONTROL_SIZE_TWIPS, FACE_BITMAP_SIZE * TWIPS_PER_PIXEL);
+// The constants configured from the identity list, against the registration a host sees.
+TEST(IdentityTest, CarriesThePublishedRegistration) {
+  EXPECT_EQ(CLASS_NAME, u"VandrelCalc");
+  EXPECT_EQ(PROG_ID, u"VandrelCalcLib.VandrelCalc");
+  EXPECT_EQ(TYPE_LIBRARY_MAJOR_VERSION, 1);
+  EXPECT_EQ(TYPE_LIBRARY_MINOR_VERSION, 0);
+  EXPECT_EQ(TOOLBOX_BITMAP_RESOURCE_ID, 30000);
+  EXPECT_EQ(MISC_STATUS, 0x00020591u);
 }
 
 }  // namespace

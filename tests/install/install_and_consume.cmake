@@ -25,9 +25,8 @@ run("installing" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --co
 set(expected_files
   include/vandrelcalc/error_display.hpp include/vandrelcalc/evaluator.hpp include/vandrelcalc/utf.hpp
   include/vandrelcalc/number_text.hpp
-  include/vandrelcalc/control.hpp include/vandrelcalc/control/dispatch.hpp
+  include/vandrelcalc/control.hpp
   include/vandrelcalc/control/export.hpp include/vandrelcalc/control/host.hpp
-  include/vandrelcalc/control/identity.hpp include/vandrelcalc/control/members.hpp
   include/vandrelcalc/control/status.hpp include/vandrelcalc/control/vandrelcalc.hpp
   include/vandrelcalc/control/variant.hpp
   include/vandrelcalc/export.hpp include/vandrelcalc/vandrelcalc.h

@@ -1,6 +1,6 @@
 // What the C++ client needs to drive the server as any COM host does: owning wrappers for
-// interface pointers, BSTRs and VARIANTs, IDispatch calls by member id, and the control's
-// identity as the platform knows it.
+// interface pointers, BSTRs and VARIANTs, IDispatch calls by member id, and creation by
+// the control's ProgID.
 #pragma once
 
 #include <windows.h>
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "vandrelcalc/control/identity.hpp"
+#include "expected_identity.hpp"
 
 namespace client {
 
@@ -114,15 +114,13 @@ class Variant {
   VARIANT value_;
 };
 
-/// A GUID from the registry-less form that identity.hpp keeps ("0123ABCD-...").
-inline GUID GuidOf(std::u16string_view text) {
-  const std::wstring braced = L"{" + std::wstring(text.begin(), text.end()) + L"}";
+/// A GUID from its form without braces ("0123ABCD-...").
+inline GUID GuidOf(std::wstring_view text) {
+  const std::wstring braced = L"{" + std::wstring{text} + L"}";
   GUID guid{};
   CLSIDFromString(braced.c_str(), &guid);
   return guid;
 }
-
-inline std::wstring WideOf(std::u16string_view text) { return {text.begin(), text.end()}; }
 
 /// Calls member id through IDispatch as flags with the arguments in their written order.
 /// A property put passes its one argument as the named DISPID_PROPERTYPUT, as clients do.
@@ -153,7 +151,7 @@ inline HRESULT Invoke(IDispatch* object, DISPID id, WORD flags,
 inline ComPtr<IDispatch> CreateControl() {
   ComPtr<IDispatch> control;
   CLSID clsid{};
-  if (SUCCEEDED(CLSIDFromProgID(WideOf(vandrelcalc::control::PROG_ID).c_str(), &clsid))) {
+  if (SUCCEEDED(CLSIDFromProgID(std::wstring{PROG_ID}.c_str(), &clsid))) {
     CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, control.put_void());
   }
   return control;

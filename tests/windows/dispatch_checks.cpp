@@ -181,12 +181,11 @@ void CheckFailedCall(IDispatch* control) {
   SysFreeString(exception.bstrHelpFile);
 
   ComPtr<_VandrelCalc> dual;
-  CHECK_OK(control->QueryInterface(GuidOf(vandrelcalc::control::DEFAULT_INTERFACE_GUID),
-                                   dual.put_void()));
+  CHECK_OK(control->QueryInterface(GuidOf(DEFAULT_INTERFACE_GUID), dual.put_void()));
   ComPtr<ISupportErrorInfo> supports;
   CHECK_OK(control->QueryInterface(IID_ISupportErrorInfo, supports.put_void()));
   if (!dual || !supports) return;
-  CHECK_OK(supports->InterfaceSupportsErrorInfo(GuidOf(vandrelcalc::control::DEFAULT_INTERFACE_GUID)));
+  CHECK_OK(supports->InterfaceSupportsErrorInfo(GuidOf(DEFAULT_INTERFACE_GUID)));
 
   Bstr value;
   CHECK_HR(dual->GetExpressionValue(nullptr, value.put()), E_POINTER);

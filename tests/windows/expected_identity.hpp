@@ -21,6 +21,12 @@ inline constexpr DISPID ID_ERROR_CAPTURED = 0x68030002;
 inline constexpr DISPID ID_ERROR_NUMBER = 0x68030001;
 inline constexpr DISPID ID_ERROR_WINDOW_CAPTION = 0x68030000;
 
+// The identifiers in registry form, without braces.
+inline constexpr std::wstring_view TYPE_LIBRARY_GUID = L"44825EF9-2183-43EF-AB72-D347BFE344E6";
+inline constexpr std::wstring_view CLASS_GUID = L"03E5A847-898B-4876-B15D-402D417FF8DC";
+inline constexpr std::wstring_view DEFAULT_INTERFACE_GUID = L"AEB1FA50-4E7D-4E7E-A3DC-B35163A25D4A";
+inline constexpr std::wstring_view EVENT_INTERFACE_GUID = L"46DF8DF2-23C0-4F6F-B76F-3887865EB337";
+
 inline constexpr std::wstring_view LIBRARY_NAME = L"VandrelCalcLib";
 inline constexpr std::wstring_view LIBRARY_HELP_STRING = L"VandrelCalcLib";
 inline constexpr std::wstring_view CLASS_NAME = L"VandrelCalc";

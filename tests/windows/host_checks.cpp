@@ -77,8 +77,7 @@ void CheckNotifications() {
   ComPtr<IConnectionPoint> point;
   CHECK_OK(container->FindConnectionPoint(IID_IPropertyNotifySink, point.put()));
   ComPtr<IConnectionPoint> events;
-  CHECK_OK(container->FindConnectionPoint(GuidOf(vandrelcalc::control::EVENT_INTERFACE_GUID),
-                                          events.put()));
+  CHECK_OK(container->FindConnectionPoint(GuidOf(EVENT_INTERFACE_GUID), events.put()));
   ComPtr<IConnectionPoint> none;
   CHECK_HR(container->FindConnectionPoint(IID_IDispatch, none.put()), CONNECT_E_NOCONNECTION);
   if (!point) return;
@@ -171,7 +170,7 @@ void CheckExtent() {
   CHECK_EQ(status, MISC_STATUS);
   CLSID clsid{};
   CHECK_OK(object->GetUserClassID(&clsid));
-  CHECK(IsEqualCLSID(clsid, GuidOf(vandrelcalc::control::CLASS_GUID)));
+  CHECK(IsEqualCLSID(clsid, GuidOf(CLASS_GUID)));
 }
 
 void CheckBox(const ShownBox& box, std::wstring_view caption) {

@@ -47,7 +47,7 @@ void CheckNewInstance() {
   if (!calc.persist) return;
   CLSID clsid{};
   CHECK_OK(calc.persist->GetClassID(&clsid));
-  CHECK(IsEqualCLSID(clsid, GuidOf(vandrelcalc::control::CLASS_GUID)));
+  CHECK(IsEqualCLSID(clsid, GuidOf(CLASS_GUID)));
 
   CHECK_OK(calc.persist->InitNew());
   const Settings settings = SettingsOf(calc.control.get());

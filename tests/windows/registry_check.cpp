@@ -16,11 +16,10 @@
 namespace {
 
 using client::GuidOf;
-namespace identity = vandrelcalc::control;
 
-std::wstring Braced(std::u16string_view guid) { return L"{" + client::WideOf(guid) + L"}"; }
+std::wstring Braced(std::wstring_view guid) { return L"{" + std::wstring{guid} + L"}"; }
 
-std::wstring ClassKey() { return L"CLSID\\" + Braced(identity::CLASS_GUID); }
+std::wstring ClassKey() { return L"CLSID\\" + Braced(client::CLASS_GUID); }
 
 bool KeyExists(const std::wstring& key) {
   HKEY handle = nullptr;
@@ -83,8 +82,8 @@ void CheckToolboxBitmap(const std::wstring& value, const std::wstring& server_pa
 
 void CheckRegistered() {
   const std::wstring class_key = ClassKey();
-  const std::wstring class_id = Braced(identity::CLASS_GUID);
-  const std::wstring library_id = Braced(identity::TYPE_LIBRARY_GUID);
+  const std::wstring class_id = Braced(client::CLASS_GUID);
+  const std::wstring library_id = Braced(client::TYPE_LIBRARY_GUID);
 
   CHECK_VALUE(class_key, nullptr, client::CLASS_NAME);
   const std::optional<std::wstring> server = TextValue(class_key + L"\\InprocServer32");
@@ -107,9 +106,9 @@ void CheckRegistered() {
   // As the platform's own readers of these entries see them.
   CLSID from_prog_id{};
   CHECK_OK(CLSIDFromProgID(std::wstring{client::PROG_ID}.c_str(), &from_prog_id));
-  CHECK(IsEqualCLSID(from_prog_id, GuidOf(identity::CLASS_GUID)));
+  CHECK(IsEqualCLSID(from_prog_id, GuidOf(client::CLASS_GUID)));
   DWORD misc_status = 0;
-  CHECK_OK(OleRegGetMiscStatus(GuidOf(identity::CLASS_GUID), DVASPECT_CONTENT, &misc_status));
+  CHECK_OK(OleRegGetMiscStatus(GuidOf(client::CLASS_GUID), DVASPECT_CONTENT, &misc_status));
   CHECK_EQ(misc_status, client::MISC_STATUS);
 
   // The type library, registered for 64-bit hosts, and its interfaces.
@@ -118,7 +117,7 @@ void CheckRegistered() {
   CHECK(library_path.has_value());
   if (library_path && server) CHECK_EQ(*library_path, *server);
   client::ComPtr<ITypeLib> library;
-  CHECK_OK(LoadRegTypeLib(GuidOf(identity::TYPE_LIBRARY_GUID), 1, 0, LOCALE_NEUTRAL, library.put()));
+  CHECK_OK(LoadRegTypeLib(GuidOf(client::TYPE_LIBRARY_GUID), 1, 0, LOCALE_NEUTRAL, library.put()));
   if (library) {
     TLIBATTR* attributes = nullptr;
     CHECK_OK(library->GetLibAttr(&attributes));
@@ -127,7 +126,7 @@ void CheckRegistered() {
       library->ReleaseTLibAttr(attributes);
     }
   }
-  const std::wstring interface_key = L"Interface\\" + Braced(identity::DEFAULT_INTERFACE_GUID);
+  const std::wstring interface_key = L"Interface\\" + Braced(client::DEFAULT_INTERFACE_GUID);
   CHECK_VALUE(interface_key, nullptr, client::DEFAULT_INTERFACE_NAME);
   CHECK_VALUE(interface_key + L"\\TypeLib", nullptr, library_id);
 }
@@ -135,13 +134,13 @@ void CheckRegistered() {
 void CheckUnregistered() {
   CHECK(!KeyExists(ClassKey()));
   CHECK(!KeyExists(std::wstring{client::PROG_ID}));
-  CHECK(!KeyExists(L"TypeLib\\" + Braced(identity::TYPE_LIBRARY_GUID)));
-  CHECK(!KeyExists(L"Interface\\" + Braced(identity::DEFAULT_INTERFACE_GUID)));
-  CHECK(!KeyExists(L"Interface\\" + Braced(identity::EVENT_INTERFACE_GUID)));
+  CHECK(!KeyExists(L"TypeLib\\" + Braced(client::TYPE_LIBRARY_GUID)));
+  CHECK(!KeyExists(L"Interface\\" + Braced(client::DEFAULT_INTERFACE_GUID)));
+  CHECK(!KeyExists(L"Interface\\" + Braced(client::EVENT_INTERFACE_GUID)));
   CLSID clsid{};
   CHECK(FAILED(CLSIDFromProgID(std::wstring{client::PROG_ID}.c_str(), &clsid)));
   client::ComPtr<IDispatch> control;
-  CHECK(FAILED(CoCreateInstance(GuidOf(identity::CLASS_GUID), nullptr, CLSCTX_INPROC_SERVER,
+  CHECK(FAILED(CoCreateInstance(GuidOf(client::CLASS_GUID), nullptr, CLSCTX_INPROC_SERVER,
                                 IID_IDispatch, control.put_void())));
 }
 

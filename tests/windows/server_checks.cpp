@@ -57,7 +57,7 @@ void ServerSection() {
   CHECK(get_class_object != nullptr && can_unload_now != nullptr);
   if (get_class_object == nullptr || can_unload_now == nullptr) return;
 
-  const CLSID clsid = GuidOf(vandrelcalc::control::CLASS_GUID);
+  const CLSID clsid = GuidOf(CLASS_GUID);
   ComPtr<IClassFactory> factory;
   CHECK_OK(get_class_object(clsid, IID_IClassFactory, factory.put_void()));
   ComPtr<IUnknown> other;

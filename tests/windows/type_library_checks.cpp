@@ -12,8 +12,6 @@ namespace client {
 
 namespace {
 
-namespace identity = vandrelcalc::control;
-
 std::wstring NameOf(ITypeInfo* info, MEMBERID id = MEMBERID_NIL) {
   Bstr name;
   if (FAILED(info->GetDocumentation(id, name.put(), nullptr, nullptr, nullptr))) return L"<none>";
@@ -45,7 +43,7 @@ void CheckLibrary(ITypeLib* library) {
   TLIBATTR* attributes = nullptr;
   CHECK_OK(library->GetLibAttr(&attributes));
   if (attributes == nullptr) return;
-  CHECK(IsEqualGUID(attributes->guid, GuidOf(identity::TYPE_LIBRARY_GUID)));
+  CHECK(IsEqualGUID(attributes->guid, GuidOf(TYPE_LIBRARY_GUID)));
   CHECK_EQ(attributes->wMajorVerNum, 1);
   CHECK_EQ(attributes->wMinorVerNum, 0);
   CHECK(attributes->syskind == SYS_WIN64);
@@ -109,7 +107,7 @@ void CheckSlots(ITypeInfo* vtable_half) {
 void CheckDefaultInterface(ITypeInfo* dispatch_half) {
   TypeAttributes dispatch(dispatch_half);
   if (!dispatch) return;
-  CHECK(IsEqualGUID(dispatch->guid, GuidOf(identity::DEFAULT_INTERFACE_GUID)));
+  CHECK(IsEqualGUID(dispatch->guid, GuidOf(DEFAULT_INTERFACE_GUID)));
   CHECK_EQ(dispatch->typekind, TKIND_DISPATCH);
   CHECK_EQ(NameOf(dispatch_half), DEFAULT_INTERFACE_NAME);
 
@@ -141,7 +139,7 @@ void CheckDefaultInterface(ITypeInfo* dispatch_half) {
 void CheckEventInterface(ITypeInfo* events) {
   TypeAttributes attributes(events);
   if (!attributes) return;
-  CHECK(IsEqualGUID(attributes->guid, GuidOf(identity::EVENT_INTERFACE_GUID)));
+  CHECK(IsEqualGUID(attributes->guid, GuidOf(EVENT_INTERFACE_GUID)));
   CHECK_EQ(NameOf(events), EVENT_INTERFACE_NAME);
   CHECK_EQ(attributes->typekind, TKIND_DISPATCH);
   CHECK((attributes->wTypeFlags & TYPEFLAG_FHIDDEN) != 0);
@@ -151,7 +149,7 @@ void CheckEventInterface(ITypeInfo* events) {
 
 void CheckClass(ITypeLib* library) {
   ComPtr<ITypeInfo> coclass;
-  CHECK_OK(library->GetTypeInfoOfGuid(GuidOf(identity::CLASS_GUID), coclass.put()));
+  CHECK_OK(library->GetTypeInfoOfGuid(GuidOf(CLASS_GUID), coclass.put()));
   if (!coclass) return;
   TypeAttributes attributes(coclass.get());
   CHECK_EQ(attributes->typekind, TKIND_COCLASS);
@@ -186,7 +184,7 @@ void CheckClass(ITypeLib* library) {
 void TypeLibrarySection() {
   // The registered library, as a host at design time finds it.
   ComPtr<ITypeLib> registered;
-  CHECK_OK(LoadRegTypeLib(GuidOf(identity::TYPE_LIBRARY_GUID), 1, 0, LOCALE_NEUTRAL,
+  CHECK_OK(LoadRegTypeLib(GuidOf(TYPE_LIBRARY_GUID), 1, 0, LOCALE_NEUTRAL,
                           registered.put()));
   if (registered) {
     CheckLibrary(registered.get());

@@ -11,11 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 
-#include "vandrelcalc/control/dispatch.hpp"
 #include "vandrelcalc/control/export.hpp"
 #include "vandrelcalc/control/host.hpp"
 #include "vandrelcalc/control/status.hpp"
@@ -47,17 +45,21 @@ inline constexpr std::array<std::u16string_view, 2> ABOUT_MAKER_LINES{
 inline constexpr std::u16string_view ERROR_SHOW_ENABLED_NAME = u"ErrorShowEnabled";
 inline constexpr std::u16string_view ERROR_WINDOW_CAPTION_NAME = u"ErrorWindowCaption";
 
+/// The control's one size: its face (resources/face.bmp), 44 pixels square, at 15 twips a
+/// pixel. Resize always sets it.
+inline constexpr std::int32_t CONTROL_SIZE_TWIPS = 660;
+
 /// The text of the about box: lines joined by CR LF, none after the last.
 VANDRELCALC_CONTROL_API std::u16string AboutText();
 
-class VANDRELCALC_CONTROL_API VandrelCalc final : public Dispatch {
+class VANDRELCALC_CONTROL_API VandrelCalc final {
  public:
   /// A control on site before either of its property handlers has run: ErrorShowEnabled
   /// false, ErrorWindowCaption empty. The host then calls InitProperties (a new instance) or
   /// ReadProperties (a stored one); CreateNew and Load do both steps. site must outlive the
   /// control.
   explicit VandrelCalc(HostSite& site);
-  ~VandrelCalc() override;
+  ~VandrelCalc();
   VandrelCalc(const VandrelCalc&) = delete;
   VandrelCalc& operator=(const VandrelCalc&) = delete;
 
@@ -97,11 +99,6 @@ class VANDRELCALC_CONTROL_API VandrelCalc final : public Dispatch {
   Status WriteProperties(PropertyStore& store) const;
   /// Sets the control's size back to CONTROL_SIZE_TWIPS square, whatever the host asked.
   Status Resize();
-
-  // Dispatch.
-  Status GetIdOfName(std::u16string_view name, MemberId& id) const override;
-  Status Invoke(MemberId id, InvokeKind kind, std::span<Argument> arguments,
-                Variant* result) override;
 
  private:
   // The evaluator's error box goes through the site like every other box.

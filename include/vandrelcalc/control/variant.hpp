@@ -1,4 +1,4 @@
-// Variant: the automation value that crosses the control's dispatch interface and lives in
+// Variant: the automation value that crosses the control's automation interface and lives in
 // a host's property store.
 //
 // Only the kinds the control's interface needs exist: empty, Boolean, 16-bit integer,

@@ -5,7 +5,8 @@
 #include <cstdio>
 
 #include "type_library.hpp"
-#include "vandrelcalc/control/identity.hpp"
+
+#include "control/identity.hpp"
 #include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc::windows {

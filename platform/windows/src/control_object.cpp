@@ -8,8 +8,8 @@
 #include "com_text.hpp"
 #include "dispatch_arguments.hpp"
 #include "server_module.hpp"
-#include "vandrelcalc/control/identity.hpp"
-#include "vandrelcalc/control/members.hpp"
+
+#include "control/members.hpp"
 
 namespace vandrelcalc::windows {
 

@@ -8,8 +8,9 @@
 #include "control_object.hpp"
 #include "message_box.hpp"
 #include "property_bag_store.hpp"
-#include "vandrelcalc/control/identity.hpp"
-#include "vandrelcalc/control/members.hpp"
+
+#include "control/identity.hpp"
+#include "control/members.hpp"
 #include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc::windows {

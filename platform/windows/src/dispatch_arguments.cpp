@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "vandrelcalc/control/members.hpp"
+#include "control/members.hpp"
 
 namespace vandrelcalc::windows {
 

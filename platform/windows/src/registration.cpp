@@ -10,7 +10,8 @@
 #include "com_text.hpp"
 #include "server_module.hpp"
 #include "type_library.hpp"
-#include "vandrelcalc/control/identity.hpp"
+
+#include "control/identity.hpp"
 
 namespace vandrelcalc::windows {
 
@@ -69,8 +70,8 @@ std::vector<RegistryValue> ServerEntries(const std::wstring& module_path) {
       {class_key + L"\\MiscStatus\\" + std::to_wstring(MISC_STATUS_ASPECT), L"", misc_status},
       {prog_id, L"", class_name},
       {prog_id + L"\\CLSID", L"", class_id},
+      {class_key + L"\\Control", L"", L"", false},  // the class is a control
   };
-  if (control::CLASS_IS_CONTROL) entries.push_back({class_key + L"\\Control", L"", L"", false});
   return entries;
 }
 

@@ -1,5 +1,5 @@
-// The dispatch interface: how an automation client reaches the control's members by name
-// and member id without compile-time knowledge of its class.
+// Dispatch: the members of a control reached by name and member id, the way an automation
+// client reaches them without compile-time knowledge of the class.
 //
 // A client looks a name up once (case-insensitively, as automation clients do) and then
 // invokes the id as a method, a property get or a property put. Arguments are positional
@@ -8,20 +8,16 @@
 // return value.
 #pragma once
 
-#include <cstdint>
 #include <span>
 #include <string_view>
 #include <utility>
 
-#include "vandrelcalc/control/export.hpp"
+#include "control/members.hpp"
 #include "vandrelcalc/control/status.hpp"
+#include "vandrelcalc/control/vandrelcalc.hpp"
 #include "vandrelcalc/control/variant.hpp"
 
 namespace vandrelcalc::control {
-
-using MemberId = std::int32_t;
-
-enum class InvokeKind : std::uint8_t { Method, PropertyGet, PropertyPut };
 
 /// One positional argument: a value, or a reference to the caller's variant, which an
 /// in-out parameter writes back.
@@ -30,7 +26,6 @@ class Argument {
   Argument(Variant value) : value_(std::move(value)) {}  // implicit: by value is the usual case
   static Argument ByReference(Variant& target) { return Argument{&target}; }
 
-  bool by_reference() const noexcept { return target_ != nullptr; }
   /// The value passed, or the current value of the referenced variant.
   const Variant& value() const noexcept { return target_ != nullptr ? *target_ : value_; }
   /// The caller's variant; nullptr for an argument passed by value.
@@ -43,22 +38,21 @@ class Argument {
   Variant* target_ = nullptr;
 };
 
-class VANDRELCALC_CONTROL_API Dispatch {
+/// The dispatch interface of one control; control must outlive it.
+class Dispatch {
  public:
-  virtual ~Dispatch();
+  explicit Dispatch(VandrelCalc& control) noexcept : control_(&control) {}
 
   /// The member id of name; UnknownName when there is no such member.
-  virtual Status GetIdOfName(std::u16string_view name, MemberId& id) const = 0;
+  Status GetIdOfName(std::u16string_view name, MemberId& id) const;
 
   /// Invokes member id as kind with the positional arguments. result, when not null,
   /// receives the member's result (Empty for members without one). Never throws.
-  virtual Status Invoke(MemberId id, InvokeKind kind, std::span<Argument> arguments,
-                        Variant* result) = 0;
+  Status Invoke(MemberId id, InvokeKind kind, std::span<Argument> arguments,
+                Variant* result) const;
 
- protected:
-  Dispatch() = default;
-  Dispatch(const Dispatch&) = default;
-  Dispatch& operator=(const Dispatch&) = default;
+ private:
+  VandrelCalc* control_;
 };
 
 }  // namespace vandrelcalc::control
