@@ -99,18 +99,71 @@ void RefuseWhileBusy(const EvaluatorState& state, const char* what) {
 }
 
 // The slot of a host's variable, created with value 0 when it does not exist yet.
+[[noreturn]] void RefuseName() {
+  throw CallFailed(FailureKind::InvalidArgument,
+                   "not a name an expression reads back as a variable");
+}
+
+bool IsCheckedHostName(const EvaluatorState& state, std::int32_t slot) noexcept {
+  const auto index = static_cast<std::size_t>(slot);
+  return state.HostNamesGeneration == state.Vars.Generation() &&
+         index < state.HostNameChecked.size() && state.HostNameChecked[index];
+}
+
+void MarkCheckedHostName(EvaluatorState& state, std::int32_t slot) {
+  if (state.HostNamesGeneration != state.Vars.Generation()) {
+    state.HostNameChecked.clear();
+    state.HostNamesGeneration = state.Vars.Generation();
+  }
+  const auto index = static_cast<std::size_t>(slot);
+  if (index >= state.HostNameChecked.size()) state.HostNameChecked.resize(index + 1);
+  state.HostNameChecked[index] = true;
+}
+
+// The slot of a host's variable, created with value 0 when it does not exist yet.
 std::int32_t HostVariableSlot(EvaluatorState& state, std::u16string_view name) {
-  const std::optional<std::u16string> folded = HostVariableName(name);
-  if (!folded) {
-    throw CallFailed(FailureKind::InvalidArgument,
-                     "not a name an expression reads back as a variable");
+  if (IsFoldedName(name)) {
+    // A name this instance has checked before costs one lookup.
+    const std::int32_t slot = state.Vars.Find(name);
+    if (slot != 0 && IsCheckedHostName(state, slot)) return slot;
   }
-  if (const std::int32_t slot = state.Vars.Find(*folded); slot != 0) return slot;
-  try {
-    return state.Vars.Add(*folded);
-  } catch (const ArithmeticFailure&) {
-    throw CallFailed(FailureKind::Overflow, "the list of variable names is full");
+  std::optional<std::u16string> folded_copy;
+  std::u16string_view folded = name;
+  if (IsFoldedName(name)) {  // most names: nothing to fold, no copy
+    if (!ReadsBackAsVariable(name)) RefuseName();
+  } else {
+    folded_copy = HostVariableName(name);
+    if (!folded_copy) RefuseName();
+    folded = *folded_copy;
   }
+  std::int32_t slot = state.Vars.Find(folded);
+  if (slot == 0) {
+    try {
+      slot = state.Vars.Add(folded);
+    } catch (const ArithmeticFailure&) {
+      throw CallFailed(FailureKind::Overflow, "the list of variable names is full");
+    }
+  }
+  MarkCheckedHostName(state, slot);
+  return slot;
+}
+
+// Calls f with the UTF-16 form of a UTF-8 name; short ASCII names need no allocation.
+template <typename F>
+auto WithUtf16Name(std::string_view name, F&& f) {
+  constexpr std::size_t SHORT_NAME = 64;
+  if (name.size() <= SHORT_NAME) {
+    char16_t buffer[SHORT_NAME];
+    bool ascii = true;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(name[i]);
+      ascii = ascii && byte < 0x80;
+      buffer[i] = byte;
+    }
+    if (ascii) return f(std::u16string_view{buffer, name.size()});
+  }
+  const std::u16string converted = Utf8ToUtf16(name);
+  return f(std::u16string_view{converted});
 }
 
 // The name as an expression reads it: folded, trimmed, lower case.
@@ -129,17 +182,18 @@ void Evaluator::SetVariable(std::u16string_view name, double value) {
 }
 
 void Evaluator::SetVariable(std::string_view name, double value) {
-  SetVariable(std::u16string_view{Utf8ToUtf16(name)}, value);
+  WithUtf16Name(name, [&](std::u16string_view name16) { SetVariable(name16, value); });
 }
 
 std::optional<double> Evaluator::VariableNumber(std::u16string_view name) const {
-  const std::int32_t slot = state_->Vars.Find(ReadName(name));
+  const std::int32_t slot =
+      IsFoldedName(name) ? state_->Vars.Find(name) : state_->Vars.Find(ReadName(name));
   if (slot == 0) return std::nullopt;
   return state_->Vars.ValueAt(slot);
 }
 
 std::optional<double> Evaluator::VariableNumber(std::string_view name) const {
-  return VariableNumber(std::u16string_view{Utf8ToUtf16(name)});
+  return WithUtf16Name(name, [&](std::u16string_view name16) { return VariableNumber(name16); });
 }
 
 double Evaluator::RawResult() const noexcept { return state_->RawResult; }

@@ -1,7 +1,9 @@
 // EvaluatorState: all per-instance state of one calculator, in named parts.
 #pragma once
 
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "api/prepared_binding.hpp"
 #include "evaluation/evaluation_parts.hpp"
@@ -19,6 +21,11 @@ struct EvaluatorState : EvaluationParts {
   bool Busy = false;  // an evaluation is running (guards re-entry from the error box)
 
   PreparedBinding* Prepared = nullptr;  // the prepared expressions bound to this instance
+
+  // Slots whose names SetVariable has found to read back as variables, in the variable
+  // table's generation HostNamesGeneration: a name is checked once, not at every call.
+  std::vector<bool> HostNameChecked;
+  std::uint64_t HostNamesGeneration = 0;
 
   EvaluatorState() = default;
   ~EvaluatorState() { ReleaseBindings(Prepared); }

@@ -40,21 +40,27 @@ bool HoldsLiteralExponent(std::u16string_view name) noexcept {
 
 }  // namespace
 
+bool IsFoldedName(std::u16string_view name) noexcept {
+  if (name.empty()) return false;
+  for (const char16_t c : name) {
+    if ((ClassOfCharacter(c) & (CHAR_LETTER | CHAR_UNDERSCORE | CHAR_DIGIT)) == 0) return false;
+  }
+  return true;
+}
+
+bool ReadsBackAsVariable(std::u16string_view folded) noexcept {
+  if (!IsFoldedName(folded) || IsDigit(folded[0])) return false;
+  bool letter = false;
+  for (const char16_t c : folded) letter = letter || (ClassOfCharacter(c) & CHAR_LETTER) != 0;
+  return letter && !IsFunctionName(folded) && !IsConstantName(folded) &&
+         !HoldsWordOperator(folded) && !HoldsLiteralExponent(folded);
+}
+
 std::optional<std::u16string> HostVariableName(std::u16string_view name) {
   std::u16string folded{name};
   FoldCharacters(folded);
   folded = FoldedName(folded);
-  if (folded.empty() || IsDigit(folded[0])) return std::nullopt;
-  bool letter = false;
-  for (const char16_t c : folded) {
-    const std::uint8_t classes = ClassOfCharacter(c);
-    if ((classes & (CHAR_LETTER | CHAR_UNDERSCORE | CHAR_DIGIT)) == 0) return std::nullopt;
-    letter = letter || (classes & CHAR_LETTER) != 0;
-  }
-  if (!letter || IsFunctionName(folded) || IsConstantName(folded) || HoldsWordOperator(folded) ||
-      HoldsLiteralExponent(folded)) {
-    return std::nullopt;
-  }
+  if (!ReadsBackAsVariable(folded)) return std::nullopt;
   return folded;
 }
 

@@ -46,6 +46,17 @@ class ProgramCompiler {
   }
   void Push() { program_.stack_size_ = std::max(program_.stack_size_, ++height_); }
   void Pop(std::size_t n) { height_ -= n; }
+
+  // The steps, with the constant parts computed at once and an operand that is a number or
+  // a variable taken by the operator itself.
+  void EmitNumber(double value);
+  void EmitBinary(Op op);
+  void EmitNegate();
+  void EmitGroup(std::size_t items);
+  void EmitCall(FunctionId function, std::size_t items);
+  // Whether the last `count` steps each push a number; their values, in order.
+  bool EndsInNumbers(std::size_t count) const;
+  std::vector<double> TakeNumbers(std::size_t count);
   std::uint32_t NameIndex(std::u16string_view name);
 
   std::size_t CommaList();
@@ -170,8 +181,7 @@ void ProgramCompiler::Level(OperatorLevel level) {
     const Op op = Current().op;
     Advance();
     read_next();
-    Emit(Program::Step::Binary, 0, op);
-    Pop(1);
+    EmitBinary(op);
   }
 }
 
@@ -183,7 +193,7 @@ void ProgramCompiler::Unary() {
     Advance();
   }
   Call();
-  if (negate) Emit(Program::Step::Negate);
+  if (negate) EmitNegate();
 }
 
 // call -> group [ function group ]
@@ -197,8 +207,7 @@ void ProgramCompiler::Call() {
   const std::size_t items = Group(true);
   // Without a group of its own the function would read the list completed before.
   if (items == 0) throw GiveUp{};
-  Emit(Program::Step::Call, static_cast<std::uint32_t>(items), Op::None, function);
-  Pop(items - 1);
+  EmitCall(function, items);
 }
 
 // group -> "(" comma-list ")" | operand
@@ -214,10 +223,7 @@ std::size_t ProgramCompiler::Group(bool for_call) {
   --depth_;
   if (!IsSymbol(Op::RParen)) throw GiveUp{};  // ERR_PARENS
   Advance();
-  if (!for_call && items > 1) {
-    Emit(Program::Step::Group, static_cast<std::uint32_t>(items));
-    Pop(items - 1);
-  }
+  if (!for_call && items > 1) EmitGroup(items);
   return items;
 }
 
@@ -225,9 +231,7 @@ std::size_t ProgramCompiler::Group(bool for_call) {
 void ProgramCompiler::Operand() {
   switch (Current().kind) {
     case TK_NUMBER:
-      Emit(Program::Step::Number, static_cast<std::uint32_t>(program_.numbers_.size()));
-      program_.numbers_.push_back(Current().number);
-      Push();
+      EmitNumber(Current().number);
       Advance();
       return;
     case TK_VARIABLE:
@@ -240,6 +244,96 @@ void ProgramCompiler::Operand() {
     default:
       throw GiveUp{};  // ERR_SYNTAX
   }
+}
+
+void ProgramCompiler::EmitNumber(double value) {
+  Emit(Program::Step::Number, static_cast<std::uint32_t>(program_.numbers_.size()));
+  program_.numbers_.push_back(value);
+  Push();
+}
+
+bool ProgramCompiler::EndsInNumbers(std::size_t count) const {
+  const auto& code = program_.code_;
+  if (code.size() < count) return false;
+  for (std::size_t i = code.size() - count; i < code.size(); ++i) {
+    if (code[i].step != Program::Step::Number) return false;
+  }
+  return true;
+}
+
+std::vector<double> ProgramCompiler::TakeNumbers(std::size_t count) {
+  auto& code = program_.code_;
+  std::vector<double> values;
+  for (std::size_t i = code.size() - count; i < code.size(); ++i) {
+    values.push_back(program_.numbers_[code[i].operand]);
+  }
+  code.resize(code.size() - count);
+  program_.numbers_.resize(program_.numbers_.size() - count);  // pushed last, in order
+  Pop(count);
+  return values;
+}
+
+void ProgramCompiler::EmitBinary(Op op) {
+  if (EndsInNumbers(2)) {
+    ErrorSink errors;
+    std::vector<double> operands = TakeNumbers(2);
+    double left = operands[0];
+    ApplyBinaryOperator(errors, op, left, operands[1]);
+    if (!errors.ErrorCaptured) {
+      EmitNumber(left);
+      return;
+    }
+    EmitNumber(operands[0]);  // it reports: the run does it
+    EmitNumber(operands[1]);
+  }
+  auto& code = program_.code_;
+  const Program::Step last = code.back().step;
+  if (last == Program::Step::Number || last == Program::Step::Variable) {
+    code.back().step =
+        last == Program::Step::Number ? Program::Step::BinaryNumber : Program::Step::BinaryVariable;
+    code.back().op = op;
+    Pop(1);
+    return;
+  }
+  Emit(Program::Step::Binary, 0, op);
+  Pop(1);
+}
+
+void ProgramCompiler::EmitNegate() {
+  if (EndsInNumbers(1)) {
+    double& value = program_.numbers_[program_.code_.back().operand];
+    value = -value;
+    return;
+  }
+  Emit(Program::Step::Negate);
+}
+
+void ProgramCompiler::EmitGroup(std::size_t items) {
+  if (EndsInNumbers(items)) {
+    const double last = TakeNumbers(items).back();
+    EmitNumber(last);
+    return;
+  }
+  Emit(Program::Step::Group, static_cast<std::uint32_t>(items));
+  Pop(items - 1);
+}
+
+void ProgramCompiler::EmitCall(FunctionId function, std::size_t items) {
+  // "rnd" draws from the instance's generator: never computed ahead.
+  if (FunctionOf(function).canonical != FunctionId::Rnd && EndsInNumbers(items)) {
+    const std::vector<double> arguments = TakeNumbers(items);
+    ErrorSink errors;
+    RandomState unused;
+    double value = arguments.back();
+    ApplyFunction(function, std::span<const double>{arguments}, unused, errors, value);
+    if (!errors.ErrorCaptured) {
+      EmitNumber(value);
+      return;
+    }
+    for (const double argument : arguments) EmitNumber(argument);
+  }
+  Emit(Program::Step::Call, static_cast<std::uint32_t>(items), Op::None, function);
+  Pop(items - 1);
 }
 
 std::optional<Program> Program::Compile(std::u16string_view canonical) {
@@ -285,6 +379,13 @@ std::optional<double> Program::Run(EvaluationParts& parts) {
       case Step::Binary:
         --top;
         ApplyBinaryOperator(errors, instruction.op, stack[top - 1], stack[top]);
+        break;
+      case Step::BinaryNumber:
+        ApplyBinaryOperator(errors, instruction.op, stack[top - 1], numbers_[instruction.operand]);
+        break;
+      case Step::BinaryVariable:
+        ApplyBinaryOperator(errors, instruction.op, stack[top - 1],
+                            parts.Vars.ValueAt(slots_[instruction.operand]));
         break;
       case Step::Group:
         stack[top - instruction.operand] = stack[top - 1];

@@ -12,6 +12,9 @@
 //   - a run needs every variable of the text to exist already (the grammar creates them as
 //     it reads, and the name-list bound can stop it there); otherwise the caller evaluates
 //     the text with the grammar, which creates them, and the next run can go ahead.
+// A part that holds no variable and no "rnd", and reports nothing, has the same value at
+// every run: it is computed once, when the program is compiled (in the floating-point
+// environment of that moment).
 #pragma once
 
 #include <cstddef>
@@ -38,13 +41,15 @@ class Program {
 
  private:
   enum class Step : std::uint8_t {
-    Number,    // push numbers[operand]
-    Variable,  // push the value of names[operand]
-    Store,     // store the top into names[operand], keep it
-    Negate,    // the unary minus
-    Binary,    // the operator `op` on the two top values
-    Group,     // a group of `operand` items: keep the last
-    Call,      // function `function` on the `operand` items of its group
+    Number,          // push numbers[operand]
+    Variable,        // push the value of names[operand]
+    Store,           // store the top into names[operand], keep it
+    Negate,          // the unary minus
+    Binary,          // the operator `op` on the two top values
+    BinaryNumber,    // the operator `op` on the top and numbers[operand]
+    BinaryVariable,  // the operator `op` on the top and the value of names[operand]
+    Group,           // a group of `operand` items: keep the last
+    Call,            // function `function` on the `operand` items of its group
   };
   struct Instruction {
     Step step;

@@ -18,6 +18,16 @@ namespace {
 // The angle tests judge the angle as its text reads back.
 double AngleText(double x) { return RoundTo15Digits(x); }
 
+// The text form differs from x by at most half a unit of its 15th digit: an angle whose
+// quotient by PI_VALUE / 2 lies clearly farther than the tolerance from every whole
+// number fails every angle test whatever its text, so it needs neither the text nor the
+// tests. NaN and infinities are never clear and take the tests (which refuse them).
+bool ClearOfHalfPiMultiples(double x) noexcept {
+  const double q = std::fabs(x) / (PI_VALUE / 2);
+  const double distance = std::fabs(q - std::floor(q + 0.5));
+  return distance > ZERO_TEST_TOLERANCE + q * 1e-14;
+}
+
 double Pole(bool positive) { return positive ? LARGEST_VALUE : -LARGEST_VALUE; }
 
 // Reports a domain error; the function's value stays x.
@@ -34,14 +44,17 @@ bool NearUnit(double x) { return std::fabs(x) > 1 && std::fabs(x) < 2; }
 }  // namespace
 
 double Sin(double x) {
+  if (ClearOfHalfPiMultiples(x)) return std::sin(x);
   return IsMultipleOfPi(AngleText(x)) ? 0.0 : std::sin(x);
 }
 
 double Cos(double x) {
+  if (ClearOfHalfPiMultiples(x)) return std::cos(x);
   return IsOddMultipleOfHalfPi(AngleText(x)) ? 0.0 : std::cos(x);
 }
 
 double Tan(double x) {
+  if (ClearOfHalfPiMultiples(x)) return std::tan(x);
   const double angle = AngleText(x);
   if (IsOddMultipleOfHalfPi(angle)) return Pole(IsPositiveTangentPole(angle));
   if (IsMultipleOfPi(angle)) return 0.0;
@@ -49,6 +62,7 @@ double Tan(double x) {
 }
 
 double Cot(double x) {
+  if (ClearOfHalfPiMultiples(x)) return Divide(1.0, std::tan(x));
   const double angle = AngleText(x);
   if (IsMultipleOfPi(angle)) return Pole(IsPositiveCotangentPole(angle));
   if (IsOddMultipleOfHalfPi(angle)) return 0.0;

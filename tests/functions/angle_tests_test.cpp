@@ -1,12 +1,19 @@
 // The zero and pole tests on angles as their texts read back.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <ostream>
+#include <random>
 #include <string>
 
 #include "base/failure.hpp"
 #include "functions/angle_tests.hpp"
+#include "base/limits.hpp"
+#include "base/number_text.hpp"
 #include "functions/function_constants.hpp"
+#include "functions/scalar_functions.hpp"
 
 namespace vandrelcalc {
 namespace {
@@ -73,6 +80,70 @@ TEST(AngleTestLimits, WholeNumberBeyond32BitsOverflows) {
     EXPECT_TRUE(failure.overflow);
   }
   EXPECT_THROW(IsOddMultipleOfHalfPi(1E+16), ArithmeticFailure);
+}
+
+}  // namespace
+}  // namespace vandrelcalc
+
+namespace vandrelcalc {
+namespace {
+
+// The circular functions take the angle tests only for angles near a multiple of π/2; the
+// outcome is the one the tests on every angle give, down to the bit.
+TEST(AngleTestShortcut, CircularFunctionsEqualTheTestsOnEveryAngle) {
+  const auto reference = [](double x, int which) {
+    const double angle = RoundTo15Digits(x);
+    switch (which) {
+      case 0: return IsMultipleOfPi(angle) ? 0.0 : std::sin(x);
+      case 1: return IsOddMultipleOfHalfPi(angle) ? 0.0 : std::cos(x);
+      default:
+        if (IsOddMultipleOfHalfPi(angle)) return IsPositiveTangentPole(angle) ? 1.0 : -1.0;
+        if (IsMultipleOfPi(angle)) return 0.0;
+        return std::tan(x);
+    }
+  };
+  const auto actual = [](double x, int which) {
+    switch (which) {
+      case 0: return scalar::Sin(x);
+      case 1: return scalar::Cos(x);
+      default: {
+        const double t = scalar::Tan(x);
+        return std::fabs(t) == LARGEST_VALUE ? std::copysign(1.0, t) : t;
+      }
+    }
+  };
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  int mismatches = 0;
+  for (int i = 0; i < 300000 && mismatches < 10; ++i) {
+    // Angles at every distance from a multiple of π/2: inside and around the tolerance,
+    // and anywhere; small and large multiples.
+    const double k = std::floor(unit(random) * (i % 3 == 0 ? 1e9 : 40));
+    const double offset = unit(random) * std::pow(10.0, -(i % 17));
+    const double x = k * (PI_VALUE / 2) + offset;
+    for (int which = 0; which < 3; ++which) {
+      double expected = 0;
+      double got = 0;
+      bool expected_fails = false;
+      bool got_fails = false;
+      try {
+        expected = reference(x, which);
+      } catch (const ArithmeticFailure&) {
+        expected_fails = true;
+      }
+      try {
+        got = actual(x, which);
+      } catch (const ArithmeticFailure&) {
+        got_fails = true;
+      }
+      if (expected_fails != got_fails ||
+          (!expected_fails && std::bit_cast<std::uint64_t>(expected) !=
+                                  std::bit_cast<std::uint64_t>(got))) {
+        ADD_FAILURE() << "function " << which << " at " << x;
+        ++mismatches;
+      }
+    }
+  }
 }
 
 }  // namespace
