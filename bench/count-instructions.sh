@@ -59,3 +59,21 @@ host_once=$(IN="$work/once" instructions "$cli" --no-error-box)
 host_twice=$(IN="$work/twice" instructions "$cli" --no-error-box)
 awk -v h=$((host_twice - host_once)) -v c="$corpus" -v n="$corpus_lines" 'BEGIN {
   printf "host, per corpus line                %.0f (%.2fx the library loop)\n", h / n, h / c }'
+
+# One formula, many evaluations: each corpus line prepared once and evaluated with new x,
+# y and z every time (the SetVariable calls counted apart), and the plotting formula over
+# 100,000 values in the bulk form; beside muparser where the counter was built with it.
+prepared=$(per_run prepared)
+setvars=$(per_run setvars)
+plot=$(per_run plot)
+awk -v p="$prepared" -v s="$setvars" -v n="$corpus_lines" -v q="$plot" 'BEGIN {
+  printf "prepared corpus, per EvaluateNumber  %.0f (SetVariable %.0f each)\n", (p - s) / n, s / (3 * n)
+  printf "plotting formula, per point          %.0f\n", q / 100000 }'
+if "$count" muparser-plot 0 2>/dev/null; then
+  mu_prepared=$(per_run muparser-prepared)
+  mu_setvars=$(per_run muparser-setvars)
+  mu_plot=$(per_run muparser-plot)
+  awk -v p="$mu_prepared" -v s="$mu_setvars" -v n="$corpus_lines" -v q="$mu_plot" 'BEGIN {
+    printf "muparser corpus, per Eval            %.0f\n", (p - s) / n
+    printf "muparser bulk plot, per point        %.0f\n", q / 100000 }'
+fi
