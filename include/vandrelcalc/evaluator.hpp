@@ -6,7 +6,9 @@
 /// UTF-16 as the evaluator works in them; every text member also has a UTF-8 overload.
 ///
 /// Instances share nothing: any number may live in one process, each used from one thread
-/// at a time. An evaluation reports expression faults through ErrorCaptured/ErrorNumber and
+/// at a time. An evaluation at the nesting bound (500 open groups) needs a thread stack of
+/// 256 KiB when the library is optimised, 512 KiB when it is not, and 1 MiB when it is
+/// built with AddressSanitizer. An evaluation reports expression faults through ErrorCaptured/ErrorNumber and
 /// the result text "Error"; only a failure that no stage can turn into an error number
 /// escapes as vandrelcalc::CallFailed, after which the instance stays usable.
 #pragma once
@@ -54,7 +56,9 @@ class VANDRELCALC_API Evaluator {
  public:
   /// A new instance: no variables, ErrorShowEnabled true, the default error caption.
   Evaluator();
-  /// Ends the instance and its variables.
+  /// Ends the instance and its variables. Allowed from the instance's own error box (the
+  /// display's ShowError): then the instance ends when the running evaluation returns,
+  /// and the display is not called again.
   ~Evaluator();
   /// Takes over the state of another instance, which may then only be destroyed or
   /// assigned to.

@@ -78,8 +78,10 @@ typedef struct vandrelcalc_instance vandrelcalc_instance;
  * for a modal message box. @p caption_utf8 is the instance's error-window caption and
  * @p text_utf8 the two lines "错误号：N" CR LF "错误信息：message". Both texts are valid only
  * during the call. The callback may read the instance's properties; evaluating or
- * clearing variables from inside it fails with ::VANDRELCALC_FAILED_INVALID. It must not
- * throw or longjmp out.
+ * clearing variables from inside it fails with ::VANDRELCALC_FAILED_INVALID. It may
+ * destroy the instance (vandrelcalc_destroy()): the instance is then released when the
+ * running evaluation returns, and the callback is not called again. It must not throw or
+ * longjmp out.
  */
 typedef void (*vandrelcalc_error_box_fn)(void* user, const char* caption_utf8,
                                          const char* text_utf8);
@@ -96,7 +98,9 @@ VANDRELCALC_API const char* vandrelcalc_status_text(vandrelcalc_status status)
 VANDRELCALC_API vandrelcalc_status vandrelcalc_create(vandrelcalc_instance** out)
     VANDRELCALC_NOEXCEPT;
 
-/** Destroys an instance and its variables. NULL is allowed and does nothing. */
+/** Destroys an instance and its variables. NULL is allowed and does nothing. Called from
+ *  the instance's own error-box callback, it releases the instance when the running
+ *  evaluation returns. */
 VANDRELCALC_API void vandrelcalc_destroy(vandrelcalc_instance* calc) VANDRELCALC_NOEXCEPT;
 
 /** Releases a text returned by an `_alloc` function. NULL is allowed and does nothing. */

@@ -20,13 +20,49 @@ CallFailed::CallFailed(FailureKind kind, const std::string& what)
 
 ErrorDisplay::~ErrorDisplay() = default;
 
+namespace {
+
+// Ends an instance's state, or, while one of its evaluations runs (the host released the
+// instance from its error box), leaves that to the evaluation's end: the state must
+// outlive the frames that use it. The host's error display may be gone by then.
+void EndState(std::unique_ptr<EvaluatorState> state) noexcept {
+  if (state == nullptr || !state->Busy) return;  // ends here, with the unique_ptr
+  state->ReleasePending = true;
+  state->Errors.Settings.Display = nullptr;
+  (void)state.release();
+}
+
+// Around every outermost evaluation: ends a state that was released during it.
+class EvaluationScope {
+ public:
+  explicit EvaluationScope(EvaluatorState& state) noexcept : state_(state) {}
+  ~EvaluationScope() {
+    if (state_.ReleasePending && !state_.Busy) delete &state_;
+  }
+  EvaluationScope(const EvaluationScope&) = delete;
+  EvaluationScope& operator=(const EvaluationScope&) = delete;
+
+ private:
+  EvaluatorState& state_;
+};
+
+}  // namespace
+
 Evaluator::Evaluator() : state_(std::make_unique<EvaluatorState>()) {}
-Evaluator::~Evaluator() = default;
+Evaluator::~Evaluator() { EndState(std::move(state_)); }
 Evaluator::Evaluator(Evaluator&&) noexcept = default;
-Evaluator& Evaluator::operator=(Evaluator&&) noexcept = default;
+Evaluator& Evaluator::operator=(Evaluator&& other) noexcept {
+  if (this != &other) {
+    EndState(std::move(state_));
+    state_ = std::move(other.state_);
+  }
+  return *this;
+}
 
 std::u16string Evaluator::GetExpressionValue(std::u16string& Exp) {
-  return vandrelcalc::GetExpressionValue(*state_, Exp);
+  EvaluatorState& state = *state_;
+  const EvaluationScope scope(state);
+  return vandrelcalc::GetExpressionValue(state, Exp);
 }
 
 std::string Evaluator::GetExpressionValue(std::string& exp) {
@@ -255,6 +291,7 @@ PreparedExpression& PreparedExpression::operator=(PreparedExpression&&) noexcept
 
 std::u16string PreparedExpression::Evaluate() {
   EvaluatorState& state = BoundState(binding_.get());
+  const EvaluationScope scope(state);
   return EvaluatePrepared(state, binding_->text, true);
 }
 
@@ -262,8 +299,9 @@ std::string PreparedExpression::EvaluateUtf8() { return Utf16ToUtf8(Evaluate());
 
 double PreparedExpression::EvaluateNumber() {
   EvaluatorState& state = BoundState(binding_.get());
+  const EvaluationScope scope(state);
   EvaluatePrepared(state, binding_->text, false);
-  return state.NumericalResult;
+  return state.NumericalResult;  // read before the scope may end the state
 }
 
 void PreparedExpression::EvaluateMany(std::string_view name, std::span<const double> values,
@@ -284,7 +322,9 @@ void PreparedExpression::EvaluateMany(std::string_view name, std::span<const dou
   // Nothing between the points can clear the variables (ClearVarList is refused while an
   // evaluation runs), so the slot found for the first point holds for every point.
   const std::int32_t slot = HostVariableSlot(state, Utf8ToUtf16(name));
+  const EvaluationScope scope(state);
   for (std::size_t i = 0; i < values.size(); ++i) {
+    if (state.ReleasePending) return;  // released from the error box: no further point
     state.Vars.Store(slot, values[i]);
     EvaluatePrepared(state, binding_->text, false);
     results[i] = state.NumericalResult;

@@ -19,6 +19,7 @@ struct EvaluatorState : EvaluationParts {
   // after one that ended before.
   double RawResult = std::numeric_limits<double>::quiet_NaN();
   bool Busy = false;  // an evaluation is running (guards re-entry from the error box)
+  bool ReleasePending = false;  // the instance was released during an evaluation
 
   PreparedBinding* Prepared = nullptr;  // the prepared expressions bound to this instance
 

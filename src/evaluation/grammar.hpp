@@ -2,6 +2,8 @@
 // they read; and the scanner they call.
 #pragma once
 
+#include <cstddef>
+
 #include "base/errors.hpp"
 #include "base/lexicon.hpp"
 #include "evaluation/cursor.hpp"
@@ -11,8 +13,15 @@
 namespace vandrelcalc {
 
 // Entering a group while this many are open reports ERR_OVERFLOW and abandons the rest of
-// the evaluation; keeps the recursion within a 1 MiB stack in every build.
+// the evaluation; keeps the recursion within the stack below.
 inline constexpr int MAX_GROUP_DEPTH = 500;
+
+// The thread stack an evaluation at the nesting bound needs, with room to spare: about
+// 190 KiB were measured in optimised builds, 370 KiB in unoptimised ones and 790 KiB with
+// AddressSanitizer.
+inline constexpr std::size_t STACK_FOR_OPTIMISED_BUILDS = std::size_t{256} << 10;
+inline constexpr std::size_t STACK_FOR_UNOPTIMISED_BUILDS = std::size_t{512} << 10;
+inline constexpr std::size_t STACK_FOR_SANITIZED_BUILDS = std::size_t{1} << 20;
 
 // ScanToken: reads the next token of the rest into the cursor's token. A name that is not
 // a function name becomes a variable as it is read.

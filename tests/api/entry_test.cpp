@@ -8,6 +8,8 @@
 #include <string>
 
 #include "base/errors.hpp"
+#include "evaluation/grammar.hpp"
+#include "support/run_size.hpp"
 #include "support/test_support.hpp"
 
 namespace vandrelcalc {
@@ -116,6 +118,44 @@ TEST(Entry, AValueThatIsNotANumberIsNoResult) {
   EXPECT_NE(calc.VarsListUtf8().find("NAN"), std::string::npos);
 }
 
+// A host may end the instance from its own error box; the evaluation runs to its end on
+// the state it had (under AddressSanitizer this is where a use after free would show).
+TEST(Entry, TheInstanceMayBeReleasedFromItsErrorBox) {
+  class Releasing final : public ErrorDisplay {
+   public:
+    void ShowError(std::u16string_view, std::u16string_view) override {
+      ++shown;
+      delete calc;
+      calc = nullptr;
+    }
+    Evaluator* calc = nullptr;
+    int shown = 0;
+  };
+  for (const char* text : {"1/0 + sqr(-1) + x", "x = 1/0, y = 2"}) {
+    Releasing display;
+    display.calc = new Evaluator;
+    display.calc->SetErrorDisplay(&display);
+    EXPECT_EQ(display.calc->Evaluate(text), "Error");
+    EXPECT_EQ(display.shown, 1);
+  }
+  Releasing display;
+  display.calc = new Evaluator;
+  display.calc->SetErrorDisplay(&display);
+  PreparedExpression prepared = display.calc->Prepare("1/0");
+  EXPECT_EQ(prepared.EvaluateNumber(), 0.0);
+  EXPECT_THROW(prepared.Evaluate(), CallFailed);  // the instance has ended since
+  Releasing bulk;
+  bulk.calc = new Evaluator;
+  bulk.calc->SetErrorDisplay(&bulk);
+  PreparedExpression many = bulk.calc->Prepare("1/x");
+  const double xs[] = {1, 0, 2};
+  double ys[] = {-1, -1, -1};
+  many.EvaluateMany("x", xs, ys);
+  EXPECT_EQ(ys[0], 1.0);
+  EXPECT_EQ(ys[1], 0.0);
+  EXPECT_EQ(ys[2], -1.0);  // no point after the release
+}
+
 TEST(Entry, ErrorBoxTextAndCaption) {
   Evaluator calc;
   RecordingDisplay display;
@@ -205,11 +245,21 @@ TEST(Entry, CallsBackIntoARunningEvaluationAreRefused) {
   EXPECT_EQ(calc.VarsListUtf8(), "a\t=\t7\r\nb\t=\t8\r\n");
 }
 
-// Runs fn on a thread with a 1 MiB stack: deep input must not need more.
+// The stack this build's evaluations are documented to need.
+std::size_t StackOfThisBuild() {
+  if (testing::SanitizedBuild()) return STACK_FOR_SANITIZED_BUILDS;
+#if defined(__OPTIMIZE__)
+  return STACK_FOR_OPTIMISED_BUILDS;
+#else
+  return STACK_FOR_UNOPTIMISED_BUILDS;
+#endif
+}
+
+// Runs fn on a thread with that stack: input at the nesting bound must not need more.
 void OnSmallStack(const std::function<void()>& fn) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 1 << 20);
+  pthread_attr_setstacksize(&attr, StackOfThisBuild());
   pthread_t thread;
   auto trampoline = [](void* arg) -> void* {
     (*static_cast<const std::function<void()>*>(arg))();

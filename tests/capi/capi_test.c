@@ -339,6 +339,27 @@ static void TestFailedCalls(void) {
   vandrelcalc_destroy(calc);
 }
 
+/* The callback releases its own instance; the evaluation still ends normally. */
+static void ReleaseFromBox(void* user, const char* caption, const char* text) {
+  (void)caption;
+  (void)text;
+  vandrelcalc_instance** calc = (vandrelcalc_instance**)user;
+  vandrelcalc_destroy(*calc);
+  *calc = NULL;
+}
+
+static void TestReleaseFromErrorBox(void) {
+  vandrelcalc_instance* calc = NewInstance();
+  vandrelcalc_instance* kept = calc;
+  CHECK_STATUS(vandrelcalc_set_error_box(calc, ReleaseFromBox, &calc), VANDRELCALC_OK);
+  char result[VANDRELCALC_RESULT_CAPACITY];
+  size_t size = sizeof result;
+  CHECK_STATUS(vandrelcalc_evaluate(kept, "1/0 + sqr(-1)", result, &size, NULL, NULL),
+               VANDRELCALC_OK);
+  CHECK_TEXT(result, "Error");
+  CHECK(calc == NULL);
+}
+
 static void TestHostValues(void) {
   vandrelcalc_instance* calc = NewInstance();
   double value = -1;
@@ -405,6 +426,7 @@ static void TestPreparedExpressions(void) {
 int main(void) {
   TestVersion();
   TestHostValues();
+  TestReleaseFromErrorBox();
   TestPreparedExpressions();
   TestResults();
   TestVariables();

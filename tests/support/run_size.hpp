@@ -17,6 +17,15 @@ namespace vandrelcalc::testing {
 #define VANDRELCALC_SANITIZED 0
 #endif
 
+// True in a build with AddressSanitizer, ThreadSanitizer or UndefinedBehaviorSanitizer.
+inline bool SanitizedBuild() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return true;
+#else
+  return VANDRELCALC_SANITIZED;
+#endif
+}
+
 // True for the runs that draw a hundredth of the cases.
 inline bool ReducedRun() {
 #if !defined(__OPTIMIZE__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
