@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/exit_status.hpp"
 #include "cli/failed_call.hpp"
+#include "cli/line_mode.hpp"
 #include "cli/store_json.hpp"
 #include "vandrelcalc/utf.hpp"
 
@@ -24,6 +26,7 @@ constexpr std::string_view PROPERTY_ERROR_WINDOW_CAPTION = "ErrorWindowCaption";
 // Written when no answer could be made (memory exhausted while building it, say); every
 // text comes from valid UTF-8, so encoding cannot fail. A last guard that keeps the
 // one-answer-per-line promise.
+constexpr std::string_view LINE_TOO_LARGE = R"({"bad_request":"line too large"})";
 constexpr std::string_view NO_ANSWER =
     R"({"failed":"invalid","reason":"the answer could not be made"})";
 
@@ -229,14 +232,22 @@ std::optional<std::string> HandleJsonLine(Calculator& calc, std::string_view lin
   }
 }
 
-int RunJsonMode(std::istream& in, std::ostream& out, Calculator& calc) {
+int RunJsonMode(InputLines& in, std::ostream& out, std::ostream& err, Calculator& calc) {
   std::string line;
-  while (std::getline(in, line)) {
-    if (const auto answer = HandleJsonLine(calc, line)) {
+  while (true) {
+    const InputLines::Got got = in.Next(line);
+    if (got == InputLines::Got::End) return EXIT_ALL_EVALUATED;
+    if (got == InputLines::Got::Failed) {
+      out.flush();
+      err << "vandrelcalc: " << ReadFailureNote(in.error()) << '\n' << std::flush;
+      return EXIT_RUN_FAILED;
+    }
+    if (got == InputLines::Got::TooLarge) {
+      out << LINE_TOO_LARGE << '\n' << std::flush;
+    } else if (const auto answer = HandleJsonLine(calc, line)) {
       out << *answer << '\n' << std::flush;
     }
   }
-  return 0;
 }
 
 }  // namespace vandrelcalc::cli

@@ -6,13 +6,13 @@
 // goes on.
 #pragma once
 
-#include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "cli/calculator.hpp"
+#include "cli/input_lines.hpp"
 
 namespace vandrelcalc::cli {
 
@@ -20,7 +20,9 @@ namespace vandrelcalc::cli {
 // a blank line, which is skipped. Never throws, whatever the line holds.
 std::optional<std::string> HandleJsonLine(Calculator& calc, std::string_view line);
 
-// Answers every line of in on out, flushing each answer at once. Returns 0.
-int RunJsonMode(std::istream& in, std::ostream& out, Calculator& calc);
+// Answers every line of in on out, flushing each answer at once; a line too large to hold
+// in memory answers {"bad_request":"line too large"}. Returns 0, or 2 after a read error,
+// which gets a note on err.
+int RunJsonMode(InputLines& in, std::ostream& out, std::ostream& err, Calculator& calc);
 
 }  // namespace vandrelcalc::cli

@@ -1,8 +1,10 @@
 // Line mode and argument mode, and the evaluate-and-report step the prompt shares.
 #include "cli/line_mode.hpp"
 
+#include <cstring>
 #include <string>
 
+#include "cli/exit_status.hpp"
 #include "cli/failed_call.hpp"
 #include "vandrelcalc/utf.hpp"
 
@@ -58,18 +60,35 @@ int RunArgumentMode(std::span<const std::string_view> expressions, Calculator& c
   for (std::size_t i = 0; i < expressions.size(); ++i) {
     any_error |= EvaluateAndReport(calc, expressions[i], {"argument", i + 1}, console);
   }
-  return any_error ? 1 : 0;
+  return any_error ? EXIT_SOME_ERROR : EXIT_ALL_EVALUATED;
 }
 
-int RunLineMode(std::istream& in, Calculator& calc, Console& console) {
+std::string ReadFailureNote(int error) {
+  return std::string{"standard input could not be read: "} + std::strerror(error);
+}
+
+int RunLineMode(InputLines& in, Calculator& calc, Console& console) {
   bool any_error = false;
-  std::string line;  // reused: getline keeps its capacity
+  std::string line;  // reused: keeps its capacity from line to line
   std::size_t number = 0;
-  while (std::getline(in, line)) {
+  while (true) {
+    const InputLines::Got got = in.Next(line);
+    if (got == InputLines::Got::End) break;
+    if (got == InputLines::Got::Failed) {
+      console.Note("vandrelcalc: " + ReadFailureNote(in.error()));
+      return EXIT_RUN_FAILED;
+    }
     ++number;
-    any_error |= EvaluateAndReport(calc, WithoutLineEnd(line), {"line", number}, console);
+    const TextOrigin origin{"line", number};
+    if (got == InputLines::Got::TooLarge) {
+      console.Note(NotePrefix(origin) + "the line is too large to hold in memory; it was not evaluated");
+      console.Result(NO_RESULT);
+      any_error = true;
+      continue;
+    }
+    any_error |= EvaluateAndReport(calc, WithoutLineEnd(line), origin, console);
   }
-  return any_error ? 1 : 0;
+  return any_error ? EXIT_SOME_ERROR : EXIT_ALL_EVALUATED;
 }
 
 }  // namespace vandrelcalc::cli

@@ -10,7 +10,9 @@
 
 #include "cli/console.hpp"
 #include "cli/control_calculator.hpp"
+#include "cli/exit_status.hpp"
 #include "cli/form_file.hpp"
+#include "cli/input_lines.hpp"
 #include "cli/json_protocol.hpp"
 #include "cli/line_mode.hpp"
 #include "cli/line_source.hpp"
@@ -18,8 +20,6 @@
 #include "cli/repl.hpp"
 
 namespace {
-
-constexpr int EXIT_USAGE_OR_OUTPUT = 2;
 
 // Whether two descriptors reach the same file (or pipe): then their order matters.
 bool SameFile(int a, int b) {
@@ -31,7 +31,8 @@ bool SameFile(int a, int b) {
 
 int RunMode(const vandrelcalc::cli::Options& options, vandrelcalc::cli::Calculator& calc) {
   using namespace vandrelcalc::cli;
-  if (options.json) return RunJsonMode(std::cin, std::cout, calc);
+  InputLines input{STDIN_FILENO};
+  if (options.json) return RunJsonMode(input, std::cout, std::cerr, calc);
 
   const bool interactive_out = isatty(STDOUT_FILENO) == 1;
   const bool interleave = interactive_out || isatty(STDERR_FILENO) == 1 ||
@@ -46,7 +47,7 @@ int RunMode(const vandrelcalc::cli::Options& options, vandrelcalc::cli::Calculat
     const auto lines = MakeTerminalLineSource(PROMPT);
     return RunRepl(*lines, calc, console);
   }
-  return RunLineMode(std::cin, calc, console);
+  return RunLineMode(input, calc, console);
 }
 
 // The instance of this run: the one kept in the form file when there is one, else a new
@@ -81,12 +82,12 @@ bool SaveForm(const std::string& path, vandrelcalc::cli::Calculator& calc) {
 
 int Run(const vandrelcalc::cli::Options& options) {
   const auto calc = PlaceInstance(options);
-  if (!calc) return EXIT_USAGE_OR_OUTPUT;
+  if (!calc) return vandrelcalc::cli::EXIT_RUN_FAILED;
   if (!options.show_error_box) calc->SetErrorShowEnabled(false);
   if (options.caption) calc->SetErrorWindowCaption(*options.caption);
 
   int status = RunMode(options, *calc);
-  if (options.form && !SaveForm(*options.form, *calc)) status = EXIT_USAGE_OR_OUTPUT;
+  if (options.form && !SaveForm(*options.form, *calc)) status = vandrelcalc::cli::EXIT_RUN_FAILED;
   return status;
 }
 
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
       std::span<const char* const>{argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)});
   if (!parsed.error.empty()) {
     std::cerr << "vandrelcalc: " << parsed.error << "\nTry 'vandrelcalc --help'.\n";
-    return EXIT_USAGE_OR_OUTPUT;
+    return EXIT_RUN_FAILED;
   }
   if (parsed.options.help) {
     std::cout << UsageText();
@@ -109,10 +110,10 @@ int main(int argc, char** argv) {
     std::cout << VersionText() << '\n';
   }
   if (parsed.options.help || parsed.options.version) {
-    return std::cout.flush() ? 0 : EXIT_USAGE_OR_OUTPUT;
+    return std::cout.flush() ? 0 : EXIT_RUN_FAILED;
   }
 
-  int status = EXIT_USAGE_OR_OUTPUT;
+  int status = EXIT_RUN_FAILED;
   try {
     status = Run(parsed.options);
   } catch (const std::exception& failure) {  // the instance could not even be set up
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
   std::cerr.flush();
   if (!std::cout.flush()) {
     std::cerr << "vandrelcalc: standard output could not be written\n";
-    return EXIT_USAGE_OR_OUTPUT;
+    return EXIT_RUN_FAILED;
   }
   return status;
 }

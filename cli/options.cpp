@@ -83,8 +83,10 @@ Options:
 
 Message boxes (the error box of an evaluation's first error, the about box)
 are written to standard error; an error box comes before its result. A line
-that cannot be evaluated (invalid UTF-8, a failed call) gets the result line
-"Error" and a note on standard error. The options --no-error-box, --caption
+that cannot be evaluated (invalid UTF-8, a failed call, a line too large to
+hold in memory) gets the result line "Error" and a note on standard error,
+and the run goes on with the next line; with --json such a line answers
+{"bad_request":"line too large"}. The options --no-error-box, --caption
 and --form apply to the --json instance too.
 
 Prompt commands:
@@ -100,7 +102,8 @@ Exit status:
   1  with arguments or piped lines: some evaluation reported an error, failed,
      or could not be read as UTF-8
   2  the arguments were not understood, the --form file could not be read or
-     written, or output could not be written
+     written, standard input could not be read (a note says why), or output
+     could not be written
 )";
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,20 +102,38 @@ bool Drain(int fd, std::string& sink) {
   return n < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
-}  // namespace
+int OpenFile(const std::string& path, int flags) {
+  const int fd = open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) Fail("open " + path);
+  return fd;
+}
 
-ProcessResult RunCli(const std::vector<std::string>& args, std::string_view input,
-                     Streams streams) {
+ProcessResult RunWith(const std::vector<std::string>& args, std::string_view input,
+                      Streams streams, const Surroundings& surroundings) {
   IgnoreBrokenPipes();
   Pipe in = MakePipe();
   Pipe out = MakePipe();
   Pipe err = streams == Streams::Merged ? out : MakePipe();
-  const int pid = Spawn(args, in.read, out.write, err.write);
+  const int in_fd = surroundings.input_file ? OpenFile(*surroundings.input_file, O_RDONLY) : in.read;
+  const int out_fd =
+      surroundings.output_file ? OpenFile(*surroundings.output_file, O_WRONLY) : out.write;
+  if (surroundings.output_closed) CloseFd(out.read);
+  const int pid = Spawn(args, in_fd, out_fd, err.write);
+  if (surroundings.address_space_bytes) {
+    // The child waits for its input, which has not been written yet: the limit is in place
+    // before it needs memory for any of it.
+    const rlimit limit{*surroundings.address_space_bytes, *surroundings.address_space_bytes};
+    if (prlimit(pid, RLIMIT_AS, &limit, nullptr) != 0) Fail("prlimit");
+  }
+  if (in_fd != in.read) close(in_fd);
+  if (out_fd != out.write) close(out_fd);
+  if (surroundings.input_file) CloseFd(in.write);
+  if (surroundings.output_file) CloseFd(out.read);
   CloseFd(in.read);
   CloseFd(out.write);
   if (streams == Streams::Separate) CloseFd(err.write);
   if (streams == Streams::Merged) err.read = -1;
-  fcntl(in.write, F_SETFL, O_NONBLOCK);
+  if (in.write >= 0) fcntl(in.write, F_SETFL, O_NONBLOCK);
 
   ProcessResult result;
   std::size_t written = 0;
@@ -146,6 +165,18 @@ ProcessResult RunCli(const std::vector<std::string>& args, std::string_view inpu
   CloseFd(err.read);
   result.exit_status = WaitFor(pid);
   return result;
+}
+
+}  // namespace
+
+ProcessResult RunCli(const std::vector<std::string>& args, std::string_view input,
+                     Streams streams) {
+  return RunWith(args, input, streams, {});
+}
+
+ProcessResult RunCli(const std::vector<std::string>& args, std::string_view input,
+                     const Surroundings& surroundings) {
+  return RunWith(args, input, Streams::Separate, surroundings);
 }
 
 CliConversation::CliConversation(const std::vector<std::string>& args) {

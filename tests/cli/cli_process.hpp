@@ -22,6 +22,18 @@ enum class Streams { Separate, Merged };
 ProcessResult RunCli(const std::vector<std::string>& args, std::string_view input = {},
                      Streams streams = Streams::Separate);
 
+// What differs from the plain pipes of RunCli.
+struct Surroundings {
+  std::optional<std::string> input_file = std::nullopt;   // standard input read from this file
+  std::optional<std::string> output_file = std::nullopt;  // standard output written here (/dev/full)
+  bool output_closed = false;  // standard output a pipe that nobody reads: writes fail (EPIPE)
+  std::optional<std::size_t> address_space_bytes = std::nullopt;  // as `ulimit -v` limits it
+};
+
+// RunCli in the given surroundings; out holds nothing when standard output is not the pipe.
+ProcessResult RunCli(const std::vector<std::string>& args, std::string_view input,
+                     const Surroundings& surroundings);
+
 // A running vandrelcalc that a test converses with, one line at a time.
 class CliConversation {
  public:

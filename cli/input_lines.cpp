@@ -1,0 +1,72 @@
+// InputLines: read(2) into one buffer, lines cut at "\n".
+#include "cli/input_lines.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace vandrelcalc::cli {
+namespace {
+
+constexpr std::size_t READ_SIZE = 64 * 1024;
+
+}  // namespace
+
+InputLines::InputLines(int fd) : fd_(fd), buffer_(READ_SIZE) {}
+
+bool InputLines::Fill() {
+  if (at_end_ || error_ != 0) return false;
+  start_ = 0;
+  end_ = 0;
+  while (true) {
+    const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    if (n > 0) {
+      end_ = static_cast<std::size_t>(n);
+      return true;
+    }
+    if (n == 0) {
+      at_end_ = true;
+      return false;
+    }
+    if (errno == EINTR) continue;
+    error_ = errno;
+    return false;
+  }
+}
+
+InputLines::Got InputLines::Next(std::string& line) {
+  line.clear();
+  bool too_large = false;
+  bool any = false;  // any byte of this line seen, its line end included
+  while (true) {
+    if (start_ == end_ && !Fill()) {
+      if (error_ != 0) return Got::Failed;
+      if (!any) return Got::End;
+      return too_large ? Got::TooLarge : Got::Line;  // the last line had no line end
+    }
+    any = true;
+    const char* begin = buffer_.data() + start_;
+    const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', end_ - start_));
+    const std::size_t length = newline ? static_cast<std::size_t>(newline - begin) : end_ - start_;
+    if (!too_large) {
+      try {
+        line.append(begin, length);
+      } catch (const std::bad_alloc&) {
+        too_large = true;
+      } catch (const std::length_error&) {
+        too_large = true;
+      }
+      if (too_large) std::string{}.swap(line);  // give the memory back for the lines after it
+    }
+    start_ += length;
+    if (newline) {
+      ++start_;
+      return too_large ? Got::TooLarge : Got::Line;
+    }
+  }
+}
+
+}  // namespace vandrelcalc::cli

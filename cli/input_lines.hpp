@@ -1,0 +1,42 @@
+// InputLines: the lines of piped input (line mode and --json), read from a descriptor.
+//
+// Unlike std::getline on std::cin, it tells the end of input from a read error, and a line
+// too large to hold in memory from both: such a line is skipped up to its line end and the
+// lines after it are read as usual.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace vandrelcalc::cli {
+
+class InputLines {
+ public:
+  enum class Got {
+    Line,      // a line, without its "\n"
+    TooLarge,  // a line that could not be held in memory; line is left empty
+    End,       // the end of input
+    Failed,    // a read error: error() says which; nothing more is read
+  };
+
+  explicit InputLines(int fd);
+
+  // The next line.
+  Got Next(std::string& line);
+  // The errno of the read error once Next has answered Failed.
+  int error() const { return error_; }
+
+ private:
+  // Reads more input into the buffer; false at the end of input or on a read error.
+  bool Fill();
+
+  int fd_;
+  std::vector<char> buffer_;
+  std::size_t start_ = 0;  // the unread part of buffer_ is [start_, end_)
+  std::size_t end_ = 0;
+  bool at_end_ = false;
+  int error_ = 0;
+};
+
+}  // namespace vandrelcalc::cli
