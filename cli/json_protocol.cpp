@@ -247,6 +247,7 @@ int RunJsonMode(InputLines& in, std::ostream& out, std::ostream& err, Calculator
     } else if (const auto answer = HandleJsonLine(calc, line)) {
       out << *answer << '\n' << std::flush;
     }
+    if (out.fail()) return EXIT_RUN_FAILED;  // no answer can arrive any more
   }
 }
 

@@ -21,8 +21,8 @@ namespace vandrelcalc::cli {
 std::optional<std::string> HandleJsonLine(Calculator& calc, std::string_view line);
 
 // Answers every line of in on out, flushing each answer at once; a line too large to hold
-// in memory answers {"bad_request":"line too large"}. Returns 0, or 2 after a read error,
-// which gets a note on err.
+// in memory answers {"bad_request":"line too large"}. Returns 0; 2 after a read error,
+// which gets a note on err, and at once when an answer cannot be written.
 int RunJsonMode(InputLines& in, std::ostream& out, std::ostream& err, Calculator& calc);
 
 }  // namespace vandrelcalc::cli

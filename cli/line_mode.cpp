@@ -59,6 +59,7 @@ int RunArgumentMode(std::span<const std::string_view> expressions, Calculator& c
   bool any_error = false;
   for (std::size_t i = 0; i < expressions.size(); ++i) {
     any_error |= EvaluateAndReport(calc, expressions[i], {"argument", i + 1}, console);
+    if (console.OutputFailed()) return EXIT_RUN_FAILED;
   }
   return any_error ? EXIT_SOME_ERROR : EXIT_ALL_EVALUATED;
 }
@@ -84,9 +85,11 @@ int RunLineMode(InputLines& in, Calculator& calc, Console& console) {
       console.Note(NotePrefix(origin) + "the line is too large to hold in memory; it was not evaluated");
       console.Result(NO_RESULT);
       any_error = true;
+      if (console.OutputFailed()) return EXIT_RUN_FAILED;
       continue;
     }
     any_error |= EvaluateAndReport(calc, WithoutLineEnd(line), origin, console);
+    if (console.OutputFailed()) return EXIT_RUN_FAILED;
   }
   return any_error ? EXIT_SOME_ERROR : EXIT_ALL_EVALUATED;
 }

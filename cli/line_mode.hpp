@@ -23,7 +23,8 @@ struct TextOrigin {
 bool EvaluateAndReport(Calculator& calc, std::string_view text, TextOrigin origin,
                        Console& console);
 
-// Exit status 1 when any evaluation reported an error (see EvaluateAndReport), else 0.
+// Exit status 1 when any evaluation reported an error (see EvaluateAndReport), else 0; 2
+// at once when standard output cannot be written.
 int RunArgumentMode(std::span<const std::string_view> expressions, Calculator& calc,
                     Console& console);
 // The same for each line of in; a line too large to hold in memory is such an error. A

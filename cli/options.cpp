@@ -103,7 +103,7 @@ Exit status:
      or could not be read as UTF-8
   2  the arguments were not understood, the --form file could not be read or
      written, standard input could not be read (a note says why), or output
-     could not be written
+     could not be written (the run stops at the first failed write)
 )";
 
 }  // namespace

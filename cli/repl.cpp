@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "cli/exit_status.hpp"
 #include "cli/failed_call.hpp"
 #include "cli/line_mode.hpp"
 #include "cli/options.hpp"
@@ -122,13 +123,14 @@ int RunRepl(LineSource& lines, Calculator& calc, Console& console) {
     const std::string_view text = TrimSpaces(line);
     if (text.empty()) continue;  // Enter alone asks for nothing
     if (text.front() == COMMAND_MARK) {
-      if (!RunCommand(text, calc, console)) return 0;
-      continue;
+      if (!RunCommand(text, calc, console)) return EXIT_ALL_EVALUATED;
+    } else {
+      EvaluateAndReport(calc, line, {}, console);
     }
-    EvaluateAndReport(calc, line, {}, console);
+    if (console.OutputFailed()) return EXIT_RUN_FAILED;
   }
   console.Text("\n");  // the end of input came at the prompt: leave the line to the shell
-  return 0;
+  return EXIT_ALL_EVALUATED;
 }
 
 }  // namespace vandrelcalc::cli

@@ -149,6 +149,7 @@ ProcessResult RunWith(const std::vector<std::string>& args, std::string_view inp
     if (in.write >= 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
       const ssize_t n = write(in.write, input.data() + written, input.size() - written);
       if (n > 0) written += static_cast<std::size_t>(n);
+      if (written == input.size() && surroundings.input_endless) written = 0;
       if (written == input.size() || (n < 0 && errno == EPIPE)) CloseFd(in.write);
     }
     if (out.read >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0 &&

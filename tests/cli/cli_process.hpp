@@ -25,6 +25,7 @@ ProcessResult RunCli(const std::vector<std::string>& args, std::string_view inpu
 // What differs from the plain pipes of RunCli.
 struct Surroundings {
   std::optional<std::string> input_file = std::nullopt;   // standard input read from this file
+  bool input_endless = false;  // the input written over and over, as `yes` does, until the end
   std::optional<std::string> output_file = std::nullopt;  // standard output written here (/dev/full)
   bool output_closed = false;  // standard output a pipe that nobody reads: writes fail (EPIPE)
   std::optional<std::size_t> address_space_bytes = std::nullopt;  // as `ulimit -v` limits it

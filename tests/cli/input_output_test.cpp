@@ -60,5 +60,39 @@ TEST(ReadFailures, ALineTooLargeForMemoryGetsItsOwnErrorAndTheRunGoesOn) {
   EXPECT_EQ(json.exit_status, 0);
 }
 
+TEST(WriteFailures, TheFirstFailedWriteStopsTheRun) {
+  // Endless input, as `yes 1 |` gives: only the failed write can end these runs.
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    Surroundings surroundings;
+  };
+  const std::vector<Case> cases = {
+      {"lines to a full disk", {}, "1\n", {.input_endless = true, .output_file = "/dev/full"}},
+      {"answers to a full disk", {"--json"}, "{\"op\":\"eval\",\"exp\":\"1\"}\n",
+       {.input_endless = true, .output_file = "/dev/full"}},
+      // The test ignores SIGPIPE, and so does the child it starts: writes fail with EPIPE.
+      {"lines to a closed pipe", {}, "1\n", {.input_endless = true, .output_closed = true}},
+      {"answers to a closed pipe", {"--json"}, "{\"op\":\"state\"}\n",
+       {.input_endless = true, .output_closed = true}},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r = RunCli(c.args, c.input, c.surroundings);
+    EXPECT_EQ(r.exit_status, 2) << c.what;
+    EXPECT_EQ(r.err, "vandrelcalc: standard output could not be written\n") << c.what;
+  }
+}
+
+TEST(WriteFailures, ArgumentsStopAtTheFirstFailedWrite) {
+  // Each result is a write of its own where output is a terminal; elsewhere the buffer
+  // fills first. Enough arguments to fill it many times over, each an error with a box.
+  const std::vector<std::string> args(20000, "1/0");
+  const ProcessResult r = RunCli(args, {}, Surroundings{.output_file = "/dev/full"});
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_LT(r.err.size(), args.size() * 10) << "boxes stopped coming with the failed write";
+  EXPECT_TRUE(r.err.ends_with("vandrelcalc: standard output could not be written\n"));
+}
+
 }  // namespace
 }  // namespace vandrelcalc::cli
