@@ -7,11 +7,13 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 namespace vandrelcalc::cli {
 namespace {
 
 constexpr std::size_t READ_SIZE = 64 * 1024;
+constexpr std::string_view BYTE_ORDER_MARK = "\xef\xbb\xbf";
 
 }  // namespace
 
@@ -38,6 +40,15 @@ bool InputLines::Fill() {
 }
 
 InputLines::Got InputLines::Next(std::string& line) {
+  const Got got = NextRaw(line);
+  if (at_start_ && got == Got::Line && std::string_view{line}.starts_with(BYTE_ORDER_MARK)) {
+    line.erase(0, BYTE_ORDER_MARK.size());
+  }
+  at_start_ = false;
+  return got;
+}
+
+InputLines::Got InputLines::NextRaw(std::string& line) {
   line.clear();
   bool too_large = false;
   bool any = false;  // any byte of this line seen, its line end included

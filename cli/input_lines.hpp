@@ -22,12 +22,13 @@ class InputLines {
 
   explicit InputLines(int fd);
 
-  // The next line.
+  // The next line. A UTF-8 byte-order mark at the very start of input is not part of it.
   Got Next(std::string& line);
   // The errno of the read error once Next has answered Failed.
   int error() const { return error_; }
 
  private:
+  Got NextRaw(std::string& line);
   // Reads more input into the buffer; false at the end of input or on a read error.
   bool Fill();
 
@@ -35,6 +36,7 @@ class InputLines {
   std::vector<char> buffer_;
   std::size_t start_ = 0;  // the unread part of buffer_ is [start_, end_)
   std::size_t end_ = 0;
+  bool at_start_ = true;
   bool at_end_ = false;
   int error_ = 0;
 };

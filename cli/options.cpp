@@ -81,6 +81,11 @@ Options:
   --version         show the version and exit
   --                end of options: every later argument is an expression
 
+Lines end at LF or CR LF; a UTF-8 byte-order mark at the start of input is
+skipped, and input with CR-only line ends gets a note. A blank line or
+argument (empty, or spaces and TABs only) gives an empty result line, no box,
+and counts as no error.
+
 Message boxes (the error box of an evaluation's first error, the about box)
 are written to standard error; an error box comes before its result. A line
 that cannot be evaluated (invalid UTF-8, a failed call, a line too large to

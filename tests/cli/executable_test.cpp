@@ -77,11 +77,49 @@ TEST(Arguments, FullWidthTextReachesTheInstanceIntact) {
 TEST(PipedLines, EachLineIsAnExpression) {
   const ProcessResult r = RunCli({}, "x=2\nx*3\n(1\r\n1+1\r\n\n7");
   EXPECT_EQ(r.out, "2\n6\nError\n2\n\n7\n");
-  EXPECT_EQ(r.err, BOX_1 +
-                       "[岚舟表达式求值控件]发现错误：(\n"
-                       "  错误号：2\n"
-                       "  错误信息：表达式不可为空或全为空格(没有输入表达式)! \n");
+  EXPECT_EQ(r.err, BOX_1);
   EXPECT_EQ(r.exit_status, 1);
+}
+
+TEST(Scripts, BlankTextsAnswerAnEmptyLineAndAreNoError) {
+  const ProcessResult piped = RunCli({}, "1\n\n \t\r\n2\n\t");
+  EXPECT_EQ(piped.out, "1\n\n\n2\n\n");
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(piped.exit_status, 0);
+
+  const ProcessResult arguments = RunCli({"1", "", " \t ", "2"});
+  EXPECT_EQ(arguments.out, "1\n\n\n2\n");
+  EXPECT_EQ(arguments.err, "");
+  EXPECT_EQ(arguments.exit_status, 0);
+
+  // Other spaces are the language's to judge: a full-width space alone is its error 2.
+  const ProcessResult full_width = RunCli({"--no-error-box"}, "\xe3\x80\x80\n");
+  EXPECT_EQ(full_width.out, "\n");
+  EXPECT_EQ(full_width.exit_status, 1);
+}
+
+TEST(Scripts, AByteOrderMarkStartingTheInputIsSkipped) {
+  const std::string mark = "\xef\xbb\xbf";
+  const ProcessResult r = RunCli({}, mark + "1+1\n2\n");
+  EXPECT_EQ(r.out, "2\n2\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_status, 0);
+
+  // Only at the start of input: further on it is text like any other.
+  const ProcessResult later = RunCli({"--no-error-box"}, "1\n" + mark + "2\n");
+  EXPECT_EQ(later.out, "1\n" + RunCli({"--no-error-box", mark + "2"}).out);
+
+  const ProcessResult json = RunCli({"--json"}, mark + "{\"op\":\"get\",\"name\":\"x\"}\n");
+  EXPECT_EQ(json.out, "{\"value\":\"\"}\n");
+}
+
+TEST(Scripts, CrOnlyLineEndsGetANoteOnce) {
+  const ProcessResult r = RunCli({"--no-error-box"}, "1\r2\r3\n4\n5\r6\n");
+  EXPECT_EQ(r.err,
+            "vandrelcalc: line 1: a CR without LF; lines end at LF or CR LF, so CR-only line "
+            "ends read as one line\n");
+  EXPECT_EQ(r.out, RunCli({"--no-error-box", "1\r2\r3", "4", "5\r6"}).out)
+      << "the lines are evaluated as they are";
 }
 
 TEST(PipedLines, CleanInputExitsZero) {
