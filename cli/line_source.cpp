@@ -11,6 +11,8 @@
 #include <cstring>
 #include <langinfo.h>
 #include <editline/readline.h>
+
+#include "cli/terminal_characters.hpp"
 #endif
 
 namespace vandrelcalc::cli {
@@ -42,6 +44,7 @@ class EditLineSource : public LineSource {
  public:
   explicit EditLineSource(std::string_view prompt) : prompt_(prompt) {
     UseUtf8CharacterLocale();
+    rl_getc_function = ReadTerminalCharacter;  // libedit would drop bytes that are not UTF-8
     using_history();
   }
   ~EditLineSource() override { clear_history(); }
@@ -53,7 +56,8 @@ class EditLineSource : public LineSource {
     if (read == nullptr) return false;
     line.assign(read);
     std::free(read);
-    if (!line.empty()) add_history(line.c_str());
+    if (!line.empty()) add_history(line.c_str());  // raw bytes as their stand-ins
+    RestoreRawBytes(line);
     return true;
   }
 

@@ -244,6 +244,20 @@ TEST(Prompt, APersonTypesAndSeesResults) {
   }
 }
 
+TEST(Prompt, BytesThatAreNotUtf8AreRefusedAsElsewhere) {
+  // A lone continuation byte, a cut sequence and an overlong one, each in a line of its own.
+  const ProcessResult r =
+      RunCliAtPrompt({"1+\xff" "2", "2+\xe4\xb8" "3", "3+\xc0\xaf", "2+2", ":quit"}, "> ");
+  EXPECT_EQ(r.exit_status, 0);
+  const std::string& screen = r.out;
+  const std::string refused = "invalid UTF-8 at byte 2; the text was not evaluated\r\nError\r\n";
+  std::size_t refusals = 0;
+  for (std::size_t at = 0; (at = screen.find(refused, at)) != std::string::npos; ++at) ++refusals;
+  EXPECT_EQ(refusals, 3u) << screen;
+  EXPECT_EQ(screen.find("\r\n3\r\n"), std::string::npos) << "1+2 was not evaluated: " << screen;
+  EXPECT_NE(screen.find("2+2\r\n4\r\n"), std::string::npos) << screen;
+}
+
 TEST(Options, HelpVersionAndMistakes) {
   const ProcessResult help = RunCli({"--help"});
   EXPECT_EQ(help.exit_status, 0);
