@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "cli/ending_signals.hpp"
+
 namespace vandrelcalc::cli {
 namespace {
 
@@ -33,7 +35,11 @@ bool InputLines::Fill() {
       at_end_ = true;
       return false;
     }
-    if (errno == EINTR) continue;
+    if (errno == EINTR) {
+      if (EndingSignal() == 0) continue;
+      at_end_ = true;  // the run is ending: what is not read yet is left unread
+      return false;
+    }
     error_ = errno;
     return false;
   }
@@ -50,6 +56,7 @@ InputLines::Got InputLines::Next(std::string& line) {
 
 InputLines::Got InputLines::NextRaw(std::string& line) {
   line.clear();
+  if (EndingSignal() != 0) return Got::End;
   bool too_large = false;
   bool any = false;  // any byte of this line seen, its line end included
   while (true) {

@@ -16,7 +16,7 @@ class InputLines {
   enum class Got {
     Line,      // a line, without its "\n"
     TooLarge,  // a line that could not be held in memory; line is left empty
-    End,       // the end of input
+    End,       // the end of input, or an ending signal has come (see ending_signals.hpp)
     Failed,    // a read error: error() says which; nothing more is read
   };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/ending_signals.hpp"
 #include "cli/exit_status.hpp"
 #include "cli/failed_call.hpp"
 #include "vandrelcalc/utf.hpp"
@@ -70,7 +71,7 @@ bool EvaluateAndReport(Calculator& calc, std::string_view text, TextOrigin origi
 int RunArgumentMode(std::span<const std::string_view> expressions, Calculator& calc,
                     Console& console) {
   bool any_error = false;
-  for (std::size_t i = 0; i < expressions.size(); ++i) {
+  for (std::size_t i = 0; i < expressions.size() && EndingSignal() == 0; ++i) {
     any_error |= AnswerText(calc, expressions[i], {"argument", i + 1}, console);
     if (console.OutputFailed()) return EXIT_RUN_FAILED;
   }

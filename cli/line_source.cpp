@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "cli/ending_signals.hpp"
 #include "cli/line_mode.hpp"
 
 #ifdef VANDRELCALC_HAVE_LIBEDIT
@@ -21,6 +22,7 @@ StreamLineSource::StreamLineSource(std::istream& in, std::ostream& out, std::str
     : in_(in), out_(out), prompt_(prompt) {}
 
 bool StreamLineSource::ReadLine(std::string& line) {
+  if (EndingSignal() != 0) return false;
   out_ << prompt_ << std::flush;
   if (!std::getline(in_, line)) return false;
   if (WithoutLineEnd(line).size() != line.size()) line.pop_back();
@@ -45,6 +47,7 @@ class EditLineSource : public LineSource {
   explicit EditLineSource(std::string_view prompt) : prompt_(prompt) {
     UseUtf8CharacterLocale();
     rl_getc_function = ReadTerminalCharacter;  // libedit would drop bytes that are not UTF-8
+    rl_catch_signals = 0;  // the host's own handlers stay (see ending_signals.hpp)
     using_history();
   }
   ~EditLineSource() override { clear_history(); }
@@ -52,6 +55,7 @@ class EditLineSource : public LineSource {
   EditLineSource& operator=(const EditLineSource&) = delete;
 
   bool ReadLine(std::string& line) override {
+    if (EndingSignal() != 0) return false;
     char* read = readline(prompt_.c_str());
     if (read == nullptr) return false;
     line.assign(read);

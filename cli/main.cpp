@@ -10,10 +10,12 @@
 
 #include "cli/console.hpp"
 #include "cli/control_calculator.hpp"
+#include "cli/descriptor_output.hpp"
+#include "cli/ending_signals.hpp"
 #include "cli/exit_status.hpp"
-#include "cli/form_file.hpp"
 #include "cli/input_lines.hpp"
 #include "cli/json_protocol.hpp"
+#include "cli/kept_form.hpp"
 #include "cli/line_mode.hpp"
 #include "cli/line_source.hpp"
 #include "cli/options.hpp"
@@ -50,44 +52,23 @@ int RunMode(const vandrelcalc::cli::Options& options, vandrelcalc::cli::Calculat
   return RunLineMode(input, calc, console);
 }
 
-// The instance of this run: the one kept in the form file when there is one, else a new
-// instance placed on a form. nullptr when the form file cannot be used (already reported).
-std::unique_ptr<vandrelcalc::cli::ControlCalculator> PlaceInstance(
-    const vandrelcalc::cli::Options& options) {
-  using namespace vandrelcalc::cli;
-  if (!options.form) return std::make_unique<ControlCalculator>();
-  std::optional<PropertyStore> stored;
-  try {
-    stored = ReadFormFile(*options.form);
-  } catch (const FormFileError& error) {
-    std::cerr << "vandrelcalc: --form " << *options.form << ": " << error.what()
-              << "; the file was left as it was\n";
-    return nullptr;
-  }
-  return stored ? std::make_unique<ControlCalculator>(*stored)
-                : std::make_unique<ControlCalculator>();
-}
-
-// Writes the settings the instance has at the end of the run back to the form file.
-bool SaveForm(const std::string& path, vandrelcalc::cli::Calculator& calc) {
-  try {
-    vandrelcalc::cli::WriteFormFile(path, calc.SaveInstance().value());
-    return true;
-  } catch (const std::exception& failure) {
-    std::cerr << "vandrelcalc: --form " << path
-              << ": the settings could not be saved: " << failure.what() << '\n';
-    return false;
-  }
-}
-
 int Run(const vandrelcalc::cli::Options& options) {
-  const auto calc = PlaceInstance(options);
-  if (!calc) return vandrelcalc::cli::EXIT_RUN_FAILED;
+  using namespace vandrelcalc::cli;
+  std::optional<KeptForm> form;
+  std::unique_ptr<ControlCalculator> calc;
+  if (options.form) {
+    form.emplace(*options.form);
+    calc = form->PlaceInstance(std::cerr);
+    if (!calc) return EXIT_RUN_FAILED;
+    CatchEndingSignals();  // the settings are saved however the run ends, if it can be caught
+  } else {
+    calc = std::make_unique<ControlCalculator>();
+  }
   if (!options.show_error_box) calc->SetErrorShowEnabled(false);
   if (options.caption) calc->SetErrorWindowCaption(*options.caption);
 
   int status = RunMode(options, *calc);
-  if (options.form && !SaveForm(*options.form, *calc)) status = vandrelcalc::cli::EXIT_RUN_FAILED;
+  if (form && !form->Save(*calc, std::cerr)) status = EXIT_RUN_FAILED;
   return status;
 }
 
@@ -113,6 +94,9 @@ int main(int argc, char** argv) {
     return std::cout.flush() ? 0 : EXIT_RUN_FAILED;
   }
 
+  // Results and answers go through write(2) directly: see DescriptorOutput.
+  DescriptorOutput standard_output{STDOUT_FILENO};
+  std::streambuf* const stream_output = std::cout.rdbuf(&standard_output);
   int status = EXIT_RUN_FAILED;
   try {
     status = Run(parsed.options);
@@ -120,7 +104,13 @@ int main(int argc, char** argv) {
     std::cerr << "vandrelcalc: " << failure.what() << '\n';
   }
   std::cerr.flush();
-  if (!std::cout.flush()) {
+  if (const int signal = EndingSignal()) {
+    std::cout.flush();  // what is still buffered may yet arrive
+    EndBySignal(signal);
+  }
+  const bool written = static_cast<bool>(std::cout.flush());
+  std::cout.rdbuf(stream_output);
+  if (!written) {
     std::cerr << "vandrelcalc: standard output could not be written\n";
     return EXIT_RUN_FAILED;
   }

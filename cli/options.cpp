@@ -76,7 +76,7 @@ Options:
   --form FILE       keep the two settings (ErrorShowEnabled, ErrorWindowCaption)
                     in FILE, a small JSON object: loaded at start when FILE
                     exists (else the settings of a new instance), saved at exit,
-                    --no-error-box and --caption included
+                    --no-error-box and --caption included (see "The form file")
   -h, --help        show this help and exit
   --version         show the version and exit
   --                end of options: every later argument is an expression
@@ -94,6 +94,18 @@ and the run goes on with the next line; with --json such a line answers
 {"bad_request":"line too large"}. The options --no-error-box, --caption
 and --form apply to the --json instance too.
 
+The form file:
+  It is saved at exit and also when SIGTERM, SIGHUP, SIGPIPE or SIGINT end
+  the run; the run then still ends by that signal. Keys other than the two
+  settings are kept. A value the instance does not read back as written
+  ("yes" for a Boolean) gets a note, and the file is left as it is unless the
+  settings change. Settings that would not fit the 65536 bytes a form file may
+  hold, and a write-protected file (for root: one without any write
+  permission), are refused with exit status 2, the file left as it was. The
+  file is replaced by a rename and keeps its permissions, owner and group;
+  other hard links to it keep the old text (a note says so). A symbolic link
+  is written through to its target, which is created when it does not exist.
+
 Prompt commands:
   :vars        list the variables
   :get NAME    the value of one variable
@@ -103,9 +115,9 @@ Prompt commands:
   :quit        leave (end of input leaves too)
 
 Exit status:
-  0  every evaluation succeeded (always 0 for the prompt and --json)
+  0  every evaluation succeeded (the prompt and --json: the run did not fail)
   1  with arguments or piped lines: some evaluation reported an error, failed,
-     or could not be read as UTF-8
+     or could not be read as UTF-8 or held in memory
   2  the arguments were not understood, the --form file could not be read or
      written, standard input could not be read (a note says why), or output
      could not be written (the run stops at the first failed write)

@@ -9,6 +9,7 @@
 #include <deque>
 #include <string_view>
 
+#include "cli/ending_signals.hpp"
 #include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc::cli {
@@ -32,7 +33,7 @@ int NextByte(int fd) {
   while (true) {
     const ssize_t n = ::read(fd, &byte, 1);
     if (n == 1) return byte;
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && EndingSignal() == 0) continue;
     return -1;
   }
 }

@@ -13,7 +13,8 @@ namespace vandrelcalc::cli {
 inline constexpr int RAW_BYTE_BASE = 0x10FF00;
 
 // A getc function for libedit: the next character from stream's descriptor as a code
-// point, a raw byte as RAW_BYTE_BASE + byte, or -1 at the end of input or on a read error.
+// point, a raw byte as RAW_BYTE_BASE + byte, or -1 at the end of input, on a read error or
+// once an ending signal has come.
 int ReadTerminalCharacter(std::FILE* stream);
 
 // Puts the raw bytes back in a line that libedit gave (UTF-8): each character that stands

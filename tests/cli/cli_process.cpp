@@ -49,7 +49,14 @@ std::vector<std::string> WithProgram(const std::vector<std::string>& args) {
 }
 
 // Starts the executable with the given descriptors as its standard streams.
-int Spawn(const std::vector<std::string>& args, int in, int out, int err) {
+// Signals the child gets as a shell would give them.
+enum class ChildSignals {
+  AsThisProcess,  // SIGPIPE ignored, as this process ignores it
+  Default,        // every signal with its default action
+};
+
+int Spawn(const std::vector<std::string>& args, int in, int out, int err,
+          ChildSignals signals = ChildSignals::AsThisProcess) {
   std::vector<std::string> storage = WithProgram(args);
   std::vector<char*> argv = ArgumentVector(storage);
   posix_spawn_file_actions_t actions;
@@ -57,8 +64,17 @@ int Spawn(const std::vector<std::string>& args, int in, int out, int err) {
   posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (signals == ChildSignals::Default) {
+    sigset_t defaults;
+    sigfillset(&defaults);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  }
   pid_t pid = -1;
-  const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int failed = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) {
     errno = failed;
@@ -83,13 +99,20 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
-int WaitFor(int pid) {
+struct Ending {
+  int exit_status = -1;
+  int signal = 0;
+};
+
+Ending WaitForEnd(int pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) Fail("waitpid");
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
 }
+
+int WaitFor(int pid) { return WaitForEnd(pid).exit_status; }
 
 // Appends what fd has to sink; false at the end of the stream.
 bool Drain(int fd, std::string& sink) {
@@ -184,7 +207,7 @@ CliConversation::CliConversation(const std::vector<std::string>& args) {
   IgnoreBrokenPipes();
   Pipe in = MakePipe();
   Pipe out = MakePipe();
-  pid_ = Spawn(args, in.read, out.write, STDERR_FILENO);
+  pid_ = Spawn(args, in.read, out.write, STDERR_FILENO, ChildSignals::Default);
   close(in.read);
   close(out.write);
   in_fd_ = in.write;
@@ -230,9 +253,14 @@ int CliConversation::Finish() {
   while (Drain(out_fd_, rest)) {
   }
   CloseFd(out_fd_);
-  const int status = WaitFor(pid_);
+  const Ending ending = WaitForEnd(pid_);
   pid_ = -1;
-  return status;
+  end_signal_ = ending.signal;
+  return ending.exit_status;
+}
+
+void CliConversation::Signal(int signal) {
+  if (kill(pid_, signal) != 0) Fail("kill");
 }
 
 ProcessResult RunCliAtPrompt(const std::vector<std::string>& lines, std::string_view prompt) {
@@ -271,6 +299,77 @@ ProcessResult RunCliAtPrompt(const std::vector<std::string>& lines, std::string_
   close(terminal);
   result.exit_status = WaitFor(pid);
   return result;
+}
+
+PromptConversation::PromptConversation(const std::vector<std::string>& args,
+                                       const std::vector<std::string>& environment) {
+  IgnoreBrokenPipes();
+  std::vector<std::string> storage = WithProgram(args);
+  std::vector<char*> argv = ArgumentVector(storage);
+  std::vector<std::string> settings = environment;  // copied before the fork: no allocation after
+  const pid_t pid = forkpty(&terminal_, nullptr, nullptr, nullptr);
+  if (pid < 0) Fail("forkpty");
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    setenv("TERM", "dumb", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    for (std::string& setting : settings) putenv(setting.data());
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  pid_ = pid;
+}
+
+PromptConversation::~PromptConversation() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);  // a test that did not get to its end
+  Finish();
+}
+
+void PromptConversation::Type(std::string_view keys) {
+  while (!keys.empty()) {
+    const ssize_t n = write(terminal_, keys.data(), keys.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail("write to the terminal");
+    }
+    keys.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void PromptConversation::Drain(std::chrono::milliseconds timeout) {
+  pollfd fd{terminal_, POLLIN, 0};
+  if (open_ && poll(&fd, 1, static_cast<int>(timeout.count())) > 0) {
+    // A pseudo-terminal reports EIO, not the end of the stream, once the child is gone.
+    open_ = testing::Drain(terminal_, screen_);
+  }
+}
+
+bool PromptConversation::WaitFor(std::string_view text) {
+  const auto deadline = std::chrono::steady_clock::now() + RUN_TIMEOUT;
+  while (true) {
+    const std::size_t at = screen_.find(text, seen_up_to_);
+    if (at != std::string::npos) {
+      seen_up_to_ = at + text.size();
+      return true;
+    }
+    if (!open_ || std::chrono::steady_clock::now() > deadline) return false;
+    Drain(std::chrono::milliseconds{100});
+  }
+}
+
+void PromptConversation::Signal(int signal) {
+  if (kill(pid_, signal) != 0) Fail("kill");
+}
+
+ProcessResult PromptConversation::Finish() {
+  const auto deadline = std::chrono::steady_clock::now() + RUN_TIMEOUT;
+  while (open_ && std::chrono::steady_clock::now() < deadline) Drain(std::chrono::milliseconds{100});
+  if (open_) kill(pid_, SIGKILL);
+  close(terminal_);
+  const Ending ending = WaitForEnd(pid_);
+  pid_ = -1;
+  return {screen_, {}, ending.exit_status, ending.signal};
 }
 
 }  // namespace vandrelcalc::cli::testing
