@@ -72,6 +72,16 @@ const Request& RequireObject(const Request& request, std::string_view name) {
   return field;
 }
 
+// An optional Boolean field: fallback when the request leaves it out.
+bool OptionalBoolean(const Request& request, std::string_view name, bool fallback) {
+  return request.contains(name) ? RequireBoolean(request, name) : fallback;
+}
+
+// "vars": false asks an evaluation to leave the listing out of its answer: the listing
+// can reach 130 KB, and it is the same from one answer to the next unless a variable is
+// added or removed.
+bool WithVars(const Request& request) { return OptionalBoolean(request, "vars", true); }
+
 Answer BoxAnswer(const MessageBoxText* box) {
   if (!box) return nullptr;
   return Answer{{"caption", box->caption}, {"text", box->text}};
@@ -89,14 +99,16 @@ Answer Ok() { return Answer{{"ok", true}}; }
 
 Answer HandleEval(Calculator& calc, const Request& request) {
   const std::string& exp = RequireString(request, "exp");
+  const bool with_vars = WithVars(request);
   const std::string result = calc.Evaluate(exp);
-  return Answer{{"result", result},
+  Answer answer{{"result", result},
                 {"exp", calc.Exp()},
                 {"numerical", JsonNumber(calc.NumericalResult())},
                 {"error_captured", calc.ErrorCaptured()},
                 {"error_number", calc.ErrorNumber()},
-                {"box", BoxAnswer(calc.LastErrorBox())},
-                {"vars", calc.VarsList()}};
+                {"box", BoxAnswer(calc.LastErrorBox())}};
+  if (with_vars) answer["vars"] = calc.VarsList();
+  return answer;
 }
 
 Answer HandleGet(Calculator& calc, const Request& request) {
@@ -180,13 +192,15 @@ const Op& FindOp(const std::string& name) {
   throw BadRequest{"unknown op: " + name};
 }
 
-Answer FailedAnswer(Calculator& calc, const FailedCall& failure, bool evaluates) {
-  return Answer{{"failed", failure.kind},
+Answer FailedAnswer(Calculator& calc, const FailedCall& failure, bool evaluates,
+                    bool with_vars) {
+  Answer answer{{"failed", failure.kind},
                 {"exp", calc.Exp()},
                 {"error_captured", calc.ErrorCaptured()},
                 {"error_number", calc.ErrorNumber()},
-                {"box", evaluates ? BoxAnswer(calc.LastErrorBox()) : Answer(nullptr)},
-                {"vars", calc.VarsList()}};
+                {"box", evaluates ? BoxAnswer(calc.LastErrorBox()) : Answer(nullptr)}};
+  if (with_vars) answer["vars"] = calc.VarsList();
+  return answer;
 }
 
 Request ParseRequest(std::string_view line) {
@@ -212,9 +226,10 @@ Answer Serve(Calculator& calc, std::string_view line) {
   try {
     const Request request = ParseRequest(line);
     const Op& op = FindOp(RequireString(request, "op"));
+    const bool with_vars = !op.evaluates || WithVars(request);
     Answer answer;
     const auto failure = CatchFailure([&] { answer = op.handle(calc, request); });
-    if (failure) return FailedAnswer(calc, *failure, op.evaluates);
+    if (failure) return FailedAnswer(calc, *failure, op.evaluates, with_vars);
     return answer;
   } catch (const BadRequest& bad) {
     return Answer{{"bad_request", bad.reason}};

@@ -1,7 +1,8 @@
 // The JSON Lines protocol: one request object per line, one answer object per line.
 //
 // Requests: eval, get, clear, set, state, new, load, save, resize, about (see
-// HandleJsonLine). A line that is not a request answers {"bad_request":REASON} and leaves
+// HandleJsonLine). An eval answer carries the variable listing unless the request says
+// "vars": false. A line that is not a request answers {"bad_request":REASON} and leaves
 // the instance untouched; a call that fails answers {"failed":KIND,...} and the instance
 // goes on.
 #pragma once

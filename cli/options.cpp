@@ -69,7 +69,9 @@ Modes:
 
 Options:
   --json            speak the JSON Lines protocol (ops: eval, get, clear, set,
-                    state, new, load, save, resize, about)
+                    state, new, load, save, resize, about); an eval answer,
+                    failed ones too, carries the whole variable listing (up to
+                    about 130 KB) unless the request says "vars":false
   --no-error-box    do not show error boxes (ErrorShowEnabled false)
   --caption TEXT    the caption of the error box (ErrorWindowCaption); a blank
                     caption becomes the control's caption for blank ones

@@ -208,6 +208,33 @@ TEST(Json, ConversationOverEveryOp) {
   EXPECT_EQ(answers, expected);
 }
 
+TEST(Json, VarsFalseLeavesTheListingOut) {
+  const std::string long_name(40000, 'a');  // beyond the bound of the name list: a failed call
+  const std::string requests =
+      "{\"op\":\"eval\",\"exp\":\"x=2\",\"vars\":false}\n"
+      "{\"op\":\"eval\",\"exp\":\"x*3\",\"vars\":true}\n"
+      "{\"op\":\"eval\",\"exp\":\"" + long_name + "\",\"vars\":false}\n"
+      "{\"op\":\"eval\",\"exp\":\"" + long_name + "\"}\n"
+      "{\"op\":\"eval\",\"exp\":\"y=1\",\"vars\":\"no\"}\n"
+      "{\"op\":\"get\",\"name\":\"y\"}\n";
+  const ProcessResult r = RunCli({"--json"}, requests);
+  std::vector<json> answers;
+  for (std::size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    answers.push_back(json::parse(r.out.substr(start, end - start)));
+  }
+  ASSERT_EQ(answers.size(), 6u) << r.out.substr(0, 500);
+  const std::string x2 = "x\t=\t2\r\n";
+  EXPECT_EQ(answers[0], (json{{"result", "2"}, {"exp", "x=2"}, {"numerical", 2},
+                              {"error_captured", false}, {"error_number", -1}, {"box", nullptr}}));
+  EXPECT_EQ(answers[1]["vars"], x2);
+  EXPECT_EQ(answers[2]["failed"], "overflow");
+  EXPECT_FALSE(answers[2].contains("vars")) << answers[2].dump().substr(0, 300);
+  EXPECT_EQ(answers[3]["vars"], x2) << "the default answer stays as it was";
+  EXPECT_EQ(answers[4], (json{{"bad_request", "field vars must be a Boolean"}}));
+  EXPECT_EQ(answers[5], (json{{"value", ""}})) << "a bad request evaluates nothing";
+}
+
 TEST(Json, EachAnswerArrivesBeforeTheNextRequest) {
   CliConversation cli({"--json"});
   cli.Send("{\"op\":\"eval\",\"exp\":\"n=41\"}\n");
