@@ -114,7 +114,10 @@ Prompt commands:
   :clear       remove every variable
   :about       the about box
   :help        the prompt commands
-  :quit        leave (end of input leaves too)
+  :quit, :q    leave (end of input leaves too)
+
+At the prompt, quit, exit, help and clear alone are variable names, evaluated
+as any other; a hint line names the command that was perhaps meant.
 
 Exit status:
   0  every evaluation succeeded (the prompt and --json: the run did not fail)

@@ -1,7 +1,9 @@
 // The prompt: a line starting with ":" is a command, any other non-empty line an expression.
 #include "cli/repl.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <string>
 
 #include "cli/exit_status.hpp"
@@ -24,6 +26,21 @@ constexpr std::array COMMAND_NAMES = {
     CommandName{":vars", Command::Vars},   CommandName{":get", Command::Get},
     CommandName{":clear", Command::Clear}, CommandName{":about", Command::About},
     CommandName{":help", Command::Help},   CommandName{":quit", Command::Quit},
+    CommandName{":q", Command::Quit},
+};
+
+// Words a person may type for a command: to the language they are variable names, and
+// they are evaluated as such, but the prompt says which command was perhaps meant.
+struct CommandWord {
+  std::string_view word;
+  std::string_view hint;  // what the command does, led by its name
+};
+
+constexpr std::array COMMAND_WORDS = {
+    CommandWord{"quit", ":quit leaves"},
+    CommandWord{"exit", ":quit leaves"},
+    CommandWord{"help", ":help lists the commands"},
+    CommandWord{"clear", ":clear removes every variable"},
 };
 
 constexpr char COMMAND_MARK = ':';
@@ -35,7 +52,7 @@ constexpr std::string_view PROMPT_HELP = R"(Type an expression to evaluate it; v
   :clear       remove every variable
   :about       the about box
   :help        this text
-  :quit        leave (end of input leaves too)
+  :quit, :q    leave (end of input leaves too)
 )";
 
 std::string_view TrimSpaces(std::string_view text) {
@@ -43,6 +60,20 @@ std::string_view TrimSpaces(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const std::size_t last = text.find_last_not_of(SPACES);
   return text.substr(first, last - first + 1);
+}
+
+// Names ignore case in the language, and so does this.
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+const CommandWord* FindCommandWord(std::string_view text) {
+  for (const CommandWord& entry : COMMAND_WORDS) {
+    if (EqualIgnoringCase(entry.word, text)) return &entry;
+  }
+  return nullptr;
 }
 
 const CommandName* FindCommand(std::string_view word) {
@@ -126,6 +157,9 @@ int RunRepl(LineSource& lines, Calculator& calc, Console& console) {
       if (!RunCommand(text, calc, console)) return EXIT_ALL_EVALUATED;
     } else {
       EvaluateAndReport(calc, line, {}, console);
+      if (const CommandWord* word = FindCommandWord(text)) {
+        console.Note(std::string{word->hint} + "; " + std::string{text} + " is a variable here");
+      }
     }
     if (console.OutputFailed()) return EXIT_RUN_FAILED;
   }

@@ -285,6 +285,15 @@ TEST(Prompt, BytesThatAreNotUtf8AreRefusedAsElsewhere) {
   EXPECT_NE(screen.find("2+2\r\n4\r\n"), std::string::npos) << screen;
 }
 
+TEST(Prompt, QuitAloneIsAVariableWithAHintAndColonQLeaves) {
+  const ProcessResult r = RunCliAtPrompt({"quit", ":q", "1+1"}, "> ");
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_NE(r.out.find("quit\r\n0\r\n:quit leaves; quit is a variable here\r\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("1+1"), std::string::npos) << ":q left before the next line: " << r.out;
+}
+
 TEST(Options, HelpVersionAndMistakes) {
   const ProcessResult help = RunCli({"--help"});
   EXPECT_EQ(help.exit_status, 0);
