@@ -5,12 +5,15 @@
 
 #include "cli/ending_signals.hpp"
 #include "cli/line_mode.hpp"
+#include "cli/prompt_interrupts.hpp"
 
 #ifdef VANDRELCALC_HAVE_LIBEDIT
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
 #include <editline/readline.h>
 
 #include "cli/terminal_characters.hpp"
@@ -56,10 +59,16 @@ class EditLineSource : public LineSource {
 
   bool ReadLine(std::string& line) override {
     if (EndingSignal() != 0) return false;
+    // Ctrl-C during the evaluation before: the keys typed ahead meanwhile go with it.
+    if (TakePromptInterrupt()) ::tcflush(STDIN_FILENO, TCIFLUSH);
     char* read = readline(prompt_.c_str());
     if (read == nullptr) return false;
     line.assign(read);
     std::free(read);
+    if (TakeAbandonedLine()) {
+      line.clear();  // asks for nothing, and is no history
+      return true;
+    }
     if (!line.empty()) add_history(line.c_str());  // raw bytes as their stand-ins
     RestoreRawBytes(line);
     return true;
@@ -72,10 +81,14 @@ class EditLineSource : public LineSource {
 }  // namespace
 
 std::unique_ptr<LineSource> MakeTerminalLineSource(std::string_view prompt) {
+  CatchPromptInterrupts();
   return std::make_unique<EditLineSource>(prompt);
 }
 #else
+// Plain input reads in the terminal's own line mode, where Ctrl-C already drops the line
+// typed so far; the handler keeps the process and its variables.
 std::unique_ptr<LineSource> MakeTerminalLineSource(std::string_view prompt) {
+  CatchPromptInterrupts();
   return std::make_unique<StreamLineSource>(std::cin, std::cout, prompt);
 }
 #endif

@@ -98,7 +98,8 @@ and --form apply to the --json instance too.
 
 The form file:
   It is saved at exit and also when SIGTERM, SIGHUP, SIGPIPE or SIGINT end
-  the run; the run then still ends by that signal. Keys other than the two
+  the run (Ctrl-C at the prompt does not end it); the run then still ends by
+  that signal. Keys other than the two
   settings are kept. A value the instance does not read back as written
   ("yes" for a Boolean) gets a note, and the file is left as it is unless the
   settings change. Settings that would not fit the 65536 bytes a form file may
@@ -117,7 +118,9 @@ Prompt commands:
   :quit, :q    leave (end of input leaves too)
 
 At the prompt, quit, exit, help and clear alone are variable names, evaluated
-as any other; a hint line names the command that was perhaps meant.
+as any other; a hint line names the command that was perhaps meant. Ctrl-C
+abandons the line being typed and the prompt goes on, variables kept; during
+an evaluation it does the same once the evaluation is done.
 
 Exit status:
   0  every evaluation succeeded (the prompt and --json: the run did not fail)

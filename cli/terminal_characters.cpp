@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <deque>
 #include <string_view>
+#include <utility>
 
 #include "cli/ending_signals.hpp"
+#include "cli/prompt_interrupts.hpp"
 #include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc::cli {
@@ -21,7 +23,12 @@ std::deque<unsigned char>& PendingBytes() {
   return pending;
 }
 
-// The next byte, or -1 at the end of input or on a read error.
+constexpr int END_OF_INPUT = -1;
+constexpr int INTERRUPTED = -2;  // Ctrl-C came while waiting for the byte
+
+bool line_abandoned = false;
+
+// The next byte, END_OF_INPUT at the end of input or on a read error, or INTERRUPTED.
 int NextByte(int fd) {
   auto& pending = PendingBytes();
   if (!pending.empty()) {
@@ -33,8 +40,11 @@ int NextByte(int fd) {
   while (true) {
     const ssize_t n = ::read(fd, &byte, 1);
     if (n == 1) return byte;
-    if (n < 0 && errno == EINTR && EndingSignal() == 0) continue;
-    return -1;
+    if (n < 0 && errno == EINTR && EndingSignal() == 0) {
+      if (TakePromptInterrupt()) return INTERRUPTED;
+      continue;
+    }
+    return END_OF_INPUT;
   }
 }
 
@@ -63,6 +73,13 @@ char32_t DecodeValid(std::string_view sequence) {
 int ReadTerminalCharacter(std::FILE* stream) {
   const int fd = stream != nullptr ? ::fileno(stream) : STDIN_FILENO;
   const int lead = NextByte(fd);
+  if (lead == INTERRUPTED) {
+    // Enter ends the line for libedit, which leaves it on the screen as typed; the line
+    // itself is dropped (see TakeAbandonedLine).
+    line_abandoned = true;
+    PendingBytes().clear();
+    return '\n';
+  }
   if (lead < 0) return -1;
   const std::size_t length = SequenceLength(static_cast<unsigned char>(lead));
   if (length == 1) return lead;
@@ -71,6 +88,7 @@ int ReadTerminalCharacter(std::FILE* stream) {
   std::string sequence(1, static_cast<char>(lead));
   while (sequence.size() < length) {
     const int next = NextByte(fd);
+    if (next == INTERRUPTED) line_abandoned = true;  // the cut character goes with the line
     if (next < 0) break;
     if (!IsContinuation(next)) {
       PendingBytes().push_back(static_cast<unsigned char>(next));  // starts the next character
@@ -89,6 +107,8 @@ int ReadTerminalCharacter(std::FILE* stream) {
   }
   return RAW_BYTE_BASE + lead;
 }
+
+bool TakeAbandonedLine() { return std::exchange(line_abandoned, false); }
 
 void RestoreRawBytes(std::string& line) {
   // RAW_BYTE_BASE + byte in UTF-8: F4 8F, then BC to BF, then a continuation byte.

@@ -14,8 +14,12 @@ inline constexpr int RAW_BYTE_BASE = 0x10FF00;
 
 // A getc function for libedit: the next character from stream's descriptor as a code
 // point, a raw byte as RAW_BYTE_BASE + byte, or -1 at the end of input, on a read error or
-// once an ending signal has come.
+// once an ending signal has come. Ctrl-C while it waits gives Enter, and the line it ends
+// is abandoned.
 int ReadTerminalCharacter(std::FILE* stream);
+
+// Whether Ctrl-C abandoned the line that libedit has just given back; resets.
+bool TakeAbandonedLine();
 
 // Puts the raw bytes back in a line that libedit gave (UTF-8): each character that stands
 // for one becomes that byte.

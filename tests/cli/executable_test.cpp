@@ -17,6 +17,7 @@ namespace {
 using nlohmann::json;
 using testing::CliConversation;
 using testing::ProcessResult;
+using testing::PromptConversation;
 using testing::RunCli;
 using testing::RunCliAtPrompt;
 using testing::Streams;
@@ -292,6 +293,27 @@ TEST(Prompt, QuitAloneIsAVariableWithAHintAndColonQLeaves) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("1+1"), std::string::npos) << ":q left before the next line: " << r.out;
+}
+
+TEST(Prompt, CtrlCAbandonsTheLineAndTheVariablesStay) {
+  PromptConversation prompt({});
+  ASSERT_TRUE(prompt.WaitFor("> "));
+  prompt.Type("x=5\n");
+  ASSERT_TRUE(prompt.WaitFor("5\r\n> "));
+  prompt.Type("x*1000");
+  ASSERT_TRUE(prompt.WaitFor("x*1000"));
+  prompt.Type("\x03");  // the terminal sends SIGINT
+  ASSERT_TRUE(prompt.WaitFor("> "));
+  if (VANDRELCALC_CLI_LINE_EDITING) {
+    prompt.Type("\x1b[A\n");  // up: the line before the abandoned one, which is no history
+    ASSERT_TRUE(prompt.WaitFor("x=5\r\n5\r\n> "));
+  }
+  prompt.Type(":get x\n");
+  ASSERT_TRUE(prompt.WaitFor(":get x\r\n5\r\n> "));
+  prompt.Type(":quit\n");
+  const ProcessResult r = prompt.Finish();
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out.find("5000"), std::string::npos) << "x*1000 was not evaluated: " << r.out;
 }
 
 TEST(Options, HelpVersionAndMistakes) {
