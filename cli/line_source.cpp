@@ -11,6 +11,8 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <string.h>
+#include <utility>
 #include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
@@ -45,15 +47,58 @@ void UseUtf8CharacterLocale() {
   }
 }
 
+// libedit calls plain functions: the completer of the source that reads, and the matches
+// it gave for the word that Tab completes.
+LineSource::Completer active_completer;
+std::vector<std::string> offered;
+
+char* NextOffered(const char*, int state) {
+  static std::size_t next = 0;
+  if (state == 0) next = 0;
+  if (next >= offered.size()) return nullptr;
+  return ::strdup(offered[next++].c_str());  // libedit frees it
+}
+
+// The bytes of the first characters of a UTF-8 line: libedit counts characters.
+std::size_t BytesOfCharacters(std::string_view line, int characters) {
+  std::size_t at = 0;
+  for (int seen = 0; at < line.size(); ++at) {
+    const bool starts_character = (static_cast<unsigned char>(line[at]) & 0xC0) != 0x80;
+    if (starts_character && seen++ == characters) break;
+  }
+  return at;
+}
+
+char** AttemptCompletion(const char* text, int start, int) {
+  rl_attempted_completion_over = 1;  // nothing else: no file names
+  if (!active_completer) return nullptr;
+  const std::string_view line{rl_line_buffer != nullptr ? rl_line_buffer : ""};
+  offered = active_completer(line.substr(0, BytesOfCharacters(line, start)), text);
+  if (offered.empty()) return nullptr;
+  // A command is followed by its argument; a name by whatever comes next.
+  rl_completion_append_character = text[0] == ':' ? ' ' : '\0';
+  return rl_completion_matches(text, NextOffered);
+}
+
+// Words end at spaces and operators; ":" belongs to the command it starts, and "'" starts
+// a comment.
+constexpr const char* WORD_BREAKS = " \t\n+-*/\\%^=<>,()&|!~'";
+
 class EditLineSource : public LineSource {
  public:
   explicit EditLineSource(std::string_view prompt) : prompt_(prompt) {
     UseUtf8CharacterLocale();
     rl_getc_function = ReadTerminalCharacter;  // libedit would drop bytes that are not UTF-8
     rl_catch_signals = 0;  // the host's own handlers stay (see ending_signals.hpp)
+    rl_attempted_completion_function = AttemptCompletion;
+    rl_basic_word_break_characters = WORD_BREAKS;
+    rl_completer_word_break_characters = const_cast<char*>(WORD_BREAKS);
     using_history();
   }
-  ~EditLineSource() override { clear_history(); }
+  ~EditLineSource() override {
+    clear_history();
+    active_completer = nullptr;
+  }
   EditLineSource(const EditLineSource&) = delete;
   EditLineSource& operator=(const EditLineSource&) = delete;
 
@@ -73,6 +118,8 @@ class EditLineSource : public LineSource {
     RestoreRawBytes(line);
     return true;
   }
+
+  void SetCompleter(Completer completer) override { active_completer = std::move(completer); }
 
  private:
   std::string prompt_;

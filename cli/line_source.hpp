@@ -1,19 +1,27 @@
 // LineSource: where the prompt reads its lines, with line editing when libedit is built in.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vandrelcalc::cli {
 
 class LineSource {
  public:
+  // The words that complete word, typed at the end of line_before (see completion.hpp).
+  using Completer =
+      std::function<std::vector<std::string>(std::string_view line_before, std::string_view word)>;
+
   virtual ~LineSource() = default;
   // Shows the prompt and reads one line without its line end; false at the end of input.
   virtual bool ReadLine(std::string& line) = 0;
+  // What Tab offers, where the source edits lines; plain input has no Tab to offer it at.
+  virtual void SetCompleter(Completer) {}
 };
 
 // Plain input: the prompt written to out, the line read with std::getline.

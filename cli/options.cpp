@@ -121,6 +121,8 @@ At the prompt, quit, exit, help and clear alone are variable names, evaluated
 as any other; a hint line names the command that was perhaps meant. Ctrl-C
 abandons the line being typed and the prompt goes on, variables kept; during
 an evaluation it does the same once the evaluation is done.
+Tab completes the function names (aliases too), the variables of the
+instance, the commands, and the variable after :get.
 
 Exit status:
   0  every evaluation succeeded (the prompt and --json: the run did not fail)

@@ -5,7 +5,9 @@
 #include <array>
 #include <cctype>
 #include <string>
+#include <vector>
 
+#include "cli/completion.hpp"
 #include "cli/exit_status.hpp"
 #include "cli/failed_call.hpp"
 #include "cli/line_mode.hpp"
@@ -145,9 +147,21 @@ bool RunCommand(std::string_view line, Calculator& calc, Console& console) {
   return go_on;
 }
 
+std::vector<std::string_view> CommandWordsForCompletion() {
+  std::vector<std::string_view> words;
+  for (const CommandName& entry : COMMAND_NAMES) words.push_back(entry.name);
+  return words;
+}
+
 }  // namespace
 
 int RunRepl(LineSource& lines, Calculator& calc, Console& console) {
+  lines.SetCompleter([&calc, commands = CommandWordsForCompletion()](std::string_view line_before,
+                                                                     std::string_view word) {
+    std::vector<std::string> variables;
+    static_cast<void>(CatchFailure([&] { variables = VariableNames(calc.VarsList()); }));
+    return Completions(line_before, word, commands, variables);
+  });
   console.Text(VersionText() + ": type an expression, :help for the commands, :quit to leave\n");
   std::string line;
   while (lines.ReadLine(line)) {

@@ -316,6 +316,25 @@ TEST(Prompt, CtrlCAbandonsTheLineAndTheVariablesStay) {
   EXPECT_EQ(r.out.find("5000"), std::string::npos) << "x*1000 was not evaluated: " << r.out;
 }
 
+TEST(Prompt, TabCompletesVariablesFunctionsAndCommands) {
+  if (!VANDRELCALC_CLI_LINE_EDITING) GTEST_SKIP() << "plain input has no Tab completion";
+  PromptConversation prompt({});
+  ASSERT_TRUE(prompt.WaitFor("> "));
+  prompt.Type("width_of_box=3\n");
+  ASSERT_TRUE(prompt.WaitFor("3\r\n> "));
+  prompt.Type("wid\t*2\n");  // a variable of the instance
+  EXPECT_TRUE(prompt.WaitFor("width_of_box*2\r\n6\r\n> "));
+  prompt.Type("FACTO\t(5)\n");  // an alias, its case ignored as the language ignores it
+  EXPECT_TRUE(prompt.WaitFor("factorial(5)\r\n120\r\n> "));
+  prompt.Type("中文+arcse\t(2)\n");  // after other characters
+  EXPECT_TRUE(prompt.WaitFor("中文+arcsec(2)\r\n"));
+  prompt.Type(":ge\twi\t\n");  // a command, then the variable it takes
+  EXPECT_TRUE(prompt.WaitFor(":get width_of_box\r\n3\r\n> "));
+  prompt.Type(":qu\t\n");
+  const ProcessResult r = prompt.Finish();
+  EXPECT_EQ(r.exit_status, 0) << r.out;
+}
+
 TEST(Options, HelpVersionAndMistakes) {
   const ProcessResult help = RunCli({"--help"});
   EXPECT_EQ(help.exit_status, 0);
