@@ -2,6 +2,8 @@
 #include "cli/line_source.hpp"
 
 #include <iostream>
+#include <optional>
+#include <utility>
 
 #include "cli/ending_signals.hpp"
 #include "cli/line_mode.hpp"
@@ -18,6 +20,7 @@
 #include <unistd.h>
 #include <editline/readline.h>
 
+#include "cli/history_file.hpp"
 #include "cli/terminal_characters.hpp"
 #endif
 
@@ -86,7 +89,8 @@ constexpr const char* WORD_BREAKS = " \t\n+-*/\\%^=<>,()&|!~'";
 
 class EditLineSource : public LineSource {
  public:
-  explicit EditLineSource(std::string_view prompt) : prompt_(prompt) {
+  EditLineSource(std::string_view prompt, std::optional<std::string> history)
+      : prompt_(prompt), history_(std::move(history)) {
     UseUtf8CharacterLocale();
     rl_getc_function = ReadTerminalCharacter;  // libedit would drop bytes that are not UTF-8
     rl_catch_signals = 0;  // the host's own handlers stay (see ending_signals.hpp)
@@ -94,8 +98,11 @@ class EditLineSource : public LineSource {
     rl_basic_word_break_characters = WORD_BREAKS;
     rl_completer_word_break_characters = const_cast<char*>(WORD_BREAKS);
     using_history();
+    stifle_history(HISTORY_LINES);
+    if (history_) static_cast<void>(read_history(history_->c_str()));  // none yet: a first run
   }
   ~EditLineSource() override {
+    SaveHistory();
     clear_history();
     active_completer = nullptr;
   }
@@ -122,19 +129,30 @@ class EditLineSource : public LineSource {
   void SetCompleter(Completer completer) override { active_completer = std::move(completer); }
 
  private:
+  void SaveHistory() const {
+    if (!history_) return;
+    if (!PrepareHistoryFile(*history_) || write_history(history_->c_str()) != 0) {
+      std::cerr << "vandrelcalc: the history could not be saved in " << *history_ << '\n';
+    }
+  }
+
   std::string prompt_;
+  std::optional<std::string> history_;
 };
 
 }  // namespace
 
-std::unique_ptr<LineSource> MakeTerminalLineSource(std::string_view prompt) {
+std::unique_ptr<LineSource> MakeTerminalLineSource(std::string_view prompt,
+                                                   std::optional<std::string> history) {
+  CatchEndingSignals();  // the prompt ends as at :quit, its history saved
   CatchPromptInterrupts();
-  return std::make_unique<EditLineSource>(prompt);
+  return std::make_unique<EditLineSource>(prompt, std::move(history));
 }
 #else
 // Plain input reads in the terminal's own line mode, where Ctrl-C already drops the line
 // typed so far; the handler keeps the process and its variables.
-std::unique_ptr<LineSource> MakeTerminalLineSource(std::string_view prompt) {
+std::unique_ptr<LineSource> MakeTerminalLineSource(std::string_view prompt,
+                                                   std::optional<std::string>) {
   CatchPromptInterrupts();
   return std::make_unique<StreamLineSource>(std::cin, std::cout, prompt);
 }

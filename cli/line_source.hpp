@@ -4,6 +4,7 @@
 #include <functional>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -37,7 +38,9 @@ class StreamLineSource : public LineSource {
 };
 
 // The terminal's source: libedit's line editing and history when the build found libedit,
-// plain input otherwise.
-std::unique_ptr<LineSource> MakeTerminalLineSource(std::string_view prompt);
+// plain input otherwise. The history is read from the file history names, when there is
+// one, and written back to it when the source is done.
+std::unique_ptr<LineSource> MakeTerminalLineSource(std::string_view prompt,
+                                                   std::optional<std::string> history);
 
 }  // namespace vandrelcalc::cli

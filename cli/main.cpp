@@ -13,6 +13,7 @@
 #include "cli/descriptor_output.hpp"
 #include "cli/ending_signals.hpp"
 #include "cli/exit_status.hpp"
+#include "cli/history_file.hpp"
 #include "cli/input_lines.hpp"
 #include "cli/json_protocol.hpp"
 #include "cli/kept_form.hpp"
@@ -46,7 +47,7 @@ int RunMode(const vandrelcalc::cli::Options& options, vandrelcalc::cli::Calculat
     return RunArgumentMode(options.expressions, calc, console);
   }
   if (isatty(STDIN_FILENO) == 1) {
-    const auto lines = MakeTerminalLineSource(PROMPT);
+    const auto lines = MakeTerminalLineSource(PROMPT, HistoryFilePath(options.history));
     return RunRepl(*lines, calc, console);
   }
   return RunLineMode(input, calc, console);

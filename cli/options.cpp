@@ -12,7 +12,7 @@
 namespace vandrelcalc::cli {
 namespace {
 
-enum class Flag { Help, Version, Json, NoErrorBox, Caption, Form };
+enum class Flag { Help, Version, Json, NoErrorBox, NoHistory, Caption, Form };
 
 struct FlagName {
   std::string_view name;
@@ -23,7 +23,7 @@ constexpr std::array FLAG_NAMES = {
     FlagName{"--help", Flag::Help},      FlagName{"-h", Flag::Help},
     FlagName{"--version", Flag::Version}, FlagName{"--json", Flag::Json},
     FlagName{"--no-error-box", Flag::NoErrorBox}, FlagName{"--caption", Flag::Caption},
-    FlagName{"--form", Flag::Form},
+    FlagName{"--form", Flag::Form},      FlagName{"--no-history", Flag::NoHistory},
 };
 
 constexpr std::string_view CAPTION_EQUALS = "--caption=";
@@ -79,6 +79,8 @@ Options:
                     in FILE, a small JSON object: loaded at start when FILE
                     exists (else the settings of a new instance), saved at exit,
                     --no-error-box and --caption included (see "The form file")
+  --no-history      at the prompt, neither read nor save the history (as
+                    VANDRELCALC_HISTORY=off does)
   -h, --help        show this help and exit
   --version         show the version and exit
   --                end of options: every later argument is an expression
@@ -120,9 +122,11 @@ Prompt commands:
 At the prompt, quit, exit, help and clear alone are variable names, evaluated
 as any other; a hint line names the command that was perhaps meant. Ctrl-C
 abandons the line being typed and the prompt goes on, variables kept; during
-an evaluation it does the same once the evaluation is done.
-Tab completes the function names (aliases too), the variables of the
-instance, the commands, and the variable after :get.
+an evaluation it does the same once the evaluation is done. Tab completes the
+function names (aliases too), the variables of the instance, the commands,
+and the variable after :get. The history (the last 1000 lines typed) is kept
+from one run to the next in $XDG_STATE_HOME/vandrelcalc/history, else in
+~/.local/state/vandrelcalc/history; only the prompt reads or writes it.
 
 Exit status:
   0  every evaluation succeeded (the prompt and --json: the run did not fail)
@@ -173,6 +177,7 @@ ParsedArguments ParseArguments(std::span<const char* const> arguments) {
       case Flag::Version: options.version = true; break;
       case Flag::Json: options.json = true; break;
       case Flag::NoErrorBox: options.show_error_box = false; break;
+      case Flag::NoHistory: options.history = false; break;
       case Flag::Caption:
         if (i + 1 == arguments.size()) {
           parsed.error = "--caption needs a text";

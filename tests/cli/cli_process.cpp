@@ -56,9 +56,15 @@ enum class ChildSignals {
 };
 
 int Spawn(const std::vector<std::string>& args, int in, int out, int err,
-          ChildSignals signals = ChildSignals::AsThisProcess) {
+          ChildSignals signals = ChildSignals::AsThisProcess,
+          const std::vector<std::string>& environment = {}) {
   std::vector<std::string> storage = WithProgram(args);
   std::vector<char*> argv = ArgumentVector(storage);
+  std::vector<std::string> added = environment;
+  std::vector<char*> envp;
+  for (std::string& entry : added) envp.push_back(entry.data());  // found first: they win
+  for (char** entry = environ; *entry != nullptr; ++entry) envp.push_back(*entry);
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
@@ -73,7 +79,7 @@ int Spawn(const std::vector<std::string>& args, int in, int out, int err,
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   }
   pid_t pid = -1;
-  const int failed = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  const int failed = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) {
@@ -141,7 +147,8 @@ ProcessResult RunWith(const std::vector<std::string>& args, std::string_view inp
   const int out_fd =
       surroundings.output_file ? OpenFile(*surroundings.output_file, O_WRONLY) : out.write;
   if (surroundings.output_closed) CloseFd(out.read);
-  const int pid = Spawn(args, in_fd, out_fd, err.write);
+  const int pid =
+      Spawn(args, in_fd, out_fd, err.write, ChildSignals::AsThisProcess, surroundings.environment);
   if (surroundings.address_space_bytes) {
     // The child waits for its input, which has not been written yet: the limit is in place
     // before it needs memory for any of it.
@@ -273,6 +280,7 @@ ProcessResult RunCliAtPrompt(const std::vector<std::string>& lines, std::string_
   if (pid == 0) {
     setenv("TERM", "dumb", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("VANDRELCALC_HISTORY", "off", 1);  // the history of the person running the tests stays
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -313,6 +321,7 @@ PromptConversation::PromptConversation(const std::vector<std::string>& args,
     signal(SIGPIPE, SIG_DFL);
     setenv("TERM", "dumb", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("VANDRELCALC_HISTORY", "off", 1);  // unless environment turns it on
     for (std::string& setting : settings) putenv(setting.data());
     execv(argv[0], argv.data());
     _exit(127);

@@ -30,6 +30,7 @@ struct Surroundings {
   std::optional<std::string> output_file = std::nullopt;  // standard output written here (/dev/full)
   bool output_closed = false;  // standard output a pipe that nobody reads: writes fail (EPIPE)
   std::optional<std::size_t> address_space_bytes = std::nullopt;  // as `ulimit -v` limits it
+  std::vector<std::string> environment = {};  // NAME=VALUE entries added to this process's
 };
 
 // RunCli in the given surroundings; out holds nothing when standard output is not the pipe.
@@ -65,7 +66,8 @@ class CliConversation {
 // for what the terminal shows, so that keys arrive when the prompt is there for them.
 class PromptConversation {
  public:
-  // environment: NAME=VALUE entries set for the child, besides TERM=dumb and LC_ALL.
+  // environment: NAME=VALUE entries set for the child, after TERM=dumb, LC_ALL=C.UTF-8
+  // and VANDRELCALC_HISTORY=off (so that a test's lines stay out of the user's history).
   explicit PromptConversation(const std::vector<std::string>& args,
                               const std::vector<std::string>& environment = {});
   ~PromptConversation();
