@@ -23,10 +23,11 @@ constexpr std::string_view JSON_SPACES = " \t\r\n";
 constexpr std::string_view NOT_AVAILABLE = "not available";
 constexpr std::string_view PROPERTY_ERROR_SHOW_ENABLED = "ErrorShowEnabled";
 constexpr std::string_view PROPERTY_ERROR_WINDOW_CAPTION = "ErrorWindowCaption";
+// The answer to a line too large to hold in memory, which never reaches the parser.
+constexpr std::string_view LINE_TOO_LARGE = R"({"bad_request":"line too large"})";
 // Written when no answer could be made (memory exhausted while building it, say); every
 // text comes from valid UTF-8, so encoding cannot fail. A last guard that keeps the
 // one-answer-per-line promise.
-constexpr std::string_view LINE_TOO_LARGE = R"({"bad_request":"line too large"})";
 constexpr std::string_view NO_ANSWER =
     R"({"failed":"invalid","reason":"the answer could not be made"})";
 

@@ -18,7 +18,9 @@ constexpr std::string_view NO_RESULT = "Error";
 constexpr std::string_view BLANKS = " \t";
 
 // Empty, or spaces and TABs only: asks for nothing, as Enter alone at the prompt does.
-bool IsBlank(std::string_view text) { return text.find_first_not_of(BLANKS) == std::string_view::npos; }
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(BLANKS) == std::string_view::npos;
+}
 
 // Blank texts answer an empty line and count as no error; the rest is evaluated.
 bool AnswerText(Calculator& calc, std::string_view text, TextOrigin origin, Console& console) {
@@ -97,7 +99,8 @@ int RunLineMode(InputLines& in, Calculator& calc, Console& console) {
     ++number;
     const TextOrigin origin{"line", number};
     if (got == InputLines::Got::TooLarge) {
-      console.Note(NotePrefix(origin) + "the line is too large to hold in memory; it was not evaluated");
+      console.Note(NotePrefix(origin) +
+                   "the line is too large to hold in memory; it was not evaluated");
       console.Result(NO_RESULT);
       any_error = true;
       if (console.OutputFailed()) return EXIT_RUN_FAILED;

@@ -61,7 +61,9 @@ bool IsContinuation(int byte) { return byte >= 0x80 && byte <= 0xBF; }
 
 char32_t DecodeValid(std::string_view sequence) {
   const auto lead = static_cast<unsigned char>(sequence[0]);
-  char32_t code = sequence.size() == 2 ? lead & 0x1F : sequence.size() == 3 ? lead & 0x0F : lead & 0x07;
+  // The lead byte's own bits: 5 of a two-byte sequence, 4 of three, 3 of four.
+  const unsigned lead_bits = sequence.size() == 2 ? 0x1F : sequence.size() == 3 ? 0x0F : 0x07;
+  char32_t code = lead & lead_bits;
   for (std::size_t i = 1; i < sequence.size(); ++i) {
     code = (code << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3F);
   }

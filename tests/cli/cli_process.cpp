@@ -143,7 +143,8 @@ ProcessResult RunWith(const std::vector<std::string>& args, std::string_view inp
   Pipe in = MakePipe();
   Pipe out = MakePipe();
   Pipe err = streams == Streams::Merged ? out : MakePipe();
-  const int in_fd = surroundings.input_file ? OpenFile(*surroundings.input_file, O_RDONLY) : in.read;
+  const int in_fd =
+      surroundings.input_file ? OpenFile(*surroundings.input_file, O_RDONLY) : in.read;
   const int out_fd =
       surroundings.output_file ? OpenFile(*surroundings.output_file, O_WRONLY) : out.write;
   if (surroundings.output_closed) CloseFd(out.read);
@@ -373,7 +374,9 @@ void PromptConversation::Signal(int signal) {
 
 ProcessResult PromptConversation::Finish() {
   const auto deadline = std::chrono::steady_clock::now() + RUN_TIMEOUT;
-  while (open_ && std::chrono::steady_clock::now() < deadline) Drain(std::chrono::milliseconds{100});
+  while (open_ && std::chrono::steady_clock::now() < deadline) {
+    Drain(std::chrono::milliseconds{100});
+  }
   if (open_) kill(pid_, SIGKILL);
   close(terminal_);
   const Ending ending = WaitForEnd(pid_);

@@ -27,10 +27,10 @@ ProcessResult RunCli(const std::vector<std::string>& args, std::string_view inpu
 struct Surroundings {
   std::optional<std::string> input_file = std::nullopt;   // standard input read from this file
   bool input_endless = false;  // the input written over and over, as `yes` does, until the end
-  std::optional<std::string> output_file = std::nullopt;  // standard output written here (/dev/full)
+  std::optional<std::string> output_file = std::nullopt;  // standard output: /dev/full, say
   bool output_closed = false;  // standard output a pipe that nobody reads: writes fail (EPIPE)
   std::optional<std::size_t> address_space_bytes = std::nullopt;  // as `ulimit -v` limits it
-  std::vector<std::string> environment = {};  // NAME=VALUE entries added to this process's
+  std::vector<std::string> environment = {};  // NAME=VALUE entries over this process's own
 };
 
 // RunCli in the given surroundings; out holds nothing when standard output is not the pipe.
