@@ -7,9 +7,11 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 #include <string_view>
 
 #include "cli/ending_signals.hpp"
+#include "cli/prompt_interrupts.hpp"
 
 namespace vandrelcalc::cli {
 namespace {
@@ -19,7 +21,8 @@ constexpr std::string_view BYTE_ORDER_MARK = "\xef\xbb\xbf";
 
 }  // namespace
 
-InputLines::InputLines(int fd) : fd_(fd), buffer_(READ_SIZE) {}
+InputLines::InputLines(int fd, bool prompt_interrupts)
+    : fd_(fd), prompt_interrupts_(prompt_interrupts), buffer_(READ_SIZE) {}
 
 bool InputLines::Fill() {
   if (at_end_ || error_ != 0) return false;
@@ -36,9 +39,15 @@ bool InputLines::Fill() {
       return false;
     }
     if (errno == EINTR) {
-      if (EndingSignal() == 0) continue;
-      at_end_ = true;  // the run is ending: what is not read yet is left unread
-      return false;
+      if (EndingSignal() != 0) {
+        at_end_ = true;  // the run is ending: what is not read yet is left unread
+        return false;
+      }
+      if (prompt_interrupts_ && TakePromptInterrupt()) {
+        interrupted_ = true;
+        return false;
+      }
+      continue;
     }
     error_ = errno;
     return false;
@@ -61,6 +70,7 @@ InputLines::Got InputLines::NextRaw(std::string& line) {
   bool any = false;  // any byte of this line seen, its line end included
   while (true) {
     if (start_ == end_ && !Fill()) {
+      if (std::exchange(interrupted_, false)) return Got::Interrupted;
       if (error_ != 0) return Got::Failed;
       if (!any) return Got::End;
       return too_large ? Got::TooLarge : Got::Line;  // the last line had no line end

@@ -18,9 +18,12 @@ class InputLines {
     TooLarge,  // a line that could not be held in memory; line is left empty
     End,       // the end of input, or an ending signal has come (see ending_signals.hpp)
     Failed,    // a read error: error() says which; nothing more is read
+    Interrupted,  // Ctrl-C at the prompt, when asked for: the line so far is dropped
   };
 
-  explicit InputLines(int fd);
+  // prompt_interrupts: a read that Ctrl-C interrupts answers Interrupted (see
+  // prompt_interrupts.hpp), for the prompt of plain input.
+  explicit InputLines(int fd, bool prompt_interrupts = false);
 
   // The next line. A UTF-8 byte-order mark at the very start of input is not part of it.
   Got Next(std::string& line);
@@ -33,6 +36,8 @@ class InputLines {
   bool Fill();
 
   int fd_;
+  bool prompt_interrupts_;
+  bool interrupted_ = false;  // Fill stopped for Ctrl-C
   std::vector<char> buffer_;
   std::size_t start_ = 0;  // the unread part of buffer_ is [start_, end_)
   std::size_t end_ = 0;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cli/ending_signals.hpp"
+#include "cli/input_lines.hpp"
 #include "cli/line_mode.hpp"
 #include "cli/prompt_interrupts.hpp"
 
@@ -13,9 +14,8 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <string.h>
-#include <utility>
 #include <langinfo.h>
+#include <string.h>
 #include <termios.h>
 #include <unistd.h>
 #include <editline/readline.h>
@@ -30,7 +30,6 @@ StreamLineSource::StreamLineSource(std::istream& in, std::ostream& out, std::str
     : in_(in), out_(out), prompt_(prompt) {}
 
 bool StreamLineSource::ReadLine(std::string& line) {
-  if (EndingSignal() != 0) return false;
   out_ << prompt_ << std::flush;
   if (!std::getline(in_, line)) return false;
   if (WithoutLineEnd(line).size() != line.size()) line.pop_back();
@@ -117,6 +116,7 @@ class EditLineSource : public LineSource {
     if (read == nullptr) return false;
     line.assign(read);
     std::free(read);
+    if (EndingSignal() != 0) return false;  // a line cut short by the signal is not evaluated
     if (TakeAbandonedLine()) {
       line.clear();  // asks for nothing, and is no history
       return true;
@@ -149,12 +149,43 @@ std::unique_ptr<LineSource> MakeTerminalLineSource(std::string_view prompt,
   return std::make_unique<EditLineSource>(prompt, std::move(history));
 }
 #else
-// Plain input reads in the terminal's own line mode, where Ctrl-C already drops the line
-// typed so far; the handler keeps the process and its variables.
+namespace {
+
+// Plain input in the terminal's own line mode, which drops the line typed so far at
+// Ctrl-C; the source then shows a fresh prompt.
+class PlainTerminalLineSource : public LineSource {
+ public:
+  explicit PlainTerminalLineSource(std::string_view prompt)
+      : input_(STDIN_FILENO, true), prompt_(prompt) {}
+
+  bool ReadLine(std::string& line) override {
+    while (EndingSignal() == 0) {
+      std::cout << prompt_ << std::flush;
+      switch (input_.Next(line)) {
+        case InputLines::Got::Line:
+          if (WithoutLineEnd(line).size() != line.size()) line.pop_back();
+          return EndingSignal() == 0;
+        case InputLines::Got::TooLarge: line.clear(); return true;
+        case InputLines::Got::Interrupted: std::cout << '\n'; break;
+        case InputLines::Got::End:
+        case InputLines::Got::Failed: return false;
+      }
+    }
+    return false;
+  }
+
+ private:
+  InputLines input_;
+  std::string prompt_;
+};
+
+}  // namespace
+
 std::unique_ptr<LineSource> MakeTerminalLineSource(std::string_view prompt,
                                                    std::optional<std::string>) {
+  CatchEndingSignals();  // the prompt ends as at :quit
   CatchPromptInterrupts();
-  return std::make_unique<StreamLineSource>(std::cin, std::cout, prompt);
+  return std::make_unique<PlainTerminalLineSource>(prompt);
 }
 #endif
 

@@ -25,7 +25,8 @@ class LineSource {
   virtual void SetCompleter(Completer) {}
 };
 
-// Plain input: the prompt written to out, the line read with std::getline.
+// Lines from streams: the prompt written to out, the line read with std::getline. The
+// in-process tests of the prompt read through it.
 class StreamLineSource : public LineSource {
  public:
   StreamLineSource(std::istream& in, std::ostream& out, std::string_view prompt);
@@ -38,7 +39,7 @@ class StreamLineSource : public LineSource {
 };
 
 // The terminal's source: libedit's line editing and history when the build found libedit,
-// plain input otherwise. The history is read from the file history names, when there is
+// plain input in the terminal's line mode otherwise. The history is read from the file history names, when there is
 // one, and written back to it when the source is done.
 std::unique_ptr<LineSource> MakeTerminalLineSource(std::string_view prompt,
                                                    std::optional<std::string> history);
