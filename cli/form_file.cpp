@@ -223,8 +223,8 @@ std::size_t WriteFormFile(const std::string& path, const PropertyStore& store) {
   }
   TemporaryFile temporary{target.string()};
   if (replacing) {
-    // The new file takes the old one's place: its owner and group too, which root may
-    // give it and anyone else already has.
+    // The new file takes the old one's place, its owner and group too. Only root can give
+    // a file away: anyone else whose file it is not is refused rather than made its owner.
     struct stat made {};
     if (::fstat(temporary.fd(), &made) != 0) FailWithErrno("the file cannot be written");
     if ((made.st_uid != existing.st_uid || made.st_gid != existing.st_gid) &&
