@@ -101,15 +101,15 @@ and --form apply to the --json instance too.
 The form file:
   It is saved at exit and also when SIGTERM, SIGHUP, SIGPIPE or SIGINT end
   the run (Ctrl-C at the prompt does not end it); the run then still ends by
-  that signal. Keys other than the two
-  settings are kept. A value the instance does not read back as written
-  ("yes" for a Boolean) gets a note, and the file is left as it is unless the
-  settings change. Settings that would not fit the 65536 bytes a form file may
-  hold, and a write-protected file (for root: one without any write
-  permission), are refused with exit status 2, the file left as it was. The
-  file is replaced by a rename and keeps its permissions, owner and group;
-  other hard links to it keep the old text (a note says so). A symbolic link
-  is written through to its target, which is created when it does not exist.
+  that signal. Keys other than the two settings are kept. A value the
+  instance does not read back as written ("yes" for a Boolean) gets a note,
+  and the file is left as it is unless the settings change. Settings that
+  would not fit the 65536 bytes a form file may hold, and a write-protected
+  file (for root: one without any write permission), are refused with exit
+  status 2, the file left as it was. The file is replaced by a rename and
+  keeps its permissions, owner and group; other hard links to it keep the old
+  text (a note says so). A symbolic link is written through to its target,
+  which is created when it does not exist.
 
 Prompt commands:
   :vars        list the variables
