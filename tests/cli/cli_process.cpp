@@ -35,6 +35,15 @@ void IgnoreBrokenPipes() {
   (void)ignored;
 }
 
+// In a forked child before exec: every signal with its default action and none blocked,
+// as an interactive shell starts a program, whatever the test runner set for itself.
+void DefaultSignalsInChild() {
+  for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 std::vector<char*> ArgumentVector(std::vector<std::string>& storage) {
   std::vector<char*> argv;
   for (std::string& argument : storage) argv.push_back(argument.data());
@@ -76,7 +85,10 @@ int Spawn(const std::vector<std::string>& args, int in, int out, int err,
     sigset_t defaults;
     sigfillset(&defaults);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   }
   pid_t pid = -1;
   const int failed = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
@@ -279,6 +291,7 @@ ProcessResult RunCliAtPrompt(const std::vector<std::string>& lines, std::string_
   const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
   if (pid < 0) Fail("forkpty");
   if (pid == 0) {
+    DefaultSignalsInChild();
     setenv("TERM", "dumb", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     setenv("VANDRELCALC_HISTORY", "off", 1);  // the history of the person running the tests stays
@@ -319,7 +332,7 @@ PromptConversation::PromptConversation(const std::vector<std::string>& args,
   const pid_t pid = forkpty(&terminal_, nullptr, nullptr, nullptr);
   if (pid < 0) Fail("forkpty");
   if (pid == 0) {
-    signal(SIGPIPE, SIG_DFL);
+    DefaultSignalsInChild();
     setenv("TERM", "dumb", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     setenv("VANDRELCALC_HISTORY", "off", 1);  // unless environment turns it on

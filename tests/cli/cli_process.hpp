@@ -37,7 +37,8 @@ struct Surroundings {
 ProcessResult RunCli(const std::vector<std::string>& args, std::string_view input,
                      const Surroundings& surroundings);
 
-// A running vandrelcalc that a test converses with, one line at a time.
+// A running vandrelcalc that a test converses with, one line at a time; it starts with
+// every signal at its default action, as a shell would start it.
 class CliConversation {
  public:
   explicit CliConversation(const std::vector<std::string>& args);
