@@ -59,6 +59,16 @@ std::size_t SequenceLength(unsigned char lead) {
 
 bool IsContinuation(int byte) { return byte >= 0x80 && byte <= 0xBF; }
 
+// Ctrl-C: the line is dropped (see TakeAbandonedLine), and Enter ends it for libedit,
+// which leaves it on the screen as typed, marked as the terminal marks it in line mode.
+int AbandonLine() {
+  line_abandoned = true;
+  PendingBytes().clear();
+  constexpr std::string_view MARK = "^C";
+  static_cast<void>(::write(STDOUT_FILENO, MARK.data(), MARK.size()));
+  return '\n';
+}
+
 char32_t DecodeValid(std::string_view sequence) {
   const auto lead = static_cast<unsigned char>(sequence[0]);
   // The lead byte's own bits: 5 of a two-byte sequence, 4 of three, 3 of four.
@@ -75,13 +85,7 @@ char32_t DecodeValid(std::string_view sequence) {
 int ReadTerminalCharacter(std::FILE* stream) {
   const int fd = stream != nullptr ? ::fileno(stream) : STDIN_FILENO;
   const int lead = NextByte(fd);
-  if (lead == INTERRUPTED) {
-    // Enter ends the line for libedit, which leaves it on the screen as typed; the line
-    // itself is dropped (see TakeAbandonedLine).
-    line_abandoned = true;
-    PendingBytes().clear();
-    return '\n';
-  }
+  if (lead == INTERRUPTED) return AbandonLine();
   if (lead < 0) return -1;
   const std::size_t length = SequenceLength(static_cast<unsigned char>(lead));
   if (length == 1) return lead;
@@ -90,7 +94,7 @@ int ReadTerminalCharacter(std::FILE* stream) {
   std::string sequence(1, static_cast<char>(lead));
   while (sequence.size() < length) {
     const int next = NextByte(fd);
-    if (next == INTERRUPTED) line_abandoned = true;  // the cut character goes with the line
+    if (next == INTERRUPTED) return AbandonLine();  // the cut character goes with the line
     if (next < 0) break;
     if (!IsContinuation(next)) {
       PendingBytes().push_back(static_cast<unsigned char>(next));  // starts the next character

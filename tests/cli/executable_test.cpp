@@ -303,6 +303,7 @@ TEST(Prompt, CtrlCAbandonsTheLineAndTheVariablesStay) {
   prompt.Type("x*1000");
   ASSERT_TRUE(prompt.WaitFor("x*1000"));
   prompt.Type("\x03");  // the terminal sends SIGINT
+  ASSERT_TRUE(prompt.WaitFor("^C")) << "the line stays in view, marked";
   ASSERT_TRUE(prompt.WaitFor("> "));
   if (VANDRELCALC_CLI_LINE_EDITING) {
     prompt.Type("\x1b[A\n");  // up: the line before the abandoned one, which is no history
