@@ -3,10 +3,10 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <deque>
+#include <string>
 #include <string_view>
 #include <utility>
 
