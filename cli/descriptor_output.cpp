@@ -1,13 +1,14 @@
-// DescriptorOutput: one buffer, flushed with write(2); EINTR retried unless a run-ending
-// signal caused it.
+// DescriptorOutput: one buffer, flushed with write(2) once the descriptor can take it;
+// an ending signal stops the writing (see signal_safe_wait.hpp).
 #include "cli/descriptor_output.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "cli/ending_signals.hpp"
+#include "cli/signal_safe_wait.hpp"
 
 namespace vandrelcalc::cli {
 
@@ -17,11 +18,15 @@ DescriptorOutput::DescriptorOutput(int fd) : fd_(fd) {
 
 bool DescriptorOutput::WriteAll(const char* text, std::size_t size) {
   while (size > 0 && !failed_) {
+    if (WaitUntilReady(fd_, POLLOUT, false) == Readiness::Ending) {
+      failed_ = true;
+      break;
+    }
     const ssize_t n = ::write(fd_, text, size);
     if (n >= 0) {
       text += n;
       size -= static_cast<std::size_t>(n);
-    } else if (errno != EINTR || EndingSignal() != 0) {
+    } else if (errno != EINTR) {
       failed_ = true;
     }
   }

@@ -32,6 +32,13 @@ void CatchEndingSignals() {
   }
 }
 
+sigset_t EndingSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : ENDING_SIGNALS) sigaddset(&set, signal);
+  return set;
+}
+
 int EndingSignal() { return caught_signal; }
 
 void EndBySignal(int signal) {

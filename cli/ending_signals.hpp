@@ -8,9 +8,14 @@
 // background job).
 #pragma once
 
+#include <signal.h>
+
 namespace vandrelcalc::cli {
 
 void CatchEndingSignals();
+
+// The ending signals as a set; SIGINT, which the prompt takes for Ctrl-C, among them.
+sigset_t EndingSignalSet();
 
 // The ending signal caught, or 0 while none has come.
 int EndingSignal();

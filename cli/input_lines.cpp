@@ -1,6 +1,7 @@
 // InputLines: read(2) into one buffer, lines cut at "\n".
 #include "cli/input_lines.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,7 +12,7 @@
 #include <string_view>
 
 #include "cli/ending_signals.hpp"
-#include "cli/prompt_interrupts.hpp"
+#include "cli/signal_safe_wait.hpp"
 
 namespace vandrelcalc::cli {
 namespace {
@@ -29,6 +30,15 @@ bool InputLines::Fill() {
   start_ = 0;
   end_ = 0;
   while (true) {
+    switch (WaitUntilReady(fd_, POLLIN, prompt_interrupts_)) {
+      case Readiness::Ending:
+        at_end_ = true;  // the run is ending: what is not read yet is left unread
+        return false;
+      case Readiness::Interrupted:
+        interrupted_ = true;
+        return false;
+      case Readiness::Ready: break;
+    }
     const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
     if (n > 0) {
       end_ = static_cast<std::size_t>(n);
@@ -38,17 +48,7 @@ bool InputLines::Fill() {
       at_end_ = true;
       return false;
     }
-    if (errno == EINTR) {
-      if (EndingSignal() != 0) {
-        at_end_ = true;  // the run is ending: what is not read yet is left unread
-        return false;
-      }
-      if (prompt_interrupts_ && TakePromptInterrupt()) {
-        interrupted_ = true;
-        return false;
-      }
-      continue;
-    }
+    if (errno == EINTR) continue;  // the wait tells what the signal was
     error_ = errno;
     return false;
   }

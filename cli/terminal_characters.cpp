@@ -1,6 +1,7 @@
 // Terminal characters: UTF-8 decoded byte by byte from the descriptor, raw bytes kept.
 #include "cli/terminal_characters.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,8 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "cli/ending_signals.hpp"
-#include "cli/prompt_interrupts.hpp"
+#include "cli/signal_safe_wait.hpp"
 #include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc::cli {
@@ -38,12 +38,14 @@ int NextByte(int fd) {
   }
   unsigned char byte = 0;
   while (true) {
+    switch (WaitUntilReady(fd, POLLIN, true)) {
+      case Readiness::Ending: return END_OF_INPUT;
+      case Readiness::Interrupted: return INTERRUPTED;
+      case Readiness::Ready: break;
+    }
     const ssize_t n = ::read(fd, &byte, 1);
     if (n == 1) return byte;
-    if (n < 0 && errno == EINTR && EndingSignal() == 0) {
-      if (TakePromptInterrupt()) return INTERRUPTED;
-      continue;
-    }
+    if (n < 0 && errno == EINTR) continue;  // the wait tells what the signal was
     return END_OF_INPUT;
   }
 }
