@@ -70,6 +70,7 @@ InputLines::Got InputLines::NextRaw(std::string& line) {
   bool any = false;  // any byte of this line seen, its line end included
   while (true) {
     if (start_ == end_ && !Fill()) {
+      if (EndingSignal() != 0) return Got::End;  // a line cut short is not one to answer
       if (std::exchange(interrupted_, false)) return Got::Interrupted;
       if (error_ != 0) return Got::Failed;
       if (!any) return Got::End;

@@ -1,4 +1,5 @@
-// InputLines: the lines of piped input (line mode and --json), read from a descriptor.
+// InputLines: lines read from a descriptor: piped lines, --json requests, and the prompt
+// where there is no line editing.
 //
 // Unlike std::getline on std::cin, it tells the end of input from a read error, and a line
 // too large to hold in memory from both: such a line is skipped up to its line end and the
@@ -14,10 +15,10 @@ namespace vandrelcalc::cli {
 class InputLines {
  public:
   enum class Got {
-    Line,      // a line, without its "\n"
-    TooLarge,  // a line that could not be held in memory; line is left empty
-    End,       // the end of input, or an ending signal has come (see ending_signals.hpp)
-    Failed,    // a read error: error() says which; nothing more is read
+    Line,         // a line, without its "\n"
+    TooLarge,     // a line that could not be held in memory; line is left empty
+    End,          // the end of input, or an ending signal has come (see ending_signals.hpp)
+    Failed,       // a read error: error() says which; nothing more is read
     Interrupted,  // Ctrl-C at the prompt, when asked for: the line so far is dropped
   };
 
@@ -31,8 +32,10 @@ class InputLines {
   int error() const { return error_; }
 
  private:
+  // Next as the input has it, a byte-order mark included.
   Got NextRaw(std::string& line);
-  // Reads more input into the buffer; false at the end of input or on a read error.
+  // Reads more input into the buffer; false at the end of input, on a read error, for an
+  // ending signal, or for Ctrl-C when asked for.
   bool Fill();
 
   int fd_;
