@@ -25,7 +25,9 @@ class DescriptorOutput : public std::streambuf {
   bool WriteAll(const char* text, std::size_t size);
   bool FlushBuffer();
 
-  static constexpr std::size_t BUFFER_SIZE = 64 * 1024;
+  // As large as the buffer of the standard streams: piped results reach their reader in
+  // the same pieces as before.
+  static constexpr std::size_t BUFFER_SIZE = 8 * 1024;
   int fd_;
   bool failed_ = false;
   std::array<char, BUFFER_SIZE> buffer_{};
