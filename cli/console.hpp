@@ -33,6 +33,10 @@ class Console {
   // Lines of text on standard output as they are (help, listings).
   void Text(std::string_view text);
 
+  // Whether a write to standard output has failed: the front ends stop there, as nothing
+  // more they write can arrive.
+  bool OutputFailed() const { return out_.fail(); }
+
  private:
   void WriteErr(std::string_view text);
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +25,7 @@ constexpr std::size_t READ_CHUNK = 4096;
 constexpr mode_t NEW_FILE_MODE = 0666;  // less the umask, as open(2) would create it
 constexpr int JSON_INDENT = 2;          // written for people to read and edit
 constexpr std::string_view TEMPORARY_SUFFIX = ".XXXXXX";  // mkstemp's pattern
+constexpr int MAX_SYMBOLIC_LINKS = 40;  // as the kernel follows them (ELOOP)
 
 [[noreturn]] void FailWithErrno(const std::string& what) {
   throw FormFileError(what + ": " + std::strerror(errno));
@@ -96,16 +96,31 @@ PropertyStore ParseForm(const std::string& content) {
   return store;
 }
 
-// The file a write replaces: the target of a symbolic link at path, so that the link stays.
-std::string WriteTarget(const std::string& path) {
-  std::array<char, PATH_MAX> resolved{};
-  if (::realpath(path.c_str(), resolved.data()) != nullptr) return resolved.data();
-  return path;  // no file yet: it is created where path says
+// The file a write replaces: at the end of the symbolic links at path, so that the links
+// stay. A link to a file that does not exist yet creates that file, as a link to an
+// existing one writes through to it.
+std::filesystem::path WriteTarget(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::path target{path};
+  for (int links = 0; links < MAX_SYMBOLIC_LINKS; ++links) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(target, error))) return target;
+    const fs::path link = fs::read_symlink(target, error);
+    if (error) throw FormFileError("the symbolic link cannot be read: " + error.message());
+    target = link.is_absolute() ? link : target.parent_path() / link;
+  }
+  throw FormFileError("too many levels of symbolic links");
 }
 
-mode_t ModeForReplacement(const std::string& target) {
-  struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0) return existing.st_mode & 07777;
+// Whether the user may write the file described by info. Root may write any file, but a
+// file without any write permission is write-protected for root too: its owner meant it
+// to stay as it is.
+bool MayWrite(const std::filesystem::path& target, const struct stat& info) {
+  if (::geteuid() == 0) return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+  return ::access(target.c_str(), W_OK) == 0;
+}
+
+mode_t NewFileMode() {
   const mode_t mask = ::umask(0);  // reading the umask means setting it: put it back at once
   ::umask(mask);
   return NEW_FILE_MODE & ~mask;
@@ -190,22 +205,43 @@ std::optional<PropertyStore> ReadFormFile(const std::string& path) {
   return ParseForm(ReadAll(file.get()));
 }
 
-void WriteFormFile(const std::string& path, const PropertyStore& store) {
+std::size_t WriteFormFile(const std::string& path, const PropertyStore& store) {
   const std::string text =
       StoreToJson(store).dump(JSON_INDENT, ' ', false, nlohmann::ordered_json::error_handler_t::strict) +
       "\n";
-  const std::string target = WriteTarget(path);
-  TemporaryFile temporary{target};
-  if (::fchmod(temporary.fd(), ModeForReplacement(target)) != 0) {
-    FailWithErrno("the file's permissions cannot be set");
+  if (text.size() > MAX_FORM_FILE_BYTES) {
+    // Written, it would not be read back: every later run would stop at it.
+    throw FormFileError("the settings take " + std::to_string(text.size()) +
+                        " bytes, more than the " + std::to_string(MAX_FORM_FILE_BYTES) +
+                        " a form file may hold");
   }
+  const std::filesystem::path target = WriteTarget(path);
+  struct stat existing {};
+  const bool replacing = ::stat(target.c_str(), &existing) == 0;
+  if (replacing && S_ISREG(existing.st_mode) && !MayWrite(target, existing)) {
+    throw FormFileError("the file is write-protected");
+  }
+  TemporaryFile temporary{target.string()};
+  if (replacing) {
+    // The new file takes the old one's place, its owner and group too. Only root can give
+    // a file away: anyone else whose file it is not is refused rather than made its owner.
+    struct stat made {};
+    if (::fstat(temporary.fd(), &made) != 0) FailWithErrno("the file cannot be written");
+    if ((made.st_uid != existing.st_uid || made.st_gid != existing.st_gid) &&
+        ::fchown(temporary.fd(), existing.st_uid, existing.st_gid) != 0) {
+      FailWithErrno("its owner and group cannot be kept");
+    }
+  }
+  const mode_t mode = replacing ? existing.st_mode & 07777 : NewFileMode();
+  if (::fchmod(temporary.fd(), mode) != 0) FailWithErrno("the file's permissions cannot be set");
   WriteAll(temporary.fd(), text);
   // The text reaches the disk before the rename makes it the file: a crash in between
   // leaves the old file, never an empty or partial one under its name.
   if (::fsync(temporary.fd()) != 0) FailWithErrno("the file cannot be written");
   temporary.Close();
-  temporary.RenameTo(target);
-  SyncDirectory(target);
+  temporary.RenameTo(target.string());
+  SyncDirectory(target.string());
+  return replacing && existing.st_nlink > 1 ? existing.st_nlink - 1 : 0;
 }
 
 }  // namespace vandrelcalc::cli

@@ -28,12 +28,16 @@ class FormFileError : public std::runtime_error {
 // hold, or more than MAX_FORM_FILE_BYTES.
 std::optional<PropertyStore> ReadFormFile(const std::string& path);
 
-// Replaces the file at path (or the file a symbolic link there points to) by one holding
-// store. Atomic: the text is written to a temporary file beside it, flushed to the disk
-// and renamed over the old file, so that a crash leaves the old file or the new one, never
-// a torn one, and no temporary file stays behind after a failure. A new file gets the
-// usual permissions (0666 less the umask), a replaced one keeps its own. Throws
-// FormFileError when the file cannot be written.
-void WriteFormFile(const std::string& path, const PropertyStore& store);
+// Replaces the file at path, or the file at the end of the symbolic links there (created
+// when it does not exist yet), by one holding store. Atomic: the text is written to a
+// temporary file beside it, flushed to the disk and renamed over the old file, so that a
+// crash leaves the old file or the new one, never a torn one, and no temporary file stays
+// behind after a failure. A new file gets the usual permissions (0666 less the umask); a
+// replaced one keeps its own, its owner and its group. The rename replaces the file under
+// this name only: other hard links to it keep the old text. Returns how many such links
+// there are. Throws FormFileError, the file left as it was, when it cannot be written, is
+// write-protected (no write permission for the user; for root, none for anyone), or would
+// take more than MAX_FORM_FILE_BYTES, so that it could not be read back.
+std::size_t WriteFormFile(const std::string& path, const PropertyStore& store);
 
 }  // namespace vandrelcalc::cli

@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/exit_status.hpp"
 #include "cli/failed_call.hpp"
+#include "cli/line_mode.hpp"
 #include "cli/store_json.hpp"
 #include "vandrelcalc/utf.hpp"
 
@@ -21,6 +23,8 @@ constexpr std::string_view JSON_SPACES = " \t\r\n";
 constexpr std::string_view NOT_AVAILABLE = "not available";
 constexpr std::string_view PROPERTY_ERROR_SHOW_ENABLED = "ErrorShowEnabled";
 constexpr std::string_view PROPERTY_ERROR_WINDOW_CAPTION = "ErrorWindowCaption";
+// The answer to a line too large to hold in memory, which never reaches the parser.
+constexpr std::string_view LINE_TOO_LARGE = R"({"bad_request":"line too large"})";
 // Written when no answer could be made (memory exhausted while building it, say); every
 // text comes from valid UTF-8, so encoding cannot fail. A last guard that keeps the
 // one-answer-per-line promise.
@@ -69,6 +73,16 @@ const Request& RequireObject(const Request& request, std::string_view name) {
   return field;
 }
 
+// An optional Boolean field: fallback when the request leaves it out.
+bool OptionalBoolean(const Request& request, std::string_view name, bool fallback) {
+  return request.contains(name) ? RequireBoolean(request, name) : fallback;
+}
+
+// "vars": false asks an evaluation to leave the listing out of its answer: the listing
+// can reach 130 KB, and it is the same from one answer to the next unless a variable is
+// added or removed.
+bool WithVars(const Request& request) { return OptionalBoolean(request, "vars", true); }
+
 Answer BoxAnswer(const MessageBoxText* box) {
   if (!box) return nullptr;
   return Answer{{"caption", box->caption}, {"text", box->text}};
@@ -86,14 +100,16 @@ Answer Ok() { return Answer{{"ok", true}}; }
 
 Answer HandleEval(Calculator& calc, const Request& request) {
   const std::string& exp = RequireString(request, "exp");
+  const bool with_vars = WithVars(request);
   const std::string result = calc.Evaluate(exp);
-  return Answer{{"result", result},
+  Answer answer{{"result", result},
                 {"exp", calc.Exp()},
                 {"numerical", JsonNumber(calc.NumericalResult())},
                 {"error_captured", calc.ErrorCaptured()},
                 {"error_number", calc.ErrorNumber()},
-                {"box", BoxAnswer(calc.LastErrorBox())},
-                {"vars", calc.VarsList()}};
+                {"box", BoxAnswer(calc.LastErrorBox())}};
+  if (with_vars) answer["vars"] = calc.VarsList();
+  return answer;
 }
 
 Answer HandleGet(Calculator& calc, const Request& request) {
@@ -177,13 +193,15 @@ const Op& FindOp(const std::string& name) {
   throw BadRequest{"unknown op: " + name};
 }
 
-Answer FailedAnswer(Calculator& calc, const FailedCall& failure, bool evaluates) {
-  return Answer{{"failed", failure.kind},
+Answer FailedAnswer(Calculator& calc, const FailedCall& failure, bool evaluates,
+                    bool with_vars) {
+  Answer answer{{"failed", failure.kind},
                 {"exp", calc.Exp()},
                 {"error_captured", calc.ErrorCaptured()},
                 {"error_number", calc.ErrorNumber()},
-                {"box", evaluates ? BoxAnswer(calc.LastErrorBox()) : Answer(nullptr)},
-                {"vars", calc.VarsList()}};
+                {"box", evaluates ? BoxAnswer(calc.LastErrorBox()) : Answer(nullptr)}};
+  if (with_vars) answer["vars"] = calc.VarsList();
+  return answer;
 }
 
 Request ParseRequest(std::string_view line) {
@@ -209,9 +227,10 @@ Answer Serve(Calculator& calc, std::string_view line) {
   try {
     const Request request = ParseRequest(line);
     const Op& op = FindOp(RequireString(request, "op"));
+    const bool with_vars = !op.evaluates || WithVars(request);
     Answer answer;
     const auto failure = CatchFailure([&] { answer = op.handle(calc, request); });
-    if (failure) return FailedAnswer(calc, *failure, op.evaluates);
+    if (failure) return FailedAnswer(calc, *failure, op.evaluates, with_vars);
     return answer;
   } catch (const BadRequest& bad) {
     return Answer{{"bad_request", bad.reason}};
@@ -229,14 +248,23 @@ std::optional<std::string> HandleJsonLine(Calculator& calc, std::string_view lin
   }
 }
 
-int RunJsonMode(std::istream& in, std::ostream& out, Calculator& calc) {
+int RunJsonMode(InputLines& in, std::ostream& out, std::ostream& err, Calculator& calc) {
   std::string line;
-  while (std::getline(in, line)) {
-    if (const auto answer = HandleJsonLine(calc, line)) {
+  while (true) {
+    const InputLines::Got got = in.Next(line);
+    if (got == InputLines::Got::End) return EXIT_ALL_EVALUATED;
+    if (got == InputLines::Got::Failed) {
+      out.flush();
+      err << "vandrelcalc: " << ReadFailureNote(in.error()) << '\n' << std::flush;
+      return EXIT_RUN_FAILED;
+    }
+    if (got == InputLines::Got::TooLarge) {
+      out << LINE_TOO_LARGE << '\n' << std::flush;
+    } else if (const auto answer = HandleJsonLine(calc, line)) {
       out << *answer << '\n' << std::flush;
     }
+    if (out.fail()) return EXIT_RUN_FAILED;  // no answer can arrive any more
   }
-  return 0;
 }
 
 }  // namespace vandrelcalc::cli

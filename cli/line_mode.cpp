@@ -1,8 +1,11 @@
 // Line mode and argument mode, and the evaluate-and-report step the prompt shares.
 #include "cli/line_mode.hpp"
 
+#include <cstring>
 #include <string>
 
+#include "cli/ending_signals.hpp"
+#include "cli/exit_status.hpp"
 #include "cli/failed_call.hpp"
 #include "vandrelcalc/utf.hpp"
 
@@ -12,6 +15,21 @@ namespace {
 // Stands on stdout for a text that produced no result, so that output lines stay paired
 // with input lines.
 constexpr std::string_view NO_RESULT = "Error";
+constexpr std::string_view BLANKS = " \t";
+
+// Empty, or spaces and TABs only: asks for nothing, as Enter alone at the prompt does.
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(BLANKS) == std::string_view::npos;
+}
+
+// Blank texts answer an empty line and count as no error; the rest is evaluated.
+bool AnswerText(Calculator& calc, std::string_view text, TextOrigin origin, Console& console) {
+  if (IsBlank(text)) {
+    console.Result({});
+    return false;
+  }
+  return EvaluateAndReport(calc, text, origin, console);
+}
 
 std::string NotePrefix(TextOrigin origin) {
   std::string prefix = "vandrelcalc: ";
@@ -55,21 +73,51 @@ bool EvaluateAndReport(Calculator& calc, std::string_view text, TextOrigin origi
 int RunArgumentMode(std::span<const std::string_view> expressions, Calculator& calc,
                     Console& console) {
   bool any_error = false;
-  for (std::size_t i = 0; i < expressions.size(); ++i) {
-    any_error |= EvaluateAndReport(calc, expressions[i], {"argument", i + 1}, console);
+  for (std::size_t i = 0; i < expressions.size() && EndingSignal() == 0; ++i) {
+    any_error |= AnswerText(calc, expressions[i], {"argument", i + 1}, console);
+    if (console.OutputFailed()) return EXIT_RUN_FAILED;
   }
-  return any_error ? 1 : 0;
+  return any_error ? EXIT_SOME_ERROR : EXIT_ALL_EVALUATED;
 }
 
-int RunLineMode(std::istream& in, Calculator& calc, Console& console) {
+std::string ReadFailureNote(int error) {
+  return std::string{"standard input could not be read: "} + std::strerror(error);
+}
+
+int RunLineMode(InputLines& in, Calculator& calc, Console& console) {
   bool any_error = false;
-  std::string line;  // reused: getline keeps its capacity
+  std::string line;  // reused: keeps its capacity from line to line
   std::size_t number = 0;
-  while (std::getline(in, line)) {
+  bool cr_noted = false;  // the note on CR-only line ends is given once
+  while (true) {
+    const InputLines::Got got = in.Next(line);
+    if (got == InputLines::Got::End) break;
+    if (got == InputLines::Got::Failed) {
+      console.Note("vandrelcalc: " + ReadFailureNote(in.error()));
+      return EXIT_RUN_FAILED;
+    }
     ++number;
-    any_error |= EvaluateAndReport(calc, WithoutLineEnd(line), {"line", number}, console);
+    const TextOrigin origin{"line", number};
+    if (got == InputLines::Got::TooLarge) {
+      console.Note(NotePrefix(origin) +
+                   "the line is too large to hold in memory; it was not evaluated");
+      console.Result(NO_RESULT);
+      any_error = true;
+      if (console.OutputFailed()) return EXIT_RUN_FAILED;
+      continue;
+    }
+    const std::string_view text = WithoutLineEnd(line);
+    if (!cr_noted && text.find('\r') != std::string_view::npos) {
+      // A file from an old Mac reads as one long line: say why its results look wrong.
+      console.Note(NotePrefix(origin) +
+                   "a CR without LF; lines end at LF or CR LF, so CR-only line ends read as "
+                   "one line");
+      cr_noted = true;
+    }
+    any_error |= AnswerText(calc, text, origin, console);
+    if (console.OutputFailed()) return EXIT_RUN_FAILED;
   }
-  return any_error ? 1 : 0;
+  return any_error ? EXIT_SOME_ERROR : EXIT_ALL_EVALUATED;
 }
 
 }  // namespace vandrelcalc::cli

@@ -2,12 +2,12 @@
 #pragma once
 
 #include <cstddef>
-#include <istream>
 #include <span>
 #include <string_view>
 
 #include "cli/console.hpp"
 #include "cli/calculator.hpp"
+#include "cli/input_lines.hpp"
 
 namespace vandrelcalc::cli {
 
@@ -23,10 +23,16 @@ struct TextOrigin {
 bool EvaluateAndReport(Calculator& calc, std::string_view text, TextOrigin origin,
                        Console& console);
 
-// Exit status 1 when any evaluation reported an error (see EvaluateAndReport), else 0.
+// Exit status 1 when any evaluation reported an error (see EvaluateAndReport), else 0; 2
+// at once when standard output cannot be written.
 int RunArgumentMode(std::span<const std::string_view> expressions, Calculator& calc,
                     Console& console);
-int RunLineMode(std::istream& in, Calculator& calc, Console& console);
+// The same for each line of in; a line too large to hold in memory is such an error. A
+// read error ends the run with exit status 2, the lines before it answered.
+int RunLineMode(InputLines& in, Calculator& calc, Console& console);
+
+// The note for a read error of standard input (an errno), without the program name.
+std::string ReadFailureNote(int error);
 
 // A line without the CR of a CR LF line end.
 std::string_view WithoutLineEnd(std::string_view line);

@@ -10,16 +10,19 @@
 
 #include "cli/console.hpp"
 #include "cli/control_calculator.hpp"
-#include "cli/form_file.hpp"
+#include "cli/descriptor_output.hpp"
+#include "cli/ending_signals.hpp"
+#include "cli/exit_status.hpp"
+#include "cli/history_file.hpp"
+#include "cli/input_lines.hpp"
 #include "cli/json_protocol.hpp"
+#include "cli/kept_form.hpp"
 #include "cli/line_mode.hpp"
 #include "cli/line_source.hpp"
 #include "cli/options.hpp"
 #include "cli/repl.hpp"
 
 namespace {
-
-constexpr int EXIT_USAGE_OR_OUTPUT = 2;
 
 // Whether two descriptors reach the same file (or pipe): then their order matters.
 bool SameFile(int a, int b) {
@@ -31,7 +34,8 @@ bool SameFile(int a, int b) {
 
 int RunMode(const vandrelcalc::cli::Options& options, vandrelcalc::cli::Calculator& calc) {
   using namespace vandrelcalc::cli;
-  if (options.json) return RunJsonMode(std::cin, std::cout, calc);
+  InputLines input{STDIN_FILENO};
+  if (options.json) return RunJsonMode(input, std::cout, std::cerr, calc);
 
   const bool interactive_out = isatty(STDOUT_FILENO) == 1;
   const bool interleave = interactive_out || isatty(STDERR_FILENO) == 1 ||
@@ -43,50 +47,29 @@ int RunMode(const vandrelcalc::cli::Options& options, vandrelcalc::cli::Calculat
     return RunArgumentMode(options.expressions, calc, console);
   }
   if (isatty(STDIN_FILENO) == 1) {
-    const auto lines = MakeTerminalLineSource(PROMPT);
+    const auto lines = MakeTerminalLineSource(PROMPT, HistoryFilePath(options.history));
     return RunRepl(*lines, calc, console);
   }
-  return RunLineMode(std::cin, calc, console);
-}
-
-// The instance of this run: the one kept in the form file when there is one, else a new
-// instance placed on a form. nullptr when the form file cannot be used (already reported).
-std::unique_ptr<vandrelcalc::cli::ControlCalculator> PlaceInstance(
-    const vandrelcalc::cli::Options& options) {
-  using namespace vandrelcalc::cli;
-  if (!options.form) return std::make_unique<ControlCalculator>();
-  std::optional<PropertyStore> stored;
-  try {
-    stored = ReadFormFile(*options.form);
-  } catch (const FormFileError& error) {
-    std::cerr << "vandrelcalc: --form " << *options.form << ": " << error.what()
-              << "; the file was left as it was\n";
-    return nullptr;
-  }
-  return stored ? std::make_unique<ControlCalculator>(*stored)
-                : std::make_unique<ControlCalculator>();
-}
-
-// Writes the settings the instance has at the end of the run back to the form file.
-bool SaveForm(const std::string& path, vandrelcalc::cli::Calculator& calc) {
-  try {
-    vandrelcalc::cli::WriteFormFile(path, calc.SaveInstance().value());
-    return true;
-  } catch (const std::exception& failure) {
-    std::cerr << "vandrelcalc: --form " << path
-              << ": the settings could not be saved: " << failure.what() << '\n';
-    return false;
-  }
+  return RunLineMode(input, calc, console);
 }
 
 int Run(const vandrelcalc::cli::Options& options) {
-  const auto calc = PlaceInstance(options);
-  if (!calc) return EXIT_USAGE_OR_OUTPUT;
+  using namespace vandrelcalc::cli;
+  std::optional<KeptForm> form;
+  std::unique_ptr<ControlCalculator> calc;
+  if (options.form) {
+    form.emplace(*options.form);
+    calc = form->PlaceInstance(std::cerr);
+    if (!calc) return EXIT_RUN_FAILED;
+    CatchEndingSignals();  // the settings are saved however the run ends, if it can be caught
+  } else {
+    calc = std::make_unique<ControlCalculator>();
+  }
   if (!options.show_error_box) calc->SetErrorShowEnabled(false);
   if (options.caption) calc->SetErrorWindowCaption(*options.caption);
 
   int status = RunMode(options, *calc);
-  if (options.form && !SaveForm(*options.form, *calc)) status = EXIT_USAGE_OR_OUTPUT;
+  if (form && !form->Save(*calc, std::cerr)) status = EXIT_RUN_FAILED;
   return status;
 }
 
@@ -101,7 +84,7 @@ int main(int argc, char** argv) {
       std::span<const char* const>{argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)});
   if (!parsed.error.empty()) {
     std::cerr << "vandrelcalc: " << parsed.error << "\nTry 'vandrelcalc --help'.\n";
-    return EXIT_USAGE_OR_OUTPUT;
+    return EXIT_RUN_FAILED;
   }
   if (parsed.options.help) {
     std::cout << UsageText();
@@ -109,19 +92,28 @@ int main(int argc, char** argv) {
     std::cout << VersionText() << '\n';
   }
   if (parsed.options.help || parsed.options.version) {
-    return std::cout.flush() ? 0 : EXIT_USAGE_OR_OUTPUT;
+    return std::cout.flush() ? 0 : EXIT_RUN_FAILED;
   }
 
-  int status = EXIT_USAGE_OR_OUTPUT;
+  // Results and answers go through write(2) directly: see DescriptorOutput.
+  DescriptorOutput standard_output{STDOUT_FILENO};
+  std::streambuf* const stream_output = std::cout.rdbuf(&standard_output);
+  int status = EXIT_RUN_FAILED;
   try {
     status = Run(parsed.options);
   } catch (const std::exception& failure) {  // the instance could not even be set up
     std::cerr << "vandrelcalc: " << failure.what() << '\n';
   }
   std::cerr.flush();
-  if (!std::cout.flush()) {
+  if (const int signal = EndingSignal()) {
+    std::cout.flush();  // what is still buffered may yet arrive
+    EndBySignal(signal);
+  }
+  const bool written = static_cast<bool>(std::cout.flush());
+  std::cout.rdbuf(stream_output);
+  if (!written) {
     std::cerr << "vandrelcalc: standard output could not be written\n";
-    return EXIT_USAGE_OR_OUTPUT;
+    return EXIT_RUN_FAILED;
   }
   return status;
 }

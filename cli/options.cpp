@@ -12,7 +12,7 @@
 namespace vandrelcalc::cli {
 namespace {
 
-enum class Flag { Help, Version, Json, NoErrorBox, Caption, Form };
+enum class Flag { Help, Version, Json, NoErrorBox, NoHistory, Caption, Form };
 
 struct FlagName {
   std::string_view name;
@@ -23,7 +23,7 @@ constexpr std::array FLAG_NAMES = {
     FlagName{"--help", Flag::Help},      FlagName{"-h", Flag::Help},
     FlagName{"--version", Flag::Version}, FlagName{"--json", Flag::Json},
     FlagName{"--no-error-box", Flag::NoErrorBox}, FlagName{"--caption", Flag::Caption},
-    FlagName{"--form", Flag::Form},
+    FlagName{"--form", Flag::Form},      FlagName{"--no-history", Flag::NoHistory},
 };
 
 constexpr std::string_view CAPTION_EQUALS = "--caption=";
@@ -69,23 +69,47 @@ Modes:
 
 Options:
   --json            speak the JSON Lines protocol (ops: eval, get, clear, set,
-                    state, new, load, save, resize, about)
+                    state, new, load, save, resize, about); an eval answer,
+                    failed ones too, carries the whole variable listing (up to
+                    about 130 KB) unless the request says "vars":false
   --no-error-box    do not show error boxes (ErrorShowEnabled false)
   --caption TEXT    the caption of the error box (ErrorWindowCaption); a blank
                     caption becomes the control's caption for blank ones
   --form FILE       keep the two settings (ErrorShowEnabled, ErrorWindowCaption)
                     in FILE, a small JSON object: loaded at start when FILE
                     exists (else the settings of a new instance), saved at exit,
-                    --no-error-box and --caption included
+                    --no-error-box and --caption included (see "The form file")
+  --no-history      at the prompt, neither read nor save the history (as
+                    VANDRELCALC_HISTORY=off does)
   -h, --help        show this help and exit
   --version         show the version and exit
   --                end of options: every later argument is an expression
 
+Lines end at LF or CR LF; a UTF-8 byte-order mark at the start of input is
+skipped, and input with CR-only line ends gets a note. A blank line or
+argument (empty, or spaces and TABs only) gives an empty result line, no box,
+and counts as no error.
+
 Message boxes (the error box of an evaluation's first error, the about box)
 are written to standard error; an error box comes before its result. A line
-that cannot be evaluated (invalid UTF-8, a failed call) gets the result line
-"Error" and a note on standard error. The options --no-error-box, --caption
+that cannot be evaluated (invalid UTF-8, a failed call, a line too large to
+hold in memory) gets the result line "Error" and a note on standard error,
+and the run goes on with the next line; with --json such a line answers
+{"bad_request":"line too large"}. The options --no-error-box, --caption
 and --form apply to the --json instance too.
+
+The form file:
+  It is saved at exit and also when SIGTERM, SIGHUP, SIGPIPE or SIGINT end
+  the run (Ctrl-C at the prompt does not end it); the run then still ends by
+  that signal. Keys other than the two settings are kept. A value the
+  instance does not read back as written ("yes" for a Boolean) gets a note,
+  and the file is left as it is unless the settings change. Settings that
+  would not fit the 65536 bytes a form file may hold, and a write-protected
+  file (for root: one without any write permission), are refused with exit
+  status 2, the file left as it was. The file is replaced by a rename and
+  keeps its permissions, owner and group; other hard links to it keep the old
+  text (a note says so). A symbolic link is written through to its target,
+  which is created when it does not exist.
 
 Prompt commands:
   :vars        list the variables
@@ -93,14 +117,24 @@ Prompt commands:
   :clear       remove every variable
   :about       the about box
   :help        the prompt commands
-  :quit        leave (end of input leaves too)
+  :quit, :q    leave (end of input leaves too)
+
+At the prompt, quit, exit, help and clear alone are variable names, evaluated
+as any other; a hint line names the command that was perhaps meant. Ctrl-C
+abandons the line being typed and the prompt goes on, variables kept; during
+an evaluation it does the same once the evaluation is done. Tab completes the
+function names (aliases too), the variables of the instance, the commands,
+and the variable after :get. The history (the last 1000 lines typed) is kept
+from one run to the next in $XDG_STATE_HOME/vandrelcalc/history, else in
+~/.local/state/vandrelcalc/history; only the prompt reads or writes it.
 
 Exit status:
-  0  every evaluation succeeded (always 0 for the prompt and --json)
+  0  every evaluation succeeded (the prompt and --json: the run did not fail)
   1  with arguments or piped lines: some evaluation reported an error, failed,
-     or could not be read as UTF-8
+     or could not be read as UTF-8 or held in memory
   2  the arguments were not understood, the --form file could not be read or
-     written, or output could not be written
+     written, standard input could not be read (a note says why), or output
+     could not be written (the run stops at the first failed write)
 )";
 
 }  // namespace
@@ -143,6 +177,7 @@ ParsedArguments ParseArguments(std::span<const char* const> arguments) {
       case Flag::Version: options.version = true; break;
       case Flag::Json: options.json = true; break;
       case Flag::NoErrorBox: options.show_error_box = false; break;
+      case Flag::NoHistory: options.history = false; break;
       case Flag::Caption:
         if (i + 1 == arguments.size()) {
           parsed.error = "--caption needs a text";

@@ -14,6 +14,7 @@ struct Options {
   bool version = false;
   bool json = false;
   bool show_error_box = true;          // --no-error-box clears it
+  bool history = true;                 // --no-history clears it
   std::optional<std::string> caption;  // --caption TEXT
   std::optional<std::string> form;     // --form FILE: where the two settings are kept
   std::vector<std::string_view> expressions;  // views into the argument vector

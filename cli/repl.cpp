@@ -1,9 +1,14 @@
 // The prompt: a line starting with ":" is a command, any other non-empty line an expression.
 #include "cli/repl.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <string>
+#include <vector>
 
+#include "cli/completion.hpp"
+#include "cli/exit_status.hpp"
 #include "cli/failed_call.hpp"
 #include "cli/line_mode.hpp"
 #include "cli/options.hpp"
@@ -23,6 +28,21 @@ constexpr std::array COMMAND_NAMES = {
     CommandName{":vars", Command::Vars},   CommandName{":get", Command::Get},
     CommandName{":clear", Command::Clear}, CommandName{":about", Command::About},
     CommandName{":help", Command::Help},   CommandName{":quit", Command::Quit},
+    CommandName{":q", Command::Quit},
+};
+
+// Words a person may type for a command: to the language they are variable names, and
+// they are evaluated as such, but the prompt says which command was perhaps meant.
+struct CommandWord {
+  std::string_view word;
+  std::string_view hint;  // what the command does, led by its name
+};
+
+constexpr std::array COMMAND_WORDS = {
+    CommandWord{"quit", ":quit leaves"},
+    CommandWord{"exit", ":quit leaves"},
+    CommandWord{"help", ":help lists the commands"},
+    CommandWord{"clear", ":clear removes every variable"},
 };
 
 constexpr char COMMAND_MARK = ':';
@@ -34,7 +54,7 @@ constexpr std::string_view PROMPT_HELP = R"(Type an expression to evaluate it; v
   :clear       remove every variable
   :about       the about box
   :help        this text
-  :quit        leave (end of input leaves too)
+  :quit, :q    leave (end of input leaves too)
 )";
 
 std::string_view TrimSpaces(std::string_view text) {
@@ -42,6 +62,21 @@ std::string_view TrimSpaces(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const std::size_t last = text.find_last_not_of(SPACES);
   return text.substr(first, last - first + 1);
+}
+
+// Names ignore case in the language, and so does this.
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+const CommandWord* FindCommandWord(std::string_view text) {
+  for (const CommandWord& entry : COMMAND_WORDS) {
+    if (EqualIgnoringCase(entry.word, text)) return &entry;
+  }
+  return nullptr;
 }
 
 const CommandName* FindCommand(std::string_view word) {
@@ -113,22 +148,38 @@ bool RunCommand(std::string_view line, Calculator& calc, Console& console) {
   return go_on;
 }
 
+std::vector<std::string_view> CommandWordsForCompletion() {
+  std::vector<std::string_view> words;
+  for (const CommandName& entry : COMMAND_NAMES) words.push_back(entry.name);
+  return words;
+}
+
 }  // namespace
 
 int RunRepl(LineSource& lines, Calculator& calc, Console& console) {
+  lines.SetCompleter([&calc, commands = CommandWordsForCompletion()](std::string_view line_before,
+                                                                     std::string_view word) {
+    std::vector<std::string> variables;
+    static_cast<void>(CatchFailure([&] { variables = VariableNames(calc.VarsList()); }));
+    return Completions(line_before, word, commands, variables);
+  });
   console.Text(VersionText() + ": type an expression, :help for the commands, :quit to leave\n");
   std::string line;
   while (lines.ReadLine(line)) {
     const std::string_view text = TrimSpaces(line);
     if (text.empty()) continue;  // Enter alone asks for nothing
     if (text.front() == COMMAND_MARK) {
-      if (!RunCommand(text, calc, console)) return 0;
-      continue;
+      if (!RunCommand(text, calc, console)) return EXIT_ALL_EVALUATED;
+    } else {
+      EvaluateAndReport(calc, line, {}, console);
+      if (const CommandWord* word = FindCommandWord(text)) {
+        console.Note(std::string{word->hint} + "; " + std::string{text} + " is a variable here");
+      }
     }
-    EvaluateAndReport(calc, line, {}, console);
+    if (console.OutputFailed()) return EXIT_RUN_FAILED;
   }
   console.Text("\n");  // the end of input came at the prompt: leave the line to the shell
-  return 0;
+  return EXIT_ALL_EVALUATED;
 }
 
 }  // namespace vandrelcalc::cli

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,15 @@ void IgnoreBrokenPipes() {
   (void)ignored;
 }
 
+// In a forked child before exec: every signal with its default action and none blocked,
+// as an interactive shell starts a program, whatever the test runner set for itself.
+void DefaultSignalsInChild() {
+  for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 std::vector<char*> ArgumentVector(std::vector<std::string>& storage) {
   std::vector<char*> argv;
   for (std::string& argument : storage) argv.push_back(argument.data());
@@ -48,16 +58,41 @@ std::vector<std::string> WithProgram(const std::vector<std::string>& args) {
 }
 
 // Starts the executable with the given descriptors as its standard streams.
-int Spawn(const std::vector<std::string>& args, int in, int out, int err) {
+// Signals the child gets as a shell would give them.
+enum class ChildSignals {
+  AsThisProcess,  // SIGPIPE ignored, as this process ignores it
+  Default,        // every signal with its default action
+};
+
+int Spawn(const std::vector<std::string>& args, int in, int out, int err,
+          ChildSignals signals = ChildSignals::AsThisProcess,
+          const std::vector<std::string>& environment = {}) {
   std::vector<std::string> storage = WithProgram(args);
   std::vector<char*> argv = ArgumentVector(storage);
+  std::vector<std::string> added = environment;
+  std::vector<char*> envp;
+  for (std::string& entry : added) envp.push_back(entry.data());  // found first: they win
+  for (char** entry = environ; *entry != nullptr; ++entry) envp.push_back(*entry);
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (signals == ChildSignals::Default) {
+    sigset_t defaults;
+    sigfillset(&defaults);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
   pid_t pid = -1;
-  const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int failed = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) {
     errno = failed;
@@ -82,13 +117,20 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
-int WaitFor(int pid) {
+struct Ending {
+  int exit_status = -1;
+  int signal = 0;
+};
+
+Ending WaitForEnd(int pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) Fail("waitpid");
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
 }
+
+int WaitFor(int pid) { return WaitForEnd(pid).exit_status; }
 
 // Appends what fd has to sink; false at the end of the stream.
 bool Drain(int fd, std::string& sink) {
@@ -101,20 +143,40 @@ bool Drain(int fd, std::string& sink) {
   return n < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
-}  // namespace
+int OpenFile(const std::string& path, int flags) {
+  const int fd = open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) Fail("open " + path);
+  return fd;
+}
 
-ProcessResult RunCli(const std::vector<std::string>& args, std::string_view input,
-                     Streams streams) {
+ProcessResult RunWith(const std::vector<std::string>& args, std::string_view input,
+                      Streams streams, const Surroundings& surroundings) {
   IgnoreBrokenPipes();
   Pipe in = MakePipe();
   Pipe out = MakePipe();
   Pipe err = streams == Streams::Merged ? out : MakePipe();
-  const int pid = Spawn(args, in.read, out.write, err.write);
+  const int in_fd =
+      surroundings.input_file ? OpenFile(*surroundings.input_file, O_RDONLY) : in.read;
+  const int out_fd =
+      surroundings.output_file ? OpenFile(*surroundings.output_file, O_WRONLY) : out.write;
+  if (surroundings.output_closed) CloseFd(out.read);
+  const int pid =
+      Spawn(args, in_fd, out_fd, err.write, ChildSignals::AsThisProcess, surroundings.environment);
+  if (surroundings.address_space_bytes) {
+    // The child waits for its input, which has not been written yet: the limit is in place
+    // before it needs memory for any of it.
+    const rlimit limit{*surroundings.address_space_bytes, *surroundings.address_space_bytes};
+    if (prlimit(pid, RLIMIT_AS, &limit, nullptr) != 0) Fail("prlimit");
+  }
+  if (in_fd != in.read) close(in_fd);
+  if (out_fd != out.write) close(out_fd);
+  if (surroundings.input_file) CloseFd(in.write);
+  if (surroundings.output_file) CloseFd(out.read);
   CloseFd(in.read);
   CloseFd(out.write);
   if (streams == Streams::Separate) CloseFd(err.write);
   if (streams == Streams::Merged) err.read = -1;
-  fcntl(in.write, F_SETFL, O_NONBLOCK);
+  if (in.write >= 0) fcntl(in.write, F_SETFL, O_NONBLOCK);
 
   ProcessResult result;
   std::size_t written = 0;
@@ -130,6 +192,7 @@ ProcessResult RunCli(const std::vector<std::string>& args, std::string_view inpu
     if (in.write >= 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
       const ssize_t n = write(in.write, input.data() + written, input.size() - written);
       if (n > 0) written += static_cast<std::size_t>(n);
+      if (written == input.size() && surroundings.input_endless) written = 0;
       if (written == input.size() || (n < 0 && errno == EPIPE)) CloseFd(in.write);
     }
     if (out.read >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0 &&
@@ -148,11 +211,23 @@ ProcessResult RunCli(const std::vector<std::string>& args, std::string_view inpu
   return result;
 }
 
+}  // namespace
+
+ProcessResult RunCli(const std::vector<std::string>& args, std::string_view input,
+                     Streams streams) {
+  return RunWith(args, input, streams, {});
+}
+
+ProcessResult RunCli(const std::vector<std::string>& args, std::string_view input,
+                     const Surroundings& surroundings) {
+  return RunWith(args, input, Streams::Separate, surroundings);
+}
+
 CliConversation::CliConversation(const std::vector<std::string>& args) {
   IgnoreBrokenPipes();
   Pipe in = MakePipe();
   Pipe out = MakePipe();
-  pid_ = Spawn(args, in.read, out.write, STDERR_FILENO);
+  pid_ = Spawn(args, in.read, out.write, STDERR_FILENO, ChildSignals::Default);
   close(in.read);
   close(out.write);
   in_fd_ = in.write;
@@ -198,9 +273,14 @@ int CliConversation::Finish() {
   while (Drain(out_fd_, rest)) {
   }
   CloseFd(out_fd_);
-  const int status = WaitFor(pid_);
+  const Ending ending = WaitForEnd(pid_);
   pid_ = -1;
-  return status;
+  end_signal_ = ending.signal;
+  return ending.exit_status;
+}
+
+void CliConversation::Signal(int signal) {
+  if (kill(pid_, signal) != 0) Fail("kill");
 }
 
 ProcessResult RunCliAtPrompt(const std::vector<std::string>& lines, std::string_view prompt) {
@@ -211,8 +291,10 @@ ProcessResult RunCliAtPrompt(const std::vector<std::string>& lines, std::string_
   const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
   if (pid < 0) Fail("forkpty");
   if (pid == 0) {
+    DefaultSignalsInChild();
     setenv("TERM", "dumb", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("VANDRELCALC_HISTORY", "off", 1);  // the history of the person running the tests stays
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -239,6 +321,80 @@ ProcessResult RunCliAtPrompt(const std::vector<std::string>& lines, std::string_
   close(terminal);
   result.exit_status = WaitFor(pid);
   return result;
+}
+
+PromptConversation::PromptConversation(const std::vector<std::string>& args,
+                                       const std::vector<std::string>& environment) {
+  IgnoreBrokenPipes();
+  std::vector<std::string> storage = WithProgram(args);
+  std::vector<char*> argv = ArgumentVector(storage);
+  std::vector<std::string> settings = environment;  // copied before the fork: no allocation after
+  const pid_t pid = forkpty(&terminal_, nullptr, nullptr, nullptr);
+  if (pid < 0) Fail("forkpty");
+  if (pid == 0) {
+    DefaultSignalsInChild();
+    setenv("TERM", "dumb", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("VANDRELCALC_HISTORY", "off", 1);  // unless environment turns it on
+    for (std::string& setting : settings) putenv(setting.data());
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  pid_ = pid;
+}
+
+PromptConversation::~PromptConversation() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);  // a test that did not get to its end
+  Finish();
+}
+
+void PromptConversation::Type(std::string_view keys) {
+  while (!keys.empty()) {
+    const ssize_t n = write(terminal_, keys.data(), keys.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail("write to the terminal");
+    }
+    keys.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void PromptConversation::Drain(std::chrono::milliseconds timeout) {
+  pollfd fd{terminal_, POLLIN, 0};
+  if (open_ && poll(&fd, 1, static_cast<int>(timeout.count())) > 0) {
+    // A pseudo-terminal reports EIO, not the end of the stream, once the child is gone.
+    open_ = testing::Drain(terminal_, screen_);
+  }
+}
+
+bool PromptConversation::WaitFor(std::string_view text) {
+  const auto deadline = std::chrono::steady_clock::now() + RUN_TIMEOUT;
+  while (true) {
+    const std::size_t at = screen_.find(text, seen_up_to_);
+    if (at != std::string::npos) {
+      seen_up_to_ = at + text.size();
+      return true;
+    }
+    if (!open_ || std::chrono::steady_clock::now() > deadline) return false;
+    Drain(std::chrono::milliseconds{100});
+  }
+}
+
+void PromptConversation::Signal(int signal) {
+  if (kill(pid_, signal) != 0) Fail("kill");
+}
+
+ProcessResult PromptConversation::Finish() {
+  const auto deadline = std::chrono::steady_clock::now() + RUN_TIMEOUT;
+  while (open_ && std::chrono::steady_clock::now() < deadline) {
+    Drain(std::chrono::milliseconds{100});
+  }
+  if (open_) kill(pid_, SIGKILL);
+  close(terminal_);
+  const Ending ending = WaitForEnd(pid_);
+  pid_ = -1;
+  return {screen_, {}, ending.exit_status, ending.signal};
 }
 
 }  // namespace vandrelcalc::cli::testing

@@ -17,6 +17,7 @@ namespace {
 using nlohmann::json;
 using testing::CliConversation;
 using testing::ProcessResult;
+using testing::PromptConversation;
 using testing::RunCli;
 using testing::RunCliAtPrompt;
 using testing::Streams;
@@ -77,11 +78,49 @@ TEST(Arguments, FullWidthTextReachesTheInstanceIntact) {
 TEST(PipedLines, EachLineIsAnExpression) {
   const ProcessResult r = RunCli({}, "x=2\nx*3\n(1\r\n1+1\r\n\n7");
   EXPECT_EQ(r.out, "2\n6\nError\n2\n\n7\n");
-  EXPECT_EQ(r.err, BOX_1 +
-                       "[岚舟表达式求值控件]发现错误：(\n"
-                       "  错误号：2\n"
-                       "  错误信息：表达式不可为空或全为空格(没有输入表达式)! \n");
+  EXPECT_EQ(r.err, BOX_1);
   EXPECT_EQ(r.exit_status, 1);
+}
+
+TEST(Scripts, BlankTextsAnswerAnEmptyLineAndAreNoError) {
+  const ProcessResult piped = RunCli({}, "1\n\n \t\r\n2\n\t");
+  EXPECT_EQ(piped.out, "1\n\n\n2\n\n");
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(piped.exit_status, 0);
+
+  const ProcessResult arguments = RunCli({"1", "", " \t ", "2"});
+  EXPECT_EQ(arguments.out, "1\n\n\n2\n");
+  EXPECT_EQ(arguments.err, "");
+  EXPECT_EQ(arguments.exit_status, 0);
+
+  // Other spaces are the language's to judge: a full-width space alone is its error 2.
+  const ProcessResult full_width = RunCli({"--no-error-box"}, "\xe3\x80\x80\n");
+  EXPECT_EQ(full_width.out, "\n");
+  EXPECT_EQ(full_width.exit_status, 1);
+}
+
+TEST(Scripts, AByteOrderMarkStartingTheInputIsSkipped) {
+  const std::string mark = "\xef\xbb\xbf";
+  const ProcessResult r = RunCli({}, mark + "1+1\n2\n");
+  EXPECT_EQ(r.out, "2\n2\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_status, 0);
+
+  // Only at the start of input: further on it is text like any other.
+  const ProcessResult later = RunCli({"--no-error-box"}, "1\n" + mark + "2\n");
+  EXPECT_EQ(later.out, "1\n" + RunCli({"--no-error-box", mark + "2"}).out);
+
+  const ProcessResult json = RunCli({"--json"}, mark + "{\"op\":\"get\",\"name\":\"x\"}\n");
+  EXPECT_EQ(json.out, "{\"value\":\"\"}\n");
+}
+
+TEST(Scripts, CrOnlyLineEndsGetANoteOnce) {
+  const ProcessResult r = RunCli({"--no-error-box"}, "1\r2\r3\n4\n5\r6\n");
+  EXPECT_EQ(r.err,
+            "vandrelcalc: line 1: a CR without LF; lines end at LF or CR LF, so CR-only line "
+            "ends read as one line\n");
+  EXPECT_EQ(r.out, RunCli({"--no-error-box", "1\r2\r3", "4", "5\r6"}).out)
+      << "the lines are evaluated as they are";
 }
 
 TEST(PipedLines, CleanInputExitsZero) {
@@ -170,6 +209,33 @@ TEST(Json, ConversationOverEveryOp) {
   EXPECT_EQ(answers, expected);
 }
 
+TEST(Json, VarsFalseLeavesTheListingOut) {
+  const std::string long_name(40000, 'a');  // beyond the bound of the name list: a failed call
+  const std::string requests =
+      "{\"op\":\"eval\",\"exp\":\"x=2\",\"vars\":false}\n"
+      "{\"op\":\"eval\",\"exp\":\"x*3\",\"vars\":true}\n"
+      "{\"op\":\"eval\",\"exp\":\"" + long_name + "\",\"vars\":false}\n"
+      "{\"op\":\"eval\",\"exp\":\"" + long_name + "\"}\n"
+      "{\"op\":\"eval\",\"exp\":\"y=1\",\"vars\":\"no\"}\n"
+      "{\"op\":\"get\",\"name\":\"y\"}\n";
+  const ProcessResult r = RunCli({"--json"}, requests);
+  std::vector<json> answers;
+  for (std::size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    answers.push_back(json::parse(r.out.substr(start, end - start)));
+  }
+  ASSERT_EQ(answers.size(), 6u) << r.out.substr(0, 500);
+  const std::string x2 = "x\t=\t2\r\n";
+  EXPECT_EQ(answers[0], (json{{"result", "2"}, {"exp", "x=2"}, {"numerical", 2},
+                              {"error_captured", false}, {"error_number", -1}, {"box", nullptr}}));
+  EXPECT_EQ(answers[1]["vars"], x2);
+  EXPECT_EQ(answers[2]["failed"], "overflow");
+  EXPECT_FALSE(answers[2].contains("vars")) << answers[2].dump().substr(0, 300);
+  EXPECT_EQ(answers[3]["vars"], x2) << "the default answer stays as it was";
+  EXPECT_EQ(answers[4], (json{{"bad_request", "field vars must be a Boolean"}}));
+  EXPECT_EQ(answers[5], (json{{"value", ""}})) << "a bad request evaluates nothing";
+}
+
 TEST(Json, EachAnswerArrivesBeforeTheNextRequest) {
   CliConversation cli({"--json"});
   cli.Send("{\"op\":\"eval\",\"exp\":\"n=41\"}\n");
@@ -206,12 +272,76 @@ TEST(Prompt, APersonTypesAndSeesResults) {
   }
 }
 
+TEST(Prompt, BytesThatAreNotUtf8AreRefusedAsElsewhere) {
+  // A lone continuation byte, a cut sequence and an overlong one, each in a line of its own.
+  const ProcessResult r =
+      RunCliAtPrompt({"1+\xff" "2", "2+\xe4\xb8" "3", "3+\xc0\xaf", "2+2", ":quit"}, "> ");
+  EXPECT_EQ(r.exit_status, 0);
+  const std::string& screen = r.out;
+  const std::string refused = "invalid UTF-8 at byte 2; the text was not evaluated\r\nError\r\n";
+  std::size_t refusals = 0;
+  for (std::size_t at = 0; (at = screen.find(refused, at)) != std::string::npos; ++at) ++refusals;
+  EXPECT_EQ(refusals, 3u) << screen;
+  EXPECT_EQ(screen.find("\r\n3\r\n"), std::string::npos) << "1+2 was not evaluated: " << screen;
+  EXPECT_NE(screen.find("2+2\r\n4\r\n"), std::string::npos) << screen;
+}
+
+TEST(Prompt, QuitAloneIsAVariableWithAHintAndColonQLeaves) {
+  const ProcessResult r = RunCliAtPrompt({"quit", ":q", "1+1"}, "> ");
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_NE(r.out.find("quit\r\n0\r\n:quit leaves; quit is a variable here\r\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("1+1"), std::string::npos) << ":q left before the next line: " << r.out;
+}
+
+TEST(Prompt, CtrlCAbandonsTheLineAndTheVariablesStay) {
+  PromptConversation prompt({});
+  ASSERT_TRUE(prompt.WaitFor("> "));
+  prompt.Type("x=5\n");
+  ASSERT_TRUE(prompt.WaitFor("5\r\n> "));
+  prompt.Type("x*1000");
+  ASSERT_TRUE(prompt.WaitFor("x*1000"));
+  prompt.Type("\x03");  // the terminal sends SIGINT
+  ASSERT_TRUE(prompt.WaitFor("^C")) << "the line stays in view, marked";
+  ASSERT_TRUE(prompt.WaitFor("> "));
+  if (VANDRELCALC_CLI_LINE_EDITING) {
+    prompt.Type("\x1b[A\n");  // up: the line before the abandoned one, which is no history
+    ASSERT_TRUE(prompt.WaitFor("x=5\r\n5\r\n> "));
+  }
+  prompt.Type(":get x\n");
+  ASSERT_TRUE(prompt.WaitFor(":get x\r\n5\r\n> "));
+  prompt.Type(":quit\n");
+  const ProcessResult r = prompt.Finish();
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out.find("5000"), std::string::npos) << "x*1000 was not evaluated: " << r.out;
+}
+
+TEST(Prompt, TabCompletesVariablesFunctionsAndCommands) {
+  if (!VANDRELCALC_CLI_LINE_EDITING) GTEST_SKIP() << "plain input has no Tab completion";
+  PromptConversation prompt({});
+  ASSERT_TRUE(prompt.WaitFor("> "));
+  prompt.Type("width_of_box=3\n");
+  ASSERT_TRUE(prompt.WaitFor("3\r\n> "));
+  prompt.Type("wid\t*2\n");  // a variable of the instance
+  EXPECT_TRUE(prompt.WaitFor("width_of_box*2\r\n6\r\n> "));
+  prompt.Type("FACTO\t(5)\n");  // an alias, its case ignored as the language ignores it
+  EXPECT_TRUE(prompt.WaitFor("factorial(5)\r\n120\r\n> "));
+  prompt.Type("中文+arcse\t(2)\n");  // after other characters
+  EXPECT_TRUE(prompt.WaitFor("中文+arcsec(2)\r\n"));
+  prompt.Type(":ge\twi\t\n");  // a command, then the variable it takes
+  EXPECT_TRUE(prompt.WaitFor(":get width_of_box\r\n3\r\n> "));
+  prompt.Type(":qu\t\n");
+  const ProcessResult r = prompt.Finish();
+  EXPECT_EQ(r.exit_status, 0) << r.out;
+}
+
 TEST(Options, HelpVersionAndMistakes) {
   const ProcessResult help = RunCli({"--help"});
   EXPECT_EQ(help.exit_status, 0);
-  for (const char* mention : {"Usage: vandrelcalc", "--json", "--no-error-box", "--caption",
-                              "--form", "--version", ":vars", ":get NAME", ":clear", ":about",
-                              ":quit", "Exit status"}) {
+  for (const char* mention : {"Usage: vandrelcalc", "--json", "--no-error-box", "--no-history",
+                              "--caption", "--form", "--version", ":vars", ":get NAME", ":clear",
+                              ":about", ":quit", "Exit status"}) {
     EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
   }
   const ProcessResult version = RunCli({"--version"});

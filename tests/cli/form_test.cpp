@@ -1,7 +1,9 @@
 // The --form file: its reader and atomic writer in process, and the built vandrelcalc
 // keeping the control's settings in it from one run to the next.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CliConversation;
 using testing::ProcessResult;
+using testing::PromptConversation;
 using testing::RunCli;
 
 constexpr std::chrono::milliseconds ANSWER_TIMEOUT{30000};
@@ -231,6 +234,146 @@ TEST_F(FormFileTest, AFormThatCannotBeSavedAtExitSetsTheExitStatus) {
   fs::remove(directory_ / "forms");  // the form's directory is gone before the run ends
   EXPECT_EQ(cli.Finish(), 2);
   EXPECT_EQ(Names(), std::set<std::string>{});
+}
+
+TEST_F(FormFileTest, SettingsThatWouldNotReadBackAreNotWritten) {
+  struct Case {
+    const char* what;
+    std::string caption;
+  };
+  const std::vector<Case> cases = {
+      {"70,000 ASCII characters", std::string(70000, 'x')},
+      {"22,000 CJK characters (three bytes each)", [] {
+         std::string cjk;
+         for (int i = 0; i < 22000; ++i) cjk += "表";
+         return cjk;
+       }()},
+      {"20,000 control characters (written as \\u0001)", std::string(20000, '\x01')},
+  };
+  const std::string form = PathOf("form.json");
+  Write("form.json", NEW_INSTANCE_FORM);
+  for (const Case& c : cases) {
+    const ProcessResult r = RunCli({"--form", form, "--caption", c.caption, "1"});
+    EXPECT_EQ(r.exit_status, 2) << c.what;
+    EXPECT_NE(r.err.find("the settings could not be saved: the settings take "), std::string::npos)
+        << c.what << ": " << r.err;
+    EXPECT_NE(r.err.find("bytes, more than the 65536 a form file may hold"), std::string::npos)
+        << c.what;
+    EXPECT_EQ(Read("form.json"), NEW_INSTANCE_FORM) << c.what;
+  }
+  EXPECT_EQ(RunCli({"--form", form, "1"}).exit_status, 0) << "the file still reads";
+  EXPECT_EQ(Names(), std::set<std::string>{"form.json"});
+}
+
+TEST_F(FormFileTest, KeysTheInstanceDoesNotKnowAreKept) {
+  Write("form.json", R"({"ErrorShowEnabled":true,"ErrorWindowCaption":"mine","Theme":"dark"})");
+  ASSERT_EQ(RunCli({"--form", PathOf("form.json"), "--caption", "yours", "1"}).exit_status, 0);
+  EXPECT_EQ(Read("form.json"),
+            "{\n  \"ErrorShowEnabled\": true,\n  \"ErrorWindowCaption\": \"yours\",\n"
+            "  \"Theme\": \"dark\"\n}\n");
+}
+
+TEST_F(FormFileTest, AValueThatDoesNotReadBackIsNamedAndTheFileStays) {
+  const std::string stored = R"({"ErrorShowEnabled":"yes","ErrorWindowCaption":"mine"})";
+  Write("form.json", stored);
+  const std::string form = PathOf("form.json");
+  const std::string note = "vandrelcalc: --form " + form +
+                           ": ErrorShowEnabled \"yes\" is read as false; the file is kept as it "
+                           "is unless the settings change\n";
+  const ProcessResult r = RunCli({"--form", form, "1"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.err, note);
+  EXPECT_EQ(Read("form.json"), stored);
+
+  // A run that changes the settings saves them as the instance has them.
+  const ProcessResult changed = RunCli({"--form", form, "--caption", "new", "1"});
+  EXPECT_EQ(changed.err, note);
+  EXPECT_EQ(Read("form.json"),
+            "{\n  \"ErrorShowEnabled\": false,\n  \"ErrorWindowCaption\": \"new\"\n}\n");
+}
+
+// Whether the form holds the caption given: the settings were saved.
+bool HoldsCaption(const std::string& text, const std::string& caption) {
+  return text.find("\"ErrorWindowCaption\": \"" + caption + "\"") != std::string::npos;
+}
+
+TEST_F(FormFileTest, EndingSignalsSaveTheSettingsAndStillEndTheRun) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGPIPE, SIGINT}) {
+    const std::string name = "form-" + std::to_string(signal) + ".json";
+    CliConversation cli({"--form", PathOf(name), "--json"});
+    cli.Send("{\"op\":\"set\",\"property\":\"ErrorWindowCaption\",\"value\":\"set\"}\n");
+    ASSERT_TRUE(cli.ReadLine(ANSWER_TIMEOUT).has_value());
+    cli.Signal(signal);  // while it waits for the next request
+    EXPECT_EQ(cli.Finish(), -1) << signal;
+    EXPECT_EQ(cli.end_signal(), signal);
+    EXPECT_TRUE(HoldsCaption(Read(name), "set")) << signal << ": " << Read(name);
+  }
+
+  // At the prompt, waiting for a line, and as the terminal closes.
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    const std::string name = "prompt-" + std::to_string(signal) + ".json";
+    PromptConversation prompt({"--form", PathOf(name), "--caption", "typed"});
+    ASSERT_TRUE(prompt.WaitFor("> "));
+    prompt.Type("1+1\n");
+    ASSERT_TRUE(prompt.WaitFor("2\r\n> "));
+    prompt.Signal(signal);
+    const ProcessResult r = prompt.Finish();
+    EXPECT_EQ(r.end_signal, signal) << r.out;
+    EXPECT_TRUE(HoldsCaption(Read(name), "typed")) << signal << ": " << Read(name);
+  }
+}
+
+TEST_F(FormFileTest, AWriteProtectedFileIsRefused) {
+  Write("form.json", "{}");
+  ASSERT_EQ(chmod(PathOf("form.json").c_str(), 0444), 0);
+  const ProcessResult r = RunCli({"--form", PathOf("form.json"), "--caption", "c", "1"});
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_EQ(r.err, "vandrelcalc: --form " + PathOf("form.json") +
+                       ": the settings could not be saved: the file is write-protected; the file "
+                       "was left as it was\n");
+  EXPECT_EQ(Read("form.json"), "{}");
+}
+
+TEST_F(FormFileTest, ReplacingKeepsOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  constexpr uid_t OTHER_USER = 4321;
+  constexpr gid_t OTHER_GROUP = 4322;
+  Write("form.json", "{}");
+  ASSERT_EQ(chown(PathOf("form.json").c_str(), OTHER_USER, OTHER_GROUP), 0);
+  ASSERT_EQ(chmod(PathOf("form.json").c_str(), 0604), 0);
+  ASSERT_EQ(RunCli({"--form", PathOf("form.json"), "--caption", "c", "1"}).exit_status, 0);
+  struct stat info {};
+  ASSERT_EQ(stat(PathOf("form.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, OTHER_USER);
+  EXPECT_EQ(info.st_gid, OTHER_GROUP);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
+  EXPECT_TRUE(HoldsCaption(Read("form.json"), "c"));
+}
+
+TEST_F(FormFileTest, OtherHardLinksKeepTheOldTextAndANoteSaysSo) {
+  Write("form.json", "{}");
+  fs::create_hard_link(directory_ / "form.json", directory_ / "copy.json");
+  const ProcessResult r = RunCli({"--form", PathOf("form.json"), "--caption", "c", "1"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.err, "vandrelcalc: --form " + PathOf("form.json") +
+                       ": saved under this name only: the file's 1 other hard link keeps the old "
+                       "settings\n");
+  EXPECT_TRUE(HoldsCaption(Read("form.json"), "c"));
+  EXPECT_EQ(Read("copy.json"), "{}");
+}
+
+TEST_F(FormFileTest, ASymbolicLinkIsWrittenThroughWhetherItsTargetExistsOrNot) {
+  fs::create_symlink("target.json", directory_ / "dangling.json");
+  ASSERT_EQ(RunCli({"--form", PathOf("dangling.json"), "--caption", "c", "1"}).exit_status, 0);
+  EXPECT_TRUE(fs::is_symlink(directory_ / "dangling.json"));
+  EXPECT_TRUE(HoldsCaption(Read("target.json"), "c"));
+
+  // A chain of links, relative ones included, ends at the same file.
+  fs::create_directory(directory_ / "sub");
+  fs::create_symlink("../dangling.json", directory_ / "sub" / "chain.json");
+  ASSERT_EQ(RunCli({"--form", PathOf("sub/chain.json"), "--caption", "d", "1"}).exit_status, 0);
+  EXPECT_TRUE(HoldsCaption(Read("target.json"), "d"));
+  EXPECT_EQ(Names(), (std::set<std::string>{"dangling.json", "sub", "target.json"}));
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ TEST(ParseArguments, NothingGivenMeansDefaults) {
   const ParsedArguments parsed = Parse({});
   ASSERT_EQ(parsed.error, "");
   EXPECT_TRUE(parsed.options.show_error_box);
+  EXPECT_TRUE(parsed.options.history);
+  EXPECT_FALSE(Parse({"--no-history"}).options.history);
   EXPECT_FALSE(parsed.options.caption.has_value());
   EXPECT_TRUE(parsed.options.expressions.empty());
 }

@@ -106,6 +106,19 @@ TEST(Repl, AboutShowsTheControlsAboutBoxOnStandardError) {
                        "  " + Utf16ToUtf8(control::ABOUT_MAKER_LINES[1]) + "\n");
 }
 
+TEST(Repl, WordsThatLookLikeCommandsAreVariablesWithAHint) {
+  ControlCalculator calc;
+  const Transcript t = RunPrompt("quit\n Exit \nhelp\nCLEAR\nquit+1\nquit=5\n:vars\n:q\n7\n", calc);
+  EXPECT_EQ(t.out, Banner() + "> 0\n> 0\n> 0\n> 0\n> 1\n> 5\n> " +
+                       "quit\t=\t5\nexit\t=\t0\nhelp\t=\t0\nclear\t=\t0\n> ")
+      << "evaluated as names, CLEAR too; :q leaves before 7";
+  EXPECT_EQ(t.err,
+            ":quit leaves; quit is a variable here\n"
+            ":quit leaves; Exit is a variable here\n"
+            ":help lists the commands; help is a variable here\n"
+            ":clear removes every variable; CLEAR is a variable here\n");
+}
+
 TEST(Repl, InvalidUtf8IsNamedAndTheRunGoesOn) {
   ControlCalculator calc;
   const Transcript t = RunPrompt("a=1\n2+\xe4\xb8\n:get \xff\na+1\n", calc);

@@ -1,0 +1,79 @@
+// Completion at the prompt: prefix matches over the commands, functions and variables.
+#include "cli/completion.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace vandrelcalc::cli {
+namespace {
+
+constexpr std::array<std::string_view, 58> FUNCTION_NAMES = {
+    "abs",      "angtorad", "arccos",   "arccot",  "arccsc",  "arch",    "arcsec",  "arcsin",
+    "arctan",   "arsh",     "arth",     "ator",    "average", "ch",      "comb",    "combination",
+    "cos",      "cot",      "cov",      "csc",     "exp",     "fac",     "factorial", "fix",
+    "harccos",  "harcsin",  "harctan",  "hcos",    "hsin",    "htan",    "iif",     "int",
+    "lg",       "ln",       "log",      "max",     "mean",    "min",     "not",     "perm",
+    "permutation", "prod",  "product",  "radtoang", "rnd",    "rtoa",    "sec",     "sgn",
+    "sh",       "short",    "sin",      "sqr",     "sqrt",    "std",     "sum",     "tan",
+    "tg",       "th",
+};
+
+constexpr std::string_view BLANKS = " \t";
+constexpr std::string_view GET_COMMAND = ":get";
+
+bool StartsIgnoringCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) ==
+                  std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+template <typename Words>
+void AddMatches(std::vector<std::string>& matches, const Words& words, std::string_view word) {
+  for (const auto& candidate : words) {
+    const std::string_view text{candidate};
+    if (StartsIgnoringCase(text, word) && std::ranges::find(matches, text) == matches.end()) {
+      matches.emplace_back(text);
+    }
+  }
+}
+
+}  // namespace
+
+std::span<const std::string_view> FunctionNames() { return FUNCTION_NAMES; }
+
+std::vector<std::string> VariableNames(std::string_view listing) {
+  std::vector<std::string> names;
+  while (!listing.empty()) {
+    const std::size_t end = listing.find('\n');
+    const std::string_view line = listing.substr(0, end);
+    names.emplace_back(line.substr(0, line.find('\t')));
+    if (end == std::string_view::npos) break;
+    listing.remove_prefix(end + 1);
+  }
+  return names;
+}
+
+std::vector<std::string> Completions(std::string_view line_before, std::string_view word,
+                                     std::span<const std::string_view> commands,
+                                     std::span<const std::string> variables) {
+  const std::size_t first = line_before.find_first_not_of(BLANKS);
+  const std::string_view before = first == std::string_view::npos ? std::string_view{}
+                                                                   : line_before.substr(first);
+  std::vector<std::string> matches;
+  if (before.empty() && word.starts_with(':')) {
+    AddMatches(matches, commands, word);
+  } else if (before.starts_with(':')) {
+    // A command's argument: only :get takes one, a variable's name.
+    const std::string_view command = before.substr(0, before.find_first_of(BLANKS));
+    if (command == GET_COMMAND) AddMatches(matches, variables, word);
+  } else {
+    AddMatches(matches, FUNCTION_NAMES, word);
+    AddMatches(matches, variables, word);
+  }
+  return matches;
+}
+
+}  // namespace vandrelcalc::cli

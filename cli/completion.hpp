@@ -1,0 +1,27 @@
+// What Tab offers at the prompt: the ":" commands for the first word of a line, variable
+// names after ":get", and elsewhere the function names (aliases too) and the variables of
+// the instance.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vandrelcalc::cli {
+
+// The function names of the language, aliases included. The public headers list none, so
+// the host keeps them; a test holds them against the instance.
+std::span<const std::string_view> FunctionNames();
+
+// The variable names in a VarsList listing (name TAB "=" TAB value CR LF each).
+std::vector<std::string> VariableNames(std::string_view listing);
+
+// The words that complete word, the one being typed at the end of line_before (the text
+// of the line up to it), in order and without repeats. Names match ignoring case, as the
+// language reads them.
+std::vector<std::string> Completions(std::string_view line_before, std::string_view word,
+                                     std::span<const std::string_view> commands,
+                                     std::span<const std::string> variables);
+
+}  // namespace vandrelcalc::cli

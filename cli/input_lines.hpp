@@ -1,0 +1,52 @@
+// InputLines: lines read from a descriptor: piped lines, --json requests, and the prompt
+// where there is no line editing.
+//
+// Unlike std::getline on std::cin, it tells the end of input from a read error, and a line
+// too large to hold in memory from both: such a line is skipped up to its line end and the
+// lines after it are read as usual.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace vandrelcalc::cli {
+
+class InputLines {
+ public:
+  enum class Got {
+    Line,         // a line, without its "\n"
+    TooLarge,     // a line that could not be held in memory; line is left empty
+    End,          // the end of input, or an ending signal has come (see ending_signals.hpp)
+    Failed,       // a read error: error() says which; nothing more is read
+    Interrupted,  // Ctrl-C at the prompt, when asked for: the line so far is dropped
+  };
+
+  // prompt_interrupts: a read that Ctrl-C interrupts answers Interrupted (see
+  // prompt_interrupts.hpp), for the prompt of plain input.
+  explicit InputLines(int fd, bool prompt_interrupts = false);
+
+  // The next line. A UTF-8 byte-order mark at the very start of input is not part of it.
+  Got Next(std::string& line);
+  // The errno of the read error once Next has answered Failed.
+  int error() const { return error_; }
+
+ private:
+  // Next as the input has it, a byte-order mark included.
+  Got NextRaw(std::string& line);
+  // Reads more input into the buffer; false at the end of input, on a read error, for an
+  // ending signal, or for Ctrl-C when asked for.
+  bool Fill();
+
+  int fd_;
+  bool prompt_interrupts_;
+  bool interrupted_ = false;  // Fill stopped for Ctrl-C
+  std::vector<char> buffer_;
+  std::size_t start_ = 0;  // the unread part of buffer_ is [start_, end_)
+  std::size_t end_ = 0;
+  bool at_start_ = true;
+  bool at_end_ = false;
+  int error_ = 0;
+};
+
+}  // namespace vandrelcalc::cli

@@ -1,0 +1,55 @@
+// What Tab offers at the prompt: the function names held against the instance, and the
+// words offered where.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/completion.hpp"
+#include "cli/control_calculator.hpp"
+
+namespace vandrelcalc::cli {
+namespace {
+
+TEST(Completion, EveryFunctionNameIsOneTheInstanceKnows) {
+  ControlCalculator calc;
+  calc.SetErrorShowEnabled(false);
+  // A name that is no function makes name(1) a syntax error (0); a function's own
+  // errors, for too few arguments say, have other numbers.
+  calc.Evaluate("nosuchfunction(1)");
+  ASSERT_EQ(calc.ErrorNumber(), 0);
+  for (const std::string_view name : FunctionNames()) {
+    calc.Evaluate(std::string{name} + "(1)");
+    EXPECT_NE(calc.ErrorNumber(), 0) << name;
+  }
+  EXPECT_EQ(FunctionNames().size(), 42u + 16u) << "the 42 functions and their 16 aliases";
+}
+
+TEST(Completion, WhatIsOfferedWhere) {
+  const std::vector<std::string_view> commands = {":vars", ":get", ":clear", ":quit", ":q"};
+  const std::vector<std::string> variables = VariableNames("sine\t=\t1\r\nx\t=\t2\r\n");
+  ASSERT_EQ(variables, (std::vector<std::string>{"sine", "x"}));
+  struct Case {
+    std::string_view line_before;
+    std::string_view word;
+    std::vector<std::string> offered;
+  };
+  const std::vector<Case> cases = {
+      {"", "SIN", {"sin", "sine"}},
+      {"2*", "sq", {"sqr", "sqrt"}},
+      {"  ", ":q", {":quit", ":q"}},
+      {"1+", ":q", {}},  // not a command where an expression goes on
+      {":get ", "", {"sine", "x"}},
+      {":get ", "s", {"sine"}},
+      {":clear ", "s", {}},
+      {"", "zz", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Completions(c.line_before, c.word, commands, variables), c.offered)
+        << '"' << c.line_before << "\" \"" << c.word << '"';
+  }
+}
+
+}  // namespace
+}  // namespace vandrelcalc::cli
