@@ -1,18 +1,26 @@
-// Calculator: the calculator instance as the command-line host sees it.
+// Calculator: the calculator instance as the command-line host sees it, in UTF-8 texts.
 //
 // Every front end (arguments, piped lines, the prompt, the JSON Lines protocol) talks to
-// the component only through this interface, in UTF-8 texts. ControlCalculator serves it
-// by hosting the VandrelCalc control. Members that fail throw vandrelcalc::CallFailed, as
-// the component's own calls do; the instance stays usable afterwards.
+// the component through it. It hosts the VandrelCalc control and drives it as an
+// automation client does, only through its dispatch interface: its site records each
+// message box the control shows (the front ends print it, or put it in a JSON answer), and
+// its property store is an in-memory store. Member ids are looked up by name once, when
+// the calculator starts. A failed status of the control becomes vandrelcalc::CallFailed:
+// Overflow as an overflow, every other code as an invalid call; the instance stays usable
+// afterwards.
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "control/dispatch.hpp"
+#include "vandrelcalc/control.hpp"
 
 namespace vandrelcalc::cli {
 
@@ -38,40 +46,107 @@ struct ControlSize {
 
 class Calculator {
  public:
-  virtual ~Calculator() = default;
+  // A new instance placed on a form (InitProperties).
+  Calculator();
+  // A stored instance loaded from store (ReadProperties only).
+  explicit Calculator(const PropertyStore& store);
+  virtual ~Calculator();
+  Calculator(const Calculator&) = delete;
+  Calculator& operator=(const Calculator&) = delete;
 
-  // GetExpressionValue: expression must be valid UTF-8. Returns the result text.
-  virtual std::string Evaluate(std::string_view expression) = 0;
+  // GetExpressionValue: expression must be valid UTF-8. Returns the result text. Virtual,
+  // with GetVariableValue, so that tests can make calls fail as other hosts' calls can.
+  virtual std::string Evaluate(std::string_view expression);
   // Exp as the last evaluation left it (folded, cut before its comment).
-  virtual std::string Exp() const = 0;
+  std::string Exp() const;
   // The error box that the last evaluation showed; nullptr when it showed none.
-  virtual const MessageBoxText* LastErrorBox() const = 0;
+  const MessageBoxText* LastErrorBox() const;
 
-  virtual double NumericalResult() const = 0;
-  virtual bool ErrorCaptured() const = 0;
+  double NumericalResult() const;
+  bool ErrorCaptured() const;
   // The property: -1 while the last evaluation reported no error.
-  virtual int ErrorNumber() const = 0;
-  virtual std::string VarsList() const = 0;
-  virtual std::string GetVariableValue(std::string_view name) = 0;
-  virtual void ClearVarList() = 0;
+  int ErrorNumber() const;
+  std::string VarsList() const;
+  virtual std::string GetVariableValue(std::string_view name);
+  void ClearVarList();
 
-  virtual bool ErrorShowEnabled() const = 0;
-  virtual void SetErrorShowEnabled(bool enabled) = 0;
-  virtual std::string ErrorWindowCaption() const = 0;
-  virtual void SetErrorWindowCaption(std::string_view caption) = 0;
+  bool ErrorShowEnabled() const;
+  void SetErrorShowEnabled(bool enabled);
+  std::string ErrorWindowCaption() const;
+  // The control's setter: a caption that is empty or all spaces becomes its blank caption.
+  void SetErrorWindowCaption(std::string_view caption);
 
-  // The control's lifecycle and about box. Each answers false or nullopt while the
-  // instance is not hosted as a control, and changes nothing then.
+  // The control's lifecycle and about box.
   // InitProperties on a fresh instance that replaces this one: no variables, no Exp.
-  virtual bool PlaceNewInstance() = 0;
-  // ReadProperties from store on a fresh instance that replaces this one: no variables, no Exp.
-  virtual bool LoadInstance(const PropertyStore& store) = 0;
+  void PlaceNewInstance();
+  // ReadProperties from store on a fresh instance that replaces this one.
+  void LoadInstance(const PropertyStore& store);
   // What WriteProperties writes.
-  virtual std::optional<PropertyStore> SaveInstance() = 0;
+  PropertyStore SaveInstance();
   // Resize: the size the control set itself to.
-  virtual std::optional<ControlSize> Resize(ControlSize requested) = 0;
+  ControlSize Resize(ControlSize requested);
   // The box that ShowAbout shows.
-  virtual std::optional<MessageBoxText> About() = 0;
+  MessageBoxText About();
+
+ private:
+  // One box as the site recorded it.
+  class RecordedBox {
+   public:
+    void Record(std::u16string_view caption, std::u16string_view text);
+    MessageBoxText box;
+    bool shown = false;
+
+   private:
+    // The UTF-16 texts behind box: an error box mostly repeats the one before (one
+    // caption, ten messages), and an unchanged text is not converted again.
+    std::u16string caption16_;
+    std::u16string text16_;
+  };
+
+  // The host's side of the placed control.
+  class Site final : public control::HostSite {
+   public:
+    control::Status NotifyPropertyChanged(std::u16string_view name);
+    control::Status SetExtent(control::TwipsSize size);
+    control::Status ShowMessageBox(std::u16string_view caption, std::u16string_view text,
+                                   control::MessageBoxStyle style);
+
+    // Where the boxes of the call under way go; nullptr keeps them nowhere.
+    RecordedBox* record_into = nullptr;
+    control::TwipsSize extent{0, 0};  // the control's size as the host last knows it
+  };
+
+  // The member ids this host uses, found by name.
+  struct MemberIds {
+    control::MemberId clear_var_list = 0;
+    control::MemberId get_variable_value = 0;
+    control::MemberId get_expression_value = 0;
+    control::MemberId show_about = 0;
+    control::MemberId error_show_enabled = 0;
+    control::MemberId numerical_result = 0;
+    control::MemberId vars_list = 0;
+    control::MemberId error_captured = 0;
+    control::MemberId error_number = 0;
+    control::MemberId error_window_caption = 0;
+  };
+  static MemberIds LookUpMemberIds(const control::Dispatch& dispatch);
+
+  // Invokes a member through the dispatch interface; throws CallFailed for a failed status.
+  control::Variant Invoke(control::MemberId id, control::InvokeKind kind,
+                          std::span<control::Argument> arguments = {}) const;
+  control::Variant Get(control::MemberId id) const;
+  void Put(control::MemberId id, control::Variant value);
+  class BoxScope;
+
+  // Starts over with control as the instance: no Exp and no error box yet.
+  void Replace(std::unique_ptr<control::VandrelCalc> control);
+
+  Site site_;  // outlives control_, which points at it
+  std::unique_ptr<control::VandrelCalc> control_;
+  MemberIds ids_;
+  control::Variant exp_;  // Exp, passed by reference to GetExpressionValue
+  RecordedBox error_box_;
+  RecordedBox about_box_;
 };
 
 }  // namespace vandrelcalc::cli

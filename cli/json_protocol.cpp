@@ -20,7 +20,6 @@ using Request = nlohmann::json;
 using Answer = nlohmann::ordered_json;  // answers keep the order their fields are written in
 
 constexpr std::string_view JSON_SPACES = " \t\r\n";
-constexpr std::string_view NOT_AVAILABLE = "not available";
 constexpr std::string_view PROPERTY_ERROR_SHOW_ENABLED = "ErrorShowEnabled";
 constexpr std::string_view PROPERTY_ERROR_WINDOW_CAPTION = "ErrorWindowCaption";
 // The answer to a line too large to hold in memory, which never reaches the parser.
@@ -96,7 +95,6 @@ PropertyStore ReadStore(const Request& object) {
 
 Answer Ok() { return Answer{{"ok", true}}; }
 
-[[noreturn]] void NotAvailable() { throw BadRequest{std::string{NOT_AVAILABLE}}; }
 
 Answer HandleEval(Calculator& calc, const Request& request) {
   const std::string& exp = RequireString(request, "exp");
@@ -143,33 +141,28 @@ Answer HandleState(Calculator& calc, const Request&) {
 }
 
 Answer HandleNew(Calculator& calc, const Request&) {
-  if (!calc.PlaceNewInstance()) NotAvailable();
+  calc.PlaceNewInstance();
   return Ok();
 }
 
 Answer HandleLoad(Calculator& calc, const Request& request) {
-  const PropertyStore store = ReadStore(RequireObject(request, "store"));
-  if (!calc.LoadInstance(store)) NotAvailable();
+  calc.LoadInstance(ReadStore(RequireObject(request, "store")));
   return Ok();
 }
 
 Answer HandleSave(Calculator& calc, const Request&) {
-  const auto store = calc.SaveInstance();
-  if (!store) NotAvailable();
-  return Answer{{"store", StoreToJson(*store)}};
+  return Answer{{"store", StoreToJson(calc.SaveInstance())}};
 }
 
 Answer HandleResize(Calculator& calc, const Request& request) {
   const ControlSize requested{RequireInt32(request, "width"), RequireInt32(request, "height")};
-  const auto size = calc.Resize(requested);
-  if (!size) NotAvailable();
-  return Answer{{"width", size->width}, {"height", size->height}};
+  const ControlSize size = calc.Resize(requested);
+  return Answer{{"width", size.width}, {"height", size.height}};
 }
 
 Answer HandleAbout(Calculator& calc, const Request&) {
-  const auto box = calc.About();
-  if (!box) NotAvailable();
-  return Answer{{"caption", box->caption}, {"text", box->text}};
+  const MessageBoxText box = calc.About();
+  return Answer{{"caption", box.caption}, {"text", box.text}};
 }
 
 struct Op {

@@ -37,7 +37,7 @@ KeptForm::KeptForm(std::string path) : path_(std::move(path)) {}
 
 std::string KeptForm::Prefix() const { return "vandrelcalc: --form " + path_ + ": "; }
 
-std::unique_ptr<ControlCalculator> KeptForm::PlaceInstance(std::ostream& err) {
+std::unique_ptr<Calculator> KeptForm::PlaceInstance(std::ostream& err) {
   std::optional<PropertyStore> stored;
   try {
     stored = ReadFormFile(path_);
@@ -45,10 +45,10 @@ std::unique_ptr<ControlCalculator> KeptForm::PlaceInstance(std::ostream& err) {
     err << Prefix() << error.what() << "; the file was left as it was\n";
     return nullptr;
   }
-  auto calc = stored ? std::make_unique<ControlCalculator>(*stored)
-                     : std::make_unique<ControlCalculator>();
+  auto calc = stored ? std::make_unique<Calculator>(*stored)
+                     : std::make_unique<Calculator>();
   if (stored) stored_ = std::move(*stored);
-  placed_ = calc->SaveInstance().value();
+  placed_ = calc->SaveInstance();
   for (const auto& [name, value] : placed_) {
     const PropertyValue* written = FindValue(stored_, name);
     if (written == nullptr || *written == value) continue;
@@ -61,7 +61,7 @@ std::unique_ptr<ControlCalculator> KeptForm::PlaceInstance(std::ostream& err) {
 
 bool KeptForm::Save(Calculator& calc, std::ostream& err) {
   try {
-    PropertyStore saved = calc.SaveInstance().value();
+    PropertyStore saved = calc.SaveInstance();
     if (misread_ && saved == placed_) return true;  // nothing to save over the owner's text
     const std::size_t other_links = WriteFormFile(path_, Merged(std::move(saved), stored_));
     if (other_links > 0) {

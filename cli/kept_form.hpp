@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cli/calculator.hpp"
-#include "cli/control_calculator.hpp"
+#include "cli/calculator.hpp"
 
 namespace vandrelcalc::cli {
 
@@ -19,7 +19,7 @@ class KeptForm {
   // Reads the file and places the stored instance, or a new one while there is no file
   // yet. A stored value that the instance does not read back as written ("yes" for a
   // Boolean, say) gets a note on err. nullptr when the file cannot be used (a note says why).
-  std::unique_ptr<ControlCalculator> PlaceInstance(std::ostream& err);
+  std::unique_ptr<Calculator> PlaceInstance(std::ostream& err);
 
   // Writes the settings calc has now back to the file. When a stored value did not read
   // back and the settings have not changed since the start, the file is left as it was,

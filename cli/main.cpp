@@ -9,7 +9,7 @@
 #include <span>
 
 #include "cli/console.hpp"
-#include "cli/control_calculator.hpp"
+#include "cli/calculator.hpp"
 #include "cli/descriptor_output.hpp"
 #include "cli/ending_signals.hpp"
 #include "cli/exit_status.hpp"
@@ -56,14 +56,14 @@ int RunMode(const vandrelcalc::cli::Options& options, vandrelcalc::cli::Calculat
 int Run(const vandrelcalc::cli::Options& options) {
   using namespace vandrelcalc::cli;
   std::optional<KeptForm> form;
-  std::unique_ptr<ControlCalculator> calc;
+  std::unique_ptr<Calculator> calc;
   if (options.form) {
     form.emplace(*options.form);
     calc = form->PlaceInstance(std::cerr);
     if (!calc) return EXIT_RUN_FAILED;
     CatchEndingSignals();  // the settings are saved however the run ends, if it can be caught
   } else {
-    calc = std::make_unique<ControlCalculator>();
+    calc = std::make_unique<Calculator>();
   }
   if (!options.show_error_box) calc->SetErrorShowEnabled(false);
   if (options.caption) calc->SetErrorWindowCaption(*options.caption);

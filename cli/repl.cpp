@@ -108,13 +108,7 @@ void ShowListing(Calculator& calc, Console& console) {
   console.Text(listing.empty() ? std::string{"(no variables listed)\n"} : ToTerminalLines(listing));
 }
 
-void ShowAbout(Calculator& calc, Console& console) {
-  if (const auto box = calc.About()) {
-    console.Box(*box);
-  } else {
-    console.Note("the about box is not available in this build");
-  }
-}
+void ShowAbout(Calculator& calc, Console& console) { console.Box(calc.About()); }
 
 // Runs one command line; returns false for :quit.
 bool RunCommand(std::string_view line, Calculator& calc, Console& console) {

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/control_calculator.hpp"
+#include "cli/calculator.hpp"
 #include "cli/json_protocol.hpp"
 #include "invariants.hpp"
 
@@ -53,7 +53,7 @@ void CheckAnswer(const std::string& answer, std::string_view request) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vandrelcalc;
   const std::string_view input{reinterpret_cast<const char*>(data), size};
-  cli::ControlCalculator calc;
+  cli::Calculator calc;
   std::size_t start = 0;
   while (start <= input.size()) {
     std::size_t end = input.find('\n', start);

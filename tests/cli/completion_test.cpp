@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "cli/completion.hpp"
-#include "cli/control_calculator.hpp"
+#include "cli/calculator.hpp"
 
 namespace vandrelcalc::cli {
 namespace {
 
 TEST(Completion, EveryFunctionNameIsOneTheInstanceKnows) {
-  ControlCalculator calc;
+  Calculator calc;
   calc.SetErrorShowEnabled(false);
   // A name that is no function makes name(1) a syntax error (0); a function's own
   // errors, for too few arguments say, have other numbers.

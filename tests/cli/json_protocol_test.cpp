@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/control_calculator.hpp"
+#include "cli/calculator.hpp"
 #include "cli/json_protocol.hpp"
 #include "vandrelcalc/control.hpp"
 #include "vandrelcalc/evaluator.hpp"
@@ -60,7 +60,7 @@ json Box(std::string caption, std::string text) {
 const json OK = {{"ok", true}};
 
 TEST(JsonProtocol, ConversationOverEveryEvaluatorOp) {
-  ControlCalculator calc;
+  Calculator calc;
   const std::string x2 = "x\t=\t2\r\n";
   Converse(calc, {
       {R"({"op":"state"})",
@@ -90,14 +90,14 @@ TEST(JsonProtocol, ConversationOverEveryEvaluatorOp) {
 }
 
 TEST(JsonProtocol, BlankLinesGetNoAnswer) {
-  ControlCalculator calc;
+  Calculator calc;
   for (const std::string_view line : {"", "   ", "\t\r", " \r\n"}) {
     EXPECT_FALSE(HandleJsonLine(calc, line).has_value()) << '"' << line << '"';
   }
 }
 
 TEST(JsonProtocol, NumericalReadsBackToTheSameDouble) {
-  ControlCalculator calc;
+  Calculator calc;
   for (const char* expression : {"1/3", "2/3", "0.1+0.2", "1/7", "-22/7", "2^-43", "2^0.5",
                                  "123456.789*1000.001", "10^300/3"}) {
     Evaluator reference;
@@ -112,7 +112,7 @@ TEST(JsonProtocol, NumericalReadsBackToTheSameDouble) {
 }
 
 TEST(JsonProtocol, FailedCallIsAnsweredAndTheInstanceGoesOn) {
-  ControlCalculator calc;
+  Calculator calc;
   Answer(calc, R"({"op":"eval","exp":"k=7"})");
   // One name beyond the 32,767-character bound of the variable name list.
   const std::string too_long(40000, 'a');
@@ -138,7 +138,7 @@ json Store(bool show, std::string caption) {
 const std::string BLANK_CAPTION = Utf16ToUtf8(control::BLANK_ERROR_CAPTION);
 
 TEST(JsonProtocol, TheInstanceStartsPlacedOnAFormAndSavesItsSettings) {
-  ControlCalculator calc;
+  Calculator calc;
   Converse(calc, {
       {R"({"op":"state"})", State(true, DEFAULT_CAPTION)},
       {R"({"op":"save"})", Store(true, DEFAULT_CAPTION)},
@@ -149,7 +149,7 @@ TEST(JsonProtocol, TheInstanceStartsPlacedOnAFormAndSavesItsSettings) {
 }
 
 TEST(JsonProtocol, ABlankCaptionSetBecomesTheBlankCaption) {
-  ControlCalculator calc;
+  Calculator calc;
   for (const char* blank : {R"("")", R"("   ")"}) {
     Converse(calc, {
         {std::string{R"({"op":"set","property":"ErrorWindowCaption","value":)"} + blank + "}", OK},
@@ -163,7 +163,7 @@ TEST(JsonProtocol, ABlankCaptionSetBecomesTheBlankCaption) {
 }
 
 TEST(JsonProtocol, NewAndLoadReplaceTheInstance) {
-  ControlCalculator calc;
+  Calculator calc;
   const std::string x2 = "x\t=\t2\r\n";
   Converse(calc, {
       {R"({"op":"eval","exp":"x=2"})", EvalAnswer("2", "x=2", 2, false, -1, nullptr, x2)},
@@ -195,7 +195,7 @@ TEST(JsonProtocol, LoadReadsTheStoreAsTheControlConvertsIt) {
       {R"({"errorshowenabled":true,"Other":"x"})", false, ""},  // keys compare exactly
   };
   for (const Case& c : cases) {
-    ControlCalculator calc;
+    Calculator calc;
     EXPECT_EQ(Answer(calc, R"({"op":"load","store":)" + c.store + "}"), OK) << c.store;
     EXPECT_EQ(Answer(calc, R"({"op":"state"})"), State(c.show, c.caption)) << c.store;
     EXPECT_EQ(Answer(calc, R"({"op":"save"})"), Store(c.show, c.caption)) << c.store;
@@ -203,7 +203,7 @@ TEST(JsonProtocol, LoadReadsTheStoreAsTheControlConvertsIt) {
 }
 
 TEST(JsonProtocol, ResizeAndAboutAnswerAsTheControlDoes) {
-  ControlCalculator calc;
+  Calculator calc;
   Answer(calc, R"({"op":"eval","exp":"a=1"})");
   const json before = Answer(calc, R"({"op":"state"})");
   Converse(calc, {
@@ -217,7 +217,7 @@ TEST(JsonProtocol, ResizeAndAboutAnswerAsTheControlDoes) {
 }
 
 TEST(JsonProtocol, MalformedControlRequestsNeverReachTheControl) {
-  ControlCalculator calc;
+  Calculator calc;
   Answer(calc, R"({"op":"eval","exp":"v=4"})");
   Answer(calc, R"({"op":"set","property":"ErrorWindowCaption","value":"kept"})");
   const json before = Answer(calc, R"({"op":"state"})");
@@ -240,7 +240,7 @@ TEST(JsonProtocol, MalformedControlRequestsNeverReachTheControl) {
 }
 
 TEST(JsonProtocol, BadRequestsLeaveTheInstanceUntouched) {
-  ControlCalculator calc;
+  Calculator calc;
   Answer(calc, R"({"op":"eval","exp":"v=4"})");
   const json before = Answer(calc, R"({"op":"state"})");
   Converse(calc, {
@@ -270,7 +270,7 @@ TEST(JsonProtocol, BadRequestsLeaveTheInstanceUntouched) {
 }
 
 TEST(JsonProtocol, HostileLinesGetOneAnswerEach) {
-  ControlCalculator calc;
+  Calculator calc;
   const std::string deep_open(200000, '[');
   const std::string deep_closed = deep_open + std::string(200000, ']');
   for (const std::string& line :
@@ -285,13 +285,13 @@ TEST(JsonProtocol, HostileLinesGetOneAnswerEach) {
 }
 
 // Throws from members that cannot fail on the control, as other hosts' calls can.
-class FailingCalculator : public ControlCalculator {
+class FailingCalculator : public Calculator {
  public:
   std::string GetVariableValue(std::string_view) override {
     throw CallFailed(FailureKind::Overflow, "variable read failed");
   }
   std::string Evaluate(std::string_view expression) override {
-    ControlCalculator::Evaluate(expression);
+    Calculator::Evaluate(expression);
     throw std::bad_alloc();
   }
 };

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "cli/control_calculator.hpp"
+#include "cli/calculator.hpp"
 #include "cli/options.hpp"
 #include "cli/repl.hpp"
 #include "vandrelcalc/control.hpp"
@@ -18,7 +18,7 @@ struct Transcript {
   std::string err;
 };
 
-Transcript RunPrompt(const std::string& typed, ControlCalculator& calc) {
+Transcript RunPrompt(const std::string& typed, Calculator& calc) {
   std::istringstream in(typed);
   std::ostringstream out;
   std::ostringstream err;
@@ -33,7 +33,7 @@ std::string Banner() {
 }
 
 TEST(Repl, VariablesPersistAndCommandsAnswer) {
-  ControlCalculator calc;
+  Calculator calc;
   const Transcript t = RunPrompt(
       "x = 2\n"
       "x * 3\n"
@@ -63,13 +63,13 @@ TEST(Repl, VariablesPersistAndCommandsAnswer) {
 }
 
 TEST(Repl, EndOfInputLeaves) {
-  ControlCalculator calc;
+  Calculator calc;
   const Transcript t = RunPrompt("1+2", calc);
   EXPECT_EQ(t.out, Banner() + "> 3\n> \n");
 }
 
 TEST(Repl, ErrorBoxComesBeforeTheResult) {
-  ControlCalculator calc;
+  Calculator calc;
   std::istringstream in("1/0\n");
   std::ostringstream both;
   StreamLineSource lines(in, both, PROMPT);
@@ -84,7 +84,7 @@ TEST(Repl, ErrorBoxComesBeforeTheResult) {
 }
 
 TEST(Repl, CommandMistakesAndTheShellCommands) {
-  ControlCalculator calc;
+  Calculator calc;
   const Transcript t = RunPrompt(":vars\n:bogus\n:clear now\n:get\n:help\n", calc);
   EXPECT_NE(t.out.find("(no variables listed)\n"), std::string::npos);
   EXPECT_NE(t.out.find(":get NAME"), std::string::npos) << ":help lists the commands";
@@ -95,7 +95,7 @@ TEST(Repl, CommandMistakesAndTheShellCommands) {
 }
 
 TEST(Repl, AboutShowsTheControlsAboutBoxOnStandardError) {
-  ControlCalculator calc;
+  Calculator calc;
   const Transcript t = RunPrompt("x=1\n:about\n:get x\n", calc);
   EXPECT_EQ(t.out, Banner() + "> 1\n> > 1\n> \n") << "the box changes nothing";
   EXPECT_EQ(t.err, Utf16ToUtf8(control::ABOUT_CAPTION) + "\n" +
@@ -107,7 +107,7 @@ TEST(Repl, AboutShowsTheControlsAboutBoxOnStandardError) {
 }
 
 TEST(Repl, WordsThatLookLikeCommandsAreVariablesWithAHint) {
-  ControlCalculator calc;
+  Calculator calc;
   const Transcript t = RunPrompt("quit\n Exit \nhelp\nCLEAR\nquit+1\nquit=5\n:vars\n:q\n7\n", calc);
   EXPECT_EQ(t.out, Banner() + "> 0\n> 0\n> 0\n> 0\n> 1\n> 5\n> " +
                        "quit\t=\t5\nexit\t=\t0\nhelp\t=\t0\nclear\t=\t0\n> ")
@@ -120,7 +120,7 @@ TEST(Repl, WordsThatLookLikeCommandsAreVariablesWithAHint) {
 }
 
 TEST(Repl, InvalidUtf8IsNamedAndTheRunGoesOn) {
-  ControlCalculator calc;
+  Calculator calc;
   const Transcript t = RunPrompt("a=1\n2+\xe4\xb8\n:get \xff\na+1\n", calc);
   EXPECT_EQ(t.out, Banner() + "> 1\n> Error\n> > 2\n> \n");
   EXPECT_EQ(t.err,

@@ -1,6 +1,6 @@
-// ControlCalculator: the Calculator members as dispatch calls on the hosted control, UTF-8
+// Calculator: the Calculator members as dispatch calls on the hosted control, UTF-8
 // on this side of the interface, automation values on the other.
-#include "cli/control_calculator.hpp"
+#include "cli/calculator.hpp"
 
 #include <array>
 #include <utility>
@@ -86,7 +86,7 @@ std::unique_ptr<control::VandrelCalc> LoadControl(control::HostSite& site,
 
 }  // namespace
 
-void ControlCalculator::RecordedBox::Record(std::u16string_view caption,
+void Calculator::RecordedBox::Record(std::u16string_view caption,
                                             std::u16string_view text) {
   if (caption != caption16_) {
     caption16_.assign(caption);
@@ -100,16 +100,16 @@ void ControlCalculator::RecordedBox::Record(std::u16string_view caption,
 }
 
 // The host has no property browser to refresh and no layout to redo.
-Status ControlCalculator::Site::NotifyPropertyChanged(std::u16string_view) { return Status{}; }
+Status Calculator::Site::NotifyPropertyChanged(std::u16string_view) { return Status{}; }
 
-Status ControlCalculator::Site::SetExtent(control::TwipsSize size) {
+Status Calculator::Site::SetExtent(control::TwipsSize size) {
   extent = size;
   return Status{};
 }
 
 // A box on a terminal has neither icon nor buttons: the caption and the text are all
 // there is to keep. The user "closes" it by reading on.
-Status ControlCalculator::Site::ShowMessageBox(std::u16string_view caption,
+Status Calculator::Site::ShowMessageBox(std::u16string_view caption,
                                                std::u16string_view text,
                                                control::MessageBoxStyle) {
   if (record_into != nullptr) record_into->Record(caption, text);
@@ -117,7 +117,7 @@ Status ControlCalculator::Site::ShowMessageBox(std::u16string_view caption,
 }
 
 // Sends the boxes shown during one call to record, which starts the call with none.
-class ControlCalculator::BoxScope {
+class Calculator::BoxScope {
  public:
   BoxScope(Site& site, RecordedBox& record) : site_(site) {
     record.shown = false;
@@ -131,16 +131,16 @@ class ControlCalculator::BoxScope {
   Site& site_;
 };
 
-ControlCalculator::ControlCalculator()
+Calculator::Calculator()
     : control_(control::VandrelCalc::CreateNew(site_)),
       ids_(LookUpMemberIds(control::Dispatch{*control_})) {}
 
-ControlCalculator::ControlCalculator(const PropertyStore& store)
+Calculator::Calculator(const PropertyStore& store)
     : control_(LoadControl(site_, store)), ids_(LookUpMemberIds(control::Dispatch{*control_})) {}
 
-ControlCalculator::~ControlCalculator() = default;
+Calculator::~Calculator() = default;
 
-ControlCalculator::MemberIds ControlCalculator::LookUpMemberIds(const control::Dispatch& dispatch) {
+Calculator::MemberIds Calculator::LookUpMemberIds(const control::Dispatch& dispatch) {
   struct Entry {
     std::u16string_view name;
     control::MemberId MemberIds::*id;
@@ -162,29 +162,29 @@ ControlCalculator::MemberIds ControlCalculator::LookUpMemberIds(const control::D
   return ids;
 }
 
-Variant ControlCalculator::Invoke(control::MemberId id, InvokeKind kind,
+Variant Calculator::Invoke(control::MemberId id, InvokeKind kind,
                                   std::span<Argument> arguments) const {
   Variant result;
   Check(control::Dispatch{*control_}.Invoke(id, kind, arguments, &result));
   return result;
 }
 
-Variant ControlCalculator::Get(control::MemberId id) const {
+Variant Calculator::Get(control::MemberId id) const {
   return Invoke(id, InvokeKind::PropertyGet);
 }
 
-void ControlCalculator::Put(control::MemberId id, Variant value) {
+void Calculator::Put(control::MemberId id, Variant value) {
   std::array<Argument, 1> arguments{Argument{std::move(value)}};
   Invoke(id, InvokeKind::PropertyPut, arguments);
 }
 
-void ControlCalculator::Replace(std::unique_ptr<control::VandrelCalc> control) {
+void Calculator::Replace(std::unique_ptr<control::VandrelCalc> control) {
   control_ = std::move(control);
   exp_ = Variant{};
   error_box_.shown = false;
 }
 
-std::string ControlCalculator::Evaluate(std::string_view expression) {
+std::string Calculator::Evaluate(std::string_view expression) {
   error_box_.shown = false;
   exp_ = Variant{};  // a text that does not convert leaves no stale Exp behind
   exp_ = Variant::Text(Utf8ToUtf16(expression));
@@ -194,67 +194,61 @@ std::string ControlCalculator::Evaluate(std::string_view expression) {
                 "GetExpressionValue");
 }
 
-std::string ControlCalculator::Exp() const {
+std::string Calculator::Exp() const {
   return exp_.kind() == VariantKind::Text ? Utf16ToUtf8(exp_.text()) : std::string{};
 }
 
-const MessageBoxText* ControlCalculator::LastErrorBox() const {
+const MessageBoxText* Calculator::LastErrorBox() const {
   return error_box_.shown ? &error_box_.box : nullptr;
 }
 
-double ControlCalculator::NumericalResult() const {
+double Calculator::NumericalResult() const {
   const Variant value = Get(ids_.numerical_result);
   if (value.kind() != VariantKind::Double) ThrowUnexpected("NumericalResult", value, "Double");
   return value.real();
 }
 
-bool ControlCalculator::ErrorCaptured() const {
+bool Calculator::ErrorCaptured() const {
   return BooleanOf(Get(ids_.error_captured), "ErrorCaptured");
 }
 
-int ControlCalculator::ErrorNumber() const {
+int Calculator::ErrorNumber() const {
   const Variant value = Get(ids_.error_number);
   if (value.kind() != VariantKind::Int16) ThrowUnexpected("ErrorNumber", value, "Int16");
   return value.int16();
 }
 
-std::string ControlCalculator::VarsList() const { return TextOf(Get(ids_.vars_list), "VarsList"); }
+std::string Calculator::VarsList() const { return TextOf(Get(ids_.vars_list), "VarsList"); }
 
-std::string ControlCalculator::GetVariableValue(std::string_view name) {
+std::string Calculator::GetVariableValue(std::string_view name) {
   std::array<Argument, 1> arguments{Argument{Variant::Text(Utf8ToUtf16(name))}};
   return TextOf(Invoke(ids_.get_variable_value, InvokeKind::Method, arguments),
                 "GetVariableValue");
 }
 
-void ControlCalculator::ClearVarList() { Invoke(ids_.clear_var_list, InvokeKind::Method); }
+void Calculator::ClearVarList() { Invoke(ids_.clear_var_list, InvokeKind::Method); }
 
-bool ControlCalculator::ErrorShowEnabled() const {
+bool Calculator::ErrorShowEnabled() const {
   return BooleanOf(Get(ids_.error_show_enabled), "ErrorShowEnabled");
 }
 
-void ControlCalculator::SetErrorShowEnabled(bool enabled) {
+void Calculator::SetErrorShowEnabled(bool enabled) {
   Put(ids_.error_show_enabled, Variant::Boolean(enabled));
 }
 
-std::string ControlCalculator::ErrorWindowCaption() const {
+std::string Calculator::ErrorWindowCaption() const {
   return TextOf(Get(ids_.error_window_caption), "ErrorWindowCaption");
 }
 
-void ControlCalculator::SetErrorWindowCaption(std::string_view caption) {
+void Calculator::SetErrorWindowCaption(std::string_view caption) {
   Put(ids_.error_window_caption, Variant::Text(Utf8ToUtf16(caption)));
 }
 
-bool ControlCalculator::PlaceNewInstance() {
-  Replace(control::VandrelCalc::CreateNew(site_));
-  return true;
-}
+void Calculator::PlaceNewInstance() { Replace(control::VandrelCalc::CreateNew(site_)); }
 
-bool ControlCalculator::LoadInstance(const PropertyStore& store) {
-  Replace(LoadControl(site_, store));
-  return true;
-}
+void Calculator::LoadInstance(const PropertyStore& store) { Replace(LoadControl(site_, store)); }
 
-std::optional<PropertyStore> ControlCalculator::SaveInstance() {
+PropertyStore Calculator::SaveInstance() {
   control::InMemoryPropertyStore store;
   Check(control_->WriteProperties(store));
   PropertyStore saved;
@@ -265,13 +259,13 @@ std::optional<PropertyStore> ControlCalculator::SaveInstance() {
   return saved;
 }
 
-std::optional<ControlSize> ControlCalculator::Resize(ControlSize requested) {
+ControlSize Calculator::Resize(ControlSize requested) {
   site_.extent = {requested.width, requested.height};  // the host has resized the control
   Check(control_->Resize());
   return ControlSize{site_.extent.width, site_.extent.height};
 }
 
-std::optional<MessageBoxText> ControlCalculator::About() {
+MessageBoxText Calculator::About() {
   const BoxScope boxes(site_, about_box_);
   Invoke(ids_.show_about, InvokeKind::Method);
   if (!about_box_.shown) {
