@@ -179,6 +179,7 @@ void Calculator::Put(control::MemberId id, Variant value) {
 }
 
 void Calculator::Replace(std::unique_ptr<control::VandrelCalc> control) {
+  prepared_.clear();  // bound to the instance that ends here
   control_ = std::move(control);
   exp_ = Variant{};
   error_box_.shown = false;
@@ -193,6 +194,32 @@ std::string Calculator::Evaluate(std::string_view expression) {
   return TextOf(Invoke(ids_.get_expression_value, InvokeKind::Method, arguments),
                 "GetExpressionValue");
 }
+
+void Calculator::SetVariable(std::string_view name, double value) {
+  control_->Engine().SetVariable(name, value);
+}
+
+std::optional<double> Calculator::VariableNumber(std::string_view name) const {
+  return control_->Engine().VariableNumber(name);
+}
+
+std::uint64_t Calculator::Prepare(std::string_view expression) {
+  const std::uint64_t id = ++last_prepared_id_;
+  prepared_.emplace(id, control_->Engine().Prepare(expression));
+  return id;
+}
+
+bool Calculator::RunPrepared(std::uint64_t id, std::string& result) {
+  const auto found = prepared_.find(id);
+  if (found == prepared_.end()) return false;
+  error_box_.shown = false;
+  exp_ = Variant::Text(found->second.Exp());  // Exp as the evaluation leaves it
+  const BoxScope boxes(site_, error_box_);
+  result = found->second.EvaluateUtf8();
+  return true;
+}
+
+bool Calculator::Release(std::uint64_t id) { return prepared_.erase(id) == 1; }
 
 std::string Calculator::Exp() const {
   return exp_.kind() == VariantKind::Text ? Utf16ToUtf8(exp_.text()) : std::string{};

@@ -11,7 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -75,6 +77,18 @@ class Calculator {
   std::string ErrorWindowCaption() const;
   // The control's setter: a caption that is empty or all spaces becomes its blank caption.
   void SetErrorWindowCaption(std::string_view caption);
+
+  // Numeric variables and prepared expressions, which the automation interface does not
+  // carry: straight to the control's evaluator, with its failures as CallFailed.
+  void SetVariable(std::string_view name, double value);
+  std::optional<double> VariableNumber(std::string_view name) const;
+  // A prepared expression of this instance and its id: 1, 2, 3, ... in the order of the
+  // run, never given twice. A new or loaded instance forgets the ids of the one before.
+  std::uint64_t Prepare(std::string_view expression);
+  // Evaluate of the prepared text, as Evaluate of that text would do now; false for an
+  // unknown id.
+  bool RunPrepared(std::uint64_t id, std::string& result);
+  bool Release(std::uint64_t id);
 
   // The control's lifecycle and about box.
   // InitProperties on a fresh instance that replaces this one: no variables, no Exp.
@@ -147,6 +161,8 @@ class Calculator {
   control::Variant exp_;  // Exp, passed by reference to GetExpressionValue
   RecordedBox error_box_;
   RecordedBox about_box_;
+  std::map<std::uint64_t, PreparedExpression> prepared_;
+  std::uint64_t last_prepared_id_ = 0;
 };
 
 }  // namespace vandrelcalc::cli

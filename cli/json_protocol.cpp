@@ -2,8 +2,11 @@
 #include "cli/json_protocol.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -95,11 +98,36 @@ PropertyStore ReadStore(const Request& object) {
 
 Answer Ok() { return Answer{{"ok", true}}; }
 
+// A double in JSON: a number, or the strings "nan", "inf" and "-inf" that JSON has no
+// number for.
+Answer ExactNumber(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  return value;
+}
 
-Answer HandleEval(Calculator& calc, const Request& request) {
-  const std::string& exp = RequireString(request, "exp");
-  const bool with_vars = WithVars(request);
-  const std::string result = calc.Evaluate(exp);
+double RequireExactNumber(const Request& request, std::string_view name) {
+  const Request& field = RequireField(request, name);
+  if (field.is_number()) return field.get<double>();
+  if (field.is_string()) {
+    const std::string& text = field.get_ref<const std::string&>();
+    if (text == "nan") return std::numeric_limits<double>::quiet_NaN();
+    if (text == "inf") return std::numeric_limits<double>::infinity();
+    if (text == "-inf") return -std::numeric_limits<double>::infinity();
+  }
+  throw BadRequest{"field " + std::string{name} + " must be a number, \"nan\", \"inf\" or \"-inf\""};
+}
+
+// The id of a prepared expression: an integer JSON number.
+std::uint64_t RequireId(const Request& request) {
+  const Request& field = RequireField(request, "id");
+  if (field.is_number_unsigned()) return field.get<std::uint64_t>();
+  throw BadRequest{"field id must be the integer a prepare answer gave"};
+}
+
+
+// The answer of an evaluation that has just run.
+Answer EvaluationAnswer(Calculator& calc, const std::string& result, bool with_vars) {
   Answer answer{{"result", result},
                 {"exp", calc.Exp()},
                 {"numerical", JsonNumber(calc.NumericalResult())},
@@ -108,6 +136,40 @@ Answer HandleEval(Calculator& calc, const Request& request) {
                 {"box", BoxAnswer(calc.LastErrorBox())}};
   if (with_vars) answer["vars"] = calc.VarsList();
   return answer;
+}
+
+Answer HandleEval(Calculator& calc, const Request& request) {
+  const std::string& exp = RequireString(request, "exp");
+  const bool with_vars = WithVars(request);
+  return EvaluationAnswer(calc, calc.Evaluate(exp), with_vars);
+}
+
+Answer HandleRun(Calculator& calc, const Request& request) {
+  const std::uint64_t id = RequireId(request);
+  const bool with_vars = WithVars(request);
+  std::string result;
+  if (!calc.RunPrepared(id, result)) throw BadRequest{"no prepared expression " + std::to_string(id)};
+  return EvaluationAnswer(calc, result, with_vars);
+}
+
+Answer HandlePrepare(Calculator& calc, const Request& request) {
+  return Answer{{"prepared", calc.Prepare(RequireString(request, "exp"))}};
+}
+
+Answer HandleRelease(Calculator& calc, const Request& request) {
+  const std::uint64_t id = RequireId(request);
+  if (!calc.Release(id)) throw BadRequest{"no prepared expression " + std::to_string(id)};
+  return Ok();
+}
+
+Answer HandleSetVar(Calculator& calc, const Request& request) {
+  calc.SetVariable(RequireString(request, "name"), RequireExactNumber(request, "value"));
+  return Ok();
+}
+
+Answer HandleGetNum(Calculator& calc, const Request& request) {
+  const std::optional<double> value = calc.VariableNumber(RequireString(request, "name"));
+  return Answer{{"value", value ? ExactNumber(*value) : Answer(nullptr)}};
 }
 
 Answer HandleGet(Calculator& calc, const Request& request) {
@@ -172,11 +234,14 @@ struct Op {
 };
 
 constexpr std::array OPS = {
-    Op{"eval", HandleEval, true},       Op{"get", HandleGet, false},
-    Op{"clear", HandleClear, false},    Op{"set", HandleSet, false},
-    Op{"state", HandleState, false},    Op{"new", HandleNew, false},
-    Op{"load", HandleLoad, false},      Op{"save", HandleSave, false},
-    Op{"resize", HandleResize, false},  Op{"about", HandleAbout, false},
+    Op{"eval", HandleEval, true},         Op{"get", HandleGet, false},
+    Op{"clear", HandleClear, false},      Op{"set", HandleSet, false},
+    Op{"state", HandleState, false},      Op{"new", HandleNew, false},
+    Op{"load", HandleLoad, false},        Op{"save", HandleSave, false},
+    Op{"resize", HandleResize, false},    Op{"about", HandleAbout, false},
+    Op{"setvar", HandleSetVar, false},    Op{"getnum", HandleGetNum, false},
+    Op{"prepare", HandlePrepare, false},  Op{"run", HandleRun, true},
+    Op{"release", HandleRelease, false},
 };
 
 const Op& FindOp(const std::string& name) {

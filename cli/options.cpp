@@ -69,9 +69,11 @@ Modes:
 
 Options:
   --json            speak the JSON Lines protocol (ops: eval, get, clear, set,
-                    state, new, load, save, resize, about); an eval answer,
-                    failed ones too, carries the whole variable listing (up to
-                    about 130 KB) unless the request says "vars":false
+                    state, new, load, save, resize, about; setvar, getnum,
+                    prepare, run, release); an eval or run answer, failed
+                    ones too, carries the whole variable listing (up to about
+                    130 KB) unless the request says "vars":false (see "JSON
+                    values and prepared expressions")
   --no-error-box    do not show error boxes (ErrorShowEnabled false)
   --caption TEXT    the caption of the error box (ErrorWindowCaption); a blank
                     caption becomes the control's caption for blank ones
@@ -89,6 +91,18 @@ Lines end at LF or CR LF; a UTF-8 byte-order mark at the start of input is
 skipped, and input with CR-only line ends gets a note. A blank line or
 argument (empty, or spaces and TABs only) gives an empty result line, no box,
 and counts as no error.
+
+JSON values and prepared expressions:
+  {"op":"setvar","name":N,"value":X}  sets variable N to the number X ("nan",
+        "inf" and "-inf" as strings): {"ok":true}, or a failed answer when the
+        name does not read back as that variable or the name list is full
+  {"op":"getnum","name":N}  {"value":X}: the exact double, null for no such
+        variable, "nan", "inf" or "-inf" for those values
+  {"op":"prepare","exp":T}  {"prepared":ID}: IDs are 1, 2, 3, ... in the order
+        of the run, never given twice
+  {"op":"run","id":ID}  answers exactly what {"op":"eval","exp":T} would
+  {"op":"release","id":ID}  {"ok":true}; an unknown or released ID, or one
+        from before a new or load, answers bad_request
 
 Message boxes (the error box of an evaluation's first error, the about box)
 are written to standard error; an error box comes before its result. A line

@@ -310,3 +310,74 @@ TEST(JsonProtocol, AnyFailureOfACallBecomesAFailedAnswer) {
 
 }  // namespace
 }  // namespace vandrelcalc::cli
+
+namespace vandrelcalc::cli {
+namespace {
+
+// A run of a prepared expression answers what an eval of its text answers at that moment,
+// key for key; two calculators go through the same requests, one by eval, one by run.
+TEST(JsonProtocol, RunAnswersAsEvalDoes) {
+  Calculator by_eval;
+  Calculator by_run;
+  const char* texts[] = {"x = 2", "x*3 ' a comment", "1/0", "(1", "", "'note", "a b",
+                         "sin(x)+y", "ｘ＋１", "rnd(1)"};
+  for (Calculator* calc : {&by_eval, &by_run}) {
+    EXPECT_EQ(Answer(*calc, R"({"op":"setvar","name":"y","value":0.5})"), OK);
+  }
+  int id = 0;
+  for (const char* text : texts) {
+    const json exp = text;
+    const json prepared = Answer(by_run, R"({"op":"prepare","exp":)" + exp.dump() + "}");
+    EXPECT_EQ(prepared, json({{"prepared", ++id}})) << text;
+    for (const char* vars : {"", R"(,"vars":false)"}) {
+      const json expected =
+          Answer(by_eval, R"({"op":"eval","exp":)" + exp.dump() + vars + "}");
+      const json actual =
+          Answer(by_run, R"({"op":"run","id":)" + std::to_string(id) + vars + "}");
+      EXPECT_EQ(actual, expected) << text;
+    }
+  }
+  // A failed call answers alike too.
+  std::string ones = "1";
+  while (ones.size() <= 32767) ones += "+1";
+  const json long_text = ones;
+  EXPECT_EQ(Answer(by_run, R"({"op":"prepare","exp":)" + long_text.dump() + "}"),
+            json({{"prepared", ++id}}));
+  const json failed = Answer(by_run, R"({"op":"run","id":)" + std::to_string(id) + "}");
+  EXPECT_EQ(failed, Answer(by_eval, R"({"op":"eval","exp":)" + long_text.dump() + "}"));
+  EXPECT_EQ(failed["failed"], "overflow");
+}
+
+TEST(JsonProtocol, NumericVariablesAndPreparedIds) {
+  Calculator calc;
+  const json invalid = Answer(calc, R"({"op":"setvar","name":"pi","value":3})");
+  EXPECT_EQ(invalid["failed"], "invalid");
+  Converse(calc, {
+      {R"({"op":"setvar","name":" Rate ","value":0.1})", OK},
+      {R"({"op":"getnum","name":"rate"})", {{"value", 0.1}}},
+      {R"({"op":"getnum","name":"none"})", {{"value", nullptr}}},
+      {R"({"op":"setvar","name":"big","value":"inf"})", OK},
+      {R"({"op":"setvar","name":"low","value":"-inf"})", OK},
+      {R"({"op":"setvar","name":"nan","value":"nan"})", OK},
+      {R"({"op":"getnum","name":"big"})", {{"value", "inf"}}},
+      {R"({"op":"getnum","name":"low"})", {{"value", "-inf"}}},
+      {R"({"op":"getnum","name":"nan"})", {{"value", "nan"}}},
+      {R"({"op":"setvar","name":"x","value":"two"})",
+       {{"bad_request", R"(field value must be a number, "nan", "inf" or "-inf")"}}},
+      {R"({"op":"prepare","exp":"rate*2"})", {{"prepared", 1}}},
+      {R"({"op":"prepare","exp":"rate*3"})", {{"prepared", 2}}},
+      {R"({"op":"release","id":1})", OK},
+      {R"({"op":"release","id":1})", {{"bad_request", "no prepared expression 1"}}},
+      {R"({"op":"run","id":1})", {{"bad_request", "no prepared expression 1"}}},
+      {R"({"op":"run","id":2.0})", {{"bad_request", "field id must be the integer a prepare answer gave"}}},
+      {R"({"op":"run","id":"2"})", {{"bad_request", "field id must be the integer a prepare answer gave"}}},
+      {R"({"op":"new"})", OK},
+      // The new instance forgets the ids of the one before; ids are never given twice.
+      {R"({"op":"run","id":2})", {{"bad_request", "no prepared expression 2"}}},
+      {R"({"op":"prepare","exp":"1"})", {{"prepared", 3}}},
+  });
+  EXPECT_EQ(Answer(calc, R"({"op":"run","id":3})")["result"], "1");
+}
+
+}  // namespace
+}  // namespace vandrelcalc::cli

@@ -100,6 +100,12 @@ class VANDRELCALC_CONTROL_API VandrelCalc final {
   /// Sets the control's size back to CONTROL_SIZE_TWIPS square, whatever the host asked.
   Status Resize();
 
+  /// The evaluator behind the members, for what the automation interface does not carry
+  /// (numeric variables, prepared expressions). Its error box goes to the site as the
+  /// members' does; its failures are thrown as CallFailed, not returned as statuses.
+  Evaluator& Engine() noexcept { return evaluator_; }
+  const Evaluator& Engine() const noexcept { return evaluator_; }
+
  private:
   // The evaluator's error box goes through the site like every other box.
   class SiteErrorDisplay final : public ErrorDisplay {
