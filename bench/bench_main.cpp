@@ -95,6 +95,50 @@ void BM_PlotBulk(benchmark::State& state) {
 }
 BENCHMARK(BM_PlotBulk);
 
+// 1d. A call of a host's function against a call of a built-in, and the corpus on an
+// instance that defines words it never uses.
+void BM_CallBuiltIn(benchmark::State& state) {
+  Evaluator calc;
+  calc.SetVariable("x", 2.5);
+  std::u16string exp;
+  for (auto _ : state) {
+    exp = u"abs(x)+1";
+    benchmark::DoNotOptimize(calc.GetExpressionValue(exp));
+  }
+}
+BENCHMARK(BM_CallBuiltIn);
+
+void BM_CallHostFunction(benchmark::State& state) {
+  Evaluator calc;
+  calc.SetVariable("x", 2.5);
+  calc.DefineFunction("twice", 1, 1, [](std::span<const double> a) { return HostResult::Of(2 * a[0]); });
+  std::u16string exp;
+  for (auto _ : state) {
+    exp = u"twice(x)+1";
+    benchmark::DoNotOptimize(calc.GetExpressionValue(exp));
+  }
+}
+BENCHMARK(BM_CallHostFunction);
+
+void BM_CorpusOneShotWithHostWords(benchmark::State& state) {
+  Evaluator calc;
+  calc.SetErrorShowEnabled(false);
+  DefineVariables(calc);
+  calc.DefineFunction("twice", 1, 1, [](std::span<const double> a) { return HostResult::Of(2 * a[0]); });
+  calc.DefineConstant("rate", 0.1);
+  const auto& corpus = Data().corpus;
+  std::u16string exp;
+  for (auto _ : state) {
+    for (const auto& line : corpus) {
+      exp.assign(line);
+      auto result = calc.GetExpressionValue(exp);
+      benchmark::DoNotOptimize(result);
+    }
+  }
+  ReportPerExpression(state, static_cast<std::int64_t>(corpus.size()), CorpusBytes());
+}
+BENCHMARK(BM_CorpusOneShotWithHostWords);
+
 // 2. The same corpus stage by stage.
 void BM_CorpusStageFold(benchmark::State& state) {
   const auto& corpus = Data().corpus;

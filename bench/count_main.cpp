@@ -10,6 +10,8 @@
 //                                                 evaluation new x, y, z and EvaluateNumber
 //   vandrelcalc_count setvars <repetitions>       only the SetVariable calls of `prepared`
 //   vandrelcalc_count plot <repetitions>          the plotting formula over 100,000 values
+//   vandrelcalc_count builtin|host <repetitions>  abs(x)+1, or twice(x)+1 with a host function
+//   vandrelcalc_count hostwords <repetitions>     the corpus on an instance with unused host words
 //   vandrelcalc_count muparser-prepared|muparser-setvars|muparser-plot <repetitions>
 //                                                 the same with muparser, when built with it
 #include <cstdlib>
@@ -139,6 +141,27 @@ int Run(int argc, char** argv) {
         calc.SetVariable("z", PointValue(k, 2));
         ++k;
         if (evaluate) expression.EvaluateNumber();
+      }
+    }
+    return 0;
+  }
+  if ((workload == "builtin" || workload == "host") && argc == 3) {
+    calc.SetVariable("x", 2.5);
+    calc.DefineFunction("twice", 1, 1,
+                        [](std::span<const double> a) { return HostResult::Of(2 * a[0]); });
+    Repeat(calc, workload == "host" ? u"twice(x)+1" : u"abs(x)+1", repetitions);
+    return 0;
+  }
+  if (workload == "hostwords" && argc == 3) {
+    for (auto definition : data.vars) calc.GetExpressionValue(definition);
+    calc.DefineFunction("twice", 1, 1,
+                        [](std::span<const double> a) { return HostResult::Of(2 * a[0]); });
+    calc.DefineConstant("rate", 0.1);
+    std::u16string exp;
+    for (long r = 0; r < repetitions; ++r) {
+      for (const auto& line : data.corpus) {
+        exp.assign(line);
+        calc.GetExpressionValue(exp);
       }
     }
     return 0;

@@ -199,6 +199,10 @@ void Calculator::SetVariable(std::string_view name, double value) {
   control_->Engine().SetVariable(name, value);
 }
 
+void Calculator::DefineConstant(std::string_view name, double value) {
+  control_->Engine().DefineConstant(name, value);
+}
+
 std::optional<double> Calculator::VariableNumber(std::string_view name) const {
   return control_->Engine().VariableNumber(name);
 }

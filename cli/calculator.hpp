@@ -81,6 +81,7 @@ class Calculator {
   // Numeric variables and prepared expressions, which the automation interface does not
   // carry: straight to the control's evaluator, with its failures as CallFailed.
   void SetVariable(std::string_view name, double value);
+  void DefineConstant(std::string_view name, double value);
   std::optional<double> VariableNumber(std::string_view name) const;
   // A prepared expression of this instance and its id: 1, 2, 3, ... in the order of the
   // run, never given twice. A new or loaded instance forgets the ids of the one before.

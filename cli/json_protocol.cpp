@@ -167,6 +167,11 @@ Answer HandleSetVar(Calculator& calc, const Request& request) {
   return Ok();
 }
 
+Answer HandleDefConst(Calculator& calc, const Request& request) {
+  calc.DefineConstant(RequireString(request, "name"), RequireExactNumber(request, "value"));
+  return Ok();
+}
+
 Answer HandleGetNum(Calculator& calc, const Request& request) {
   const std::optional<double> value = calc.VariableNumber(RequireString(request, "name"));
   return Answer{{"value", value ? ExactNumber(*value) : Answer(nullptr)}};
@@ -241,7 +246,7 @@ constexpr std::array OPS = {
     Op{"resize", HandleResize, false},    Op{"about", HandleAbout, false},
     Op{"setvar", HandleSetVar, false},    Op{"getnum", HandleGetNum, false},
     Op{"prepare", HandlePrepare, false},  Op{"run", HandleRun, true},
-    Op{"release", HandleRelease, false},
+    Op{"release", HandleRelease, false},  Op{"defconst", HandleDefConst, false},
 };
 
 const Op& FindOp(const std::string& name) {

@@ -70,7 +70,7 @@ Modes:
 Options:
   --json            speak the JSON Lines protocol (ops: eval, get, clear, set,
                     state, new, load, save, resize, about; setvar, getnum,
-                    prepare, run, release); an eval or run answer, failed
+                    prepare, run, release, defconst); an eval or run answer, failed
                     ones too, carries the whole variable listing (up to about
                     130 KB) unless the request says "vars":false (see "JSON
                     values and prepared expressions")
@@ -103,6 +103,8 @@ JSON values and prepared expressions:
   {"op":"run","id":ID}  answers exactly what {"op":"eval","exp":T} would
   {"op":"release","id":ID}  {"ok":true}; an unknown or released ID, or one
         from before a new or load, answers bad_request
+  {"op":"defconst","name":N,"value":X}  defines constant N, read as exactly X:
+        {"ok":true}, or a failed answer when the name is refused
 
 Message boxes (the error box of an evaluation's first error, the about box)
 are written to standard error; an error box comes before its result. A line

@@ -20,9 +20,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vandrelcalc/error_display.hpp"
 #include "vandrelcalc/export.hpp"
+#include "vandrelcalc/host_words.hpp"
 
 /// The VandrelCalc component: the C++ API (the C API is in vandrelcalc.h).
 namespace vandrelcalc {
@@ -139,6 +141,30 @@ class VANDRELCALC_API Evaluator {
   /// reported); NaN after an evaluation that ended before (a blank text, a comment line, a
   /// rewriting error, no first token, a failed call).
   double RawResult() const noexcept;
+
+  /// @}
+
+  /// @name The host's own functions and constants (none unless the host defines them)
+  /// @{
+
+  /// Defines function @p name for this instance: wherever the language asks for a function
+  /// name it is one, with the built-ins' rules (followed by its group; full-width and
+  /// upper-case spellings fold to it). @p function receives the items of its group as
+  /// doubles; a call with fewer than @p min_args or more than @p max_args items is error 5.
+  /// The name follows SetVariable's rules and must be no variable of the instance yet;
+  /// otherwise, and for a missing callable or a range that is empty, throws CallFailed
+  /// (InvalidArgument) and changes nothing. Defining a name again replaces its definition.
+  void DefineFunction(std::string_view name, int min_args, int max_args, HostFunction function);
+  /// Defines constant @p name: an expression reads it as exactly @p value; an assignment to
+  /// it is error 7; it is no variable (not listed, not created, not cleared by ClearVarList).
+  /// The same name rules.
+  void DefineConstant(std::string_view name, double value);
+  /// Removes a host function (constant) definition; false when there was none.
+  bool UndefineFunction(std::string_view name);
+  bool UndefineConstant(std::string_view name);
+  /// The names defined, in order.
+  std::vector<std::string> HostFunctionNames() const;
+  std::vector<std::string> HostConstantNames() const;
 
   /// @}
 

@@ -248,6 +248,41 @@ VANDRELCALC_API double vandrelcalc_raw_result(const vandrelcalc_instance* calc)
 
 /** @} */
 
+/** @name The host's own functions and constants
+ *  @{ */
+
+/** What a host function answers: a value in `*result`, or one of the built-ins' outcomes. */
+typedef enum vandrelcalc_host_outcome {
+  VANDRELCALC_HOST_VALUE = 0,         /**< `*result` is the function's value. */
+  VANDRELCALC_HOST_DOMAIN_ERROR = 1,  /**< Error 5; the value stays as it came in. */
+  VANDRELCALC_HOST_OVERFLOW = 2,      /**< Error 6; the value stays as it came in. */
+  VANDRELCALC_HOST_FAILURE = 3        /**< Error 9; the value stays as it came in. */
+} vandrelcalc_host_outcome;
+
+/** A host function: the @p count items of its group, as doubles. It must not throw or
+ *  longjmp out; calls into the same instance from inside it fail. */
+typedef vandrelcalc_host_outcome (*vandrelcalc_host_fn)(void* user, const double* arguments,
+                                                        size_t count, double* result);
+
+/** Defines function @p name_utf8 (see Evaluator::DefineFunction): a call with fewer than
+ *  @p min_args or more than @p max_args items is error 5. ::VANDRELCALC_FAILED_INVALID for a
+ *  name that is a built-in word, a variable, or no name an expression reads, and for an
+ *  empty range; then nothing changed. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_define_function(
+    vandrelcalc_instance* calc, const char* name_utf8, int min_args, int max_args,
+    vandrelcalc_host_fn function, void* user) VANDRELCALC_NOEXCEPT;
+/** Defines constant @p name_utf8, read as exactly @p value; the same name rules. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_define_constant(vandrelcalc_instance* calc,
+                                                               const char* name_utf8,
+                                                               double value) VANDRELCALC_NOEXCEPT;
+/** Removes the host function or constant @p name_utf8; ::VANDRELCALC_FAILED_INVALID when
+ *  there is none. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_undefine(vandrelcalc_instance* calc,
+                                                        const char* name_utf8)
+    VANDRELCALC_NOEXCEPT;
+
+/** @} */
+
 /** @name One formula, many evaluations
  *  A prepared expression evaluates one text on its instance exactly as
  *  vandrelcalc_evaluate() of that text would at that moment, with every effect, but works

@@ -151,8 +151,11 @@ class ReportRecorder final : public ErrorDisplay {
 
 }  // namespace
 
-PreparedText PrepareText(std::u16string text) {
+PreparedText PrepareText(std::u16string text, const HostWords& words) {
   PreparedText prepared;
+  prepared.source = text;
+  prepared.words_generation = words.Generation();
+  const HostWords* host = words.Empty() ? nullptr : &words;
   const Opening opening = OpenText(text);
   prepared.exp = std::move(text);
   if (opening == Opening::Blank) {
@@ -167,7 +170,7 @@ PreparedText PrepareText(std::u16string text) {
   ErrorSink sink;
   sink.Settings.Display = &recorder;
   try {
-    RewriteExpression(prepared.exp, sink, prepared.canonical);
+    RewriteExpression(prepared.exp, sink, prepared.canonical, host);
   } catch (const ArithmeticFailure& failure) {
     prepared.rewriting_failed = failure.overflow;
   }
@@ -180,7 +183,7 @@ PreparedText PrepareText(std::u16string text) {
     }
     prepared.canonical.clear();
   } else if (!prepared.rewriting_failed) {
-    prepared.program = Program::Compile(prepared.canonical);
+    prepared.program = Program::Compile(prepared.canonical, host);
   }
   return prepared;
 }
@@ -188,6 +191,9 @@ PreparedText PrepareText(std::u16string text) {
 std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, bool want_text) {
   BeginEvaluation(state);
   BusyGuard busy(state);
+  if (prepared.words_generation != state.Words.Generation()) {
+    prepared = PrepareText(prepared.source, state.Words);  // the host's words have changed
+  }
   switch (prepared.kind) {
     case PreparedText::Kind::Blank: return BlankResult(state);
     case PreparedText::Kind::NoteLine: return NoteLineResult(state);
@@ -236,7 +242,7 @@ std::u16string GetExpressionValue(EvaluatorState& state, std::u16string& Exp) {
     case Opening::Code: break;
   }
   try {
-    RewriteExpression(Exp, state.Errors, state.Scan.RestText);
+    RewriteExpression(Exp, state.Errors, state.Scan.RestText, state.Host);
     if (state.Errors.ErrorCaptured) return ErrorResult(state);
     return EvaluateCanonical(state);
   } catch (const ArithmeticFailure& failure) {

@@ -2,6 +2,7 @@
 #include "vandrelcalc/evaluator.hpp"
 
 #include <utility>
+#include <vector>
 
 #include "api/entry.hpp"
 #include "api/evaluator_state.hpp"
@@ -158,7 +159,7 @@ void MarkCheckedHostName(EvaluatorState& state, std::int32_t slot) {
 
 // The slot of a host's variable, created with value 0 when it does not exist yet.
 std::int32_t HostVariableSlot(EvaluatorState& state, std::u16string_view name) {
-  if (IsFoldedName(name)) {
+  if (IsFoldedName(name) && state.Host == nullptr) {
     // A name this instance has checked before costs one lookup.
     const std::int32_t slot = state.Vars.Find(name);
     if (slot != 0 && IsCheckedHostName(state, slot)) return slot;
@@ -172,6 +173,7 @@ std::int32_t HostVariableSlot(EvaluatorState& state, std::u16string_view name) {
     if (!folded_copy) RefuseName();
     folded = *folded_copy;
   }
+  if (state.Host != nullptr && state.Host->Find(folded) != nullptr) RefuseName();  // a host's word
   std::int32_t slot = state.Vars.Find(folded);
   if (slot == 0) {
     try {
@@ -221,6 +223,78 @@ void Evaluator::SetVariable(std::string_view name, double value) {
   WithUtf16Name(name, [&](std::u16string_view name16) { SetVariable(name16, value); });
 }
 
+namespace {
+
+// The name of a host's new word: one SetVariable would take, and no variable yet.
+std::u16string HostWordName(const EvaluatorState& state, std::u16string_view name) {
+  std::optional<std::u16string> folded = HostVariableName(name);
+  if (!folded || state.Vars.Find(*folded) != 0) {
+    throw CallFailed(FailureKind::InvalidArgument,
+                     "not a name for a host's function or constant: a built-in word, a "
+                     "variable, or no name an expression reads");
+  }
+  return std::move(*folded);
+}
+
+// After every change of the host's words: the parts see them, and names SetVariable has
+// checked are checked again.
+void WordsChanged(EvaluatorState& state) {
+  state.Host = state.Words.Empty() ? nullptr : &state.Words;
+  state.HostNameChecked.clear();
+}
+
+}  // namespace
+
+void Evaluator::DefineFunction(std::string_view name, int min_args, int max_args,
+                               HostFunction function) {
+  RefuseWhileBusy(*state_, "DefineFunction");
+  if (!function || min_args < 0 || max_args < min_args) {
+    throw CallFailed(FailureKind::InvalidArgument,
+                     "a host function needs a callable and 0 <= min_args <= max_args");
+  }
+  std::u16string folded = WithUtf16Name(
+      name, [&](std::u16string_view name16) { return HostWordName(*state_, name16); });
+  state_->Words.DefineFunction(std::move(folded), {min_args, max_args, std::move(function)});
+  WordsChanged(*state_);
+}
+
+void Evaluator::DefineConstant(std::string_view name, double value) {
+  RefuseWhileBusy(*state_, "DefineConstant");
+  std::u16string folded = WithUtf16Name(
+      name, [&](std::u16string_view name16) { return HostWordName(*state_, name16); });
+  state_->Words.DefineConstant(std::move(folded), value);
+  WordsChanged(*state_);
+}
+
+namespace {
+
+bool UndefineWord(EvaluatorState& state, std::string_view name, bool function) {
+  RefuseWhileBusy(state, "Undefine");
+  const bool removed = WithUtf16Name(name, [&](std::u16string_view name16) {
+    return state.Words.Undefine(ReadName(name16), function);
+  });
+  if (removed) WordsChanged(state);
+  return removed;
+}
+
+std::vector<std::string> WordNames(const HostWords& words, bool functions) {
+  std::vector<std::string> names;
+  for (const std::u16string& name : words.Names(functions)) names.push_back(Utf16ToUtf8(name));
+  return names;
+}
+
+}  // namespace
+
+bool Evaluator::UndefineFunction(std::string_view name) { return UndefineWord(*state_, name, true); }
+bool Evaluator::UndefineConstant(std::string_view name) { return UndefineWord(*state_, name, false); }
+
+std::vector<std::string> Evaluator::HostFunctionNames() const {
+  return WordNames(state_->Words, true);
+}
+std::vector<std::string> Evaluator::HostConstantNames() const {
+  return WordNames(state_->Words, false);
+}
+
 std::optional<double> Evaluator::VariableNumber(std::u16string_view name) const {
   const std::int32_t slot =
       IsFoldedName(name) ? state_->Vars.Find(name) : state_->Vars.Find(ReadName(name));
@@ -236,7 +310,7 @@ double Evaluator::RawResult() const noexcept { return state_->RawResult; }
 
 PreparedExpression Evaluator::Prepare(std::u16string_view text) {
   return PreparedExpression{
-      std::make_unique<PreparedBinding>(*state_, PrepareText(std::u16string{text}))};
+      std::make_unique<PreparedBinding>(*state_, PrepareText(std::u16string{text}, state_->Words))};
 }
 
 PreparedExpression Evaluator::Prepare(std::string_view text) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api/prepared_binding.hpp"
+#include "base/host_words.hpp"
 #include "evaluation/evaluation_parts.hpp"
 
 namespace vandrelcalc {
@@ -22,6 +23,9 @@ struct EvaluatorState : EvaluationParts {
   bool ReleasePending = false;  // the instance was released during an evaluation
 
   PreparedBinding* Prepared = nullptr;  // the prepared expressions bound to this instance
+
+  // The host's functions and constants; the parts' Host points at them while there are any.
+  HostWords Words;
 
   // Slots whose names SetVariable has found to read back as variables, in the variable
   // table's generation HostNamesGeneration: a name is checked once, not at every call.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/errors.hpp"
+#include "base/host_words.hpp"
 #include "evaluation/program.hpp"
 
 namespace vandrelcalc {
@@ -24,9 +25,15 @@ struct PreparedText {
   std::optional<bool> rewriting_failed;  // its failure: true for an overflow
 
   std::optional<Program> program;  // nothing: the grammar reads the canonical text
+
+  // The text as the host passed it, and the generation of the host's words it was worked
+  // out with: after a change of them it is worked out again.
+  std::u16string source;
+  std::uint64_t words_generation = 0;
 };
 
-// Works out the steps before the grammar for `text`; reports nothing and never fails.
-PreparedText PrepareText(std::u16string text);
+// Works out the steps before the grammar for `text`, with the host's words as they stand;
+// reports nothing and never fails.
+PreparedText PrepareText(std::u16string text, const HostWords& words);
 
 }  // namespace vandrelcalc

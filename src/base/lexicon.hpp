@@ -127,6 +127,7 @@ enum class FunctionId : std::uint8_t {
   // aliases
   Permutation, Combination, Hsin, Hcos, Htan, Harcsin, Harccos, Harctan, Log, Sqrt, Tg,
   Average, Product, Factorial, Ator, Rtoa,
+  Host,  // a function the host defined for its instance (not in FUNCTIONS)
 };
 
 // A scalar function works on the value of its one argument; a list function reads the

@@ -432,3 +432,49 @@ vandrelcalc_status vandrelcalc_prepared_evaluate_many(vandrelcalc_prepared* prep
     return VANDRELCALC_OK;
   });
 }
+
+vandrelcalc_status vandrelcalc_define_function(vandrelcalc_instance* calc, const char* name_utf8,
+                                               int min_args, int max_args,
+                                               vandrelcalc_host_fn function, void* user) noexcept {
+  if (calc == nullptr || name_utf8 == nullptr || function == nullptr) {
+    return VANDRELCALC_NULL_ARGUMENT;
+  }
+  return Guard([&] {
+    const std::string_view name{name_utf8};
+    if (vandrelcalc::FindInvalidUtf8(name)) return VANDRELCALC_BAD_UTF8;
+    calc->evaluator.DefineFunction(
+        name, min_args, max_args,
+        [function, user](std::span<const double> arguments) -> vandrelcalc::HostResult {
+          double result = 0;
+          switch (function(user, arguments.data(), arguments.size(), &result)) {
+            case VANDRELCALC_HOST_VALUE: return vandrelcalc::HostResult::Of(result);
+            case VANDRELCALC_HOST_DOMAIN_ERROR: return vandrelcalc::HostResult::Domain();
+            case VANDRELCALC_HOST_OVERFLOW: return vandrelcalc::HostResult::Overflowed();
+            default: return vandrelcalc::HostResult::Failed();
+          }
+        });
+    return VANDRELCALC_OK;
+  });
+}
+
+vandrelcalc_status vandrelcalc_define_constant(vandrelcalc_instance* calc, const char* name_utf8,
+                                               double value) noexcept {
+  if (calc == nullptr || name_utf8 == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  return Guard([&] {
+    const std::string_view name{name_utf8};
+    if (vandrelcalc::FindInvalidUtf8(name)) return VANDRELCALC_BAD_UTF8;
+    calc->evaluator.DefineConstant(name, value);
+    return VANDRELCALC_OK;
+  });
+}
+
+vandrelcalc_status vandrelcalc_undefine(vandrelcalc_instance* calc, const char* name_utf8) noexcept {
+  if (calc == nullptr || name_utf8 == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  return Guard([&] {
+    const std::string_view name{name_utf8};
+    if (vandrelcalc::FindInvalidUtf8(name)) return VANDRELCALC_BAD_UTF8;
+    const bool removed = calc->evaluator.UndefineFunction(name) ||
+                         calc->evaluator.UndefineConstant(name);
+    return removed ? VANDRELCALC_OK : VANDRELCALC_FAILED_INVALID;
+  });
+}

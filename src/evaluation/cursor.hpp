@@ -29,7 +29,9 @@ struct Cursor {
   std::int16_t TokenKind = TK_NONE;
   Op TokenOp = Op::None;                       // for TK_DELIMITER
   FunctionId TokenFunction = FunctionId::Iif;  // for TK_FUNCTION
-  std::int32_t TokenSlot = 0;  // for TK_VARIABLE: its slot, or 0 to look it up by name
+  // For TK_VARIABLE: its slot, or 0 to look it up by name; for a host's function
+  // (FunctionId::Host): its index among the host's functions.
+  std::int32_t TokenSlot = 0;
   // For TK_NUMBER: its value, when the scanner could read it on the way; otherwise the
   // grammar reads the token.
   double TokenNumber = 0;

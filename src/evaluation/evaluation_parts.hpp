@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/errors.hpp"
+#include "base/host_words.hpp"
 #include "evaluation/cursor.hpp"
 #include "evaluation/variables.hpp"
 #include "functions/arguments.hpp"
@@ -17,6 +18,8 @@ struct ScanParts {
   Cursor Scan;           // the canonical text, the cursor and the current token
   VariableTable Vars;    // VarTable, VarNameList and VarsListText
   ErrorSink Errors;      // the error state and the error box's settings
+  // The host's functions and constants; nullptr while it has defined none.
+  const HostWords* Host = nullptr;
 
   ScanParts() = default;
   ScanParts(const ScanParts&) = delete;

@@ -13,6 +13,7 @@
 #include "base/number_text.hpp"
 #include "evaluation/operators.hpp"
 #include "functions/apply.hpp"
+#include "functions/host_functions.hpp"
 
 namespace vandrelcalc {
 namespace {
@@ -113,9 +114,15 @@ VANDRELCALC_LEVEL double EvalFunctionCall(EvaluationParts& state, double value) 
   // but a TAB or CR LF join can still bring it here.
   if (!started_on_function) ReportError(state.Errors, ERR_SYNTAX);
   const FunctionId function = state.Scan.TokenFunction;
+  const std::int32_t host_function = state.Scan.TokenSlot;
   Next(state);
   value = EvalGroup(state, value);
-  ApplyFunction(function, state.Args, state.Random, state.Errors, value);
+  if (function == FunctionId::Host) {
+    ApplyHostFunction(state.Host->FunctionAt(static_cast<std::uint32_t>(host_function)),
+                      state.Args, state.Errors, value);
+  } else {
+    ApplyFunction(function, state.Args, state.Random, state.Errors, value);
+  }
   return value;
 }
 

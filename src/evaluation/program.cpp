@@ -11,6 +11,7 @@
 #include "evaluation/grammar.hpp"
 #include "evaluation/operators.hpp"
 #include "functions/apply.hpp"
+#include "functions/host_functions.hpp"
 
 namespace vandrelcalc {
 
@@ -19,6 +20,7 @@ struct CompiledToken {
   std::int16_t kind = TK_NONE;
   Op op = Op::None;
   FunctionId function = FunctionId::Iif;
+  std::uint32_t host_function = 0;  // for FunctionId::Host
   double number = 0;
   std::u16string_view name;
 };
@@ -29,7 +31,7 @@ class ProgramCompiler {
  public:
   explicit ProgramCompiler(Program& program) : program_(program) {}
 
-  bool Tokenize(std::u16string_view canonical);
+  bool Tokenize(std::u16string_view canonical, const HostWords* host);
   bool CompileTop();
 
  private:
@@ -53,7 +55,7 @@ class ProgramCompiler {
   void EmitBinary(Op op);
   void EmitNegate();
   void EmitGroup(std::size_t items);
-  void EmitCall(FunctionId function, std::size_t items);
+  void EmitCall(FunctionId function, std::uint32_t host_function, std::size_t items);
   // Whether the last `count` steps each push a number; their values, in order.
   bool EndsInNumbers(std::size_t count) const;
   std::vector<double> TakeNumbers(std::size_t count);
@@ -81,9 +83,10 @@ class ProgramCompiler {
   ScanParts scanning_;
 };
 
-bool ProgramCompiler::Tokenize(std::u16string_view canonical) {
+bool ProgramCompiler::Tokenize(std::u16string_view canonical, const HostWords* host) {
   ScanParts& scanning = scanning_;
   scanning.Errors.Settings.ErrorShowEnabled = false;
+  scanning.Host = host;
   scanning.Scan.RestText.assign(canonical);
   scanning.Scan.Start();
   try {
@@ -102,6 +105,7 @@ bool ProgramCompiler::Tokenize(std::u16string_view canonical) {
           break;
         case TK_FUNCTION:
           token.function = scan.TokenFunction;
+          token.host_function = static_cast<std::uint32_t>(scan.TokenSlot);
           break;
         case TK_NUMBER:
           token.number = scan.TokenNumberRead ? scan.TokenNumber : ReadNumber(scan.Token);
@@ -203,11 +207,12 @@ void ProgramCompiler::Call() {
   if (Current().kind != TK_FUNCTION) return;
   if (!started_on_function) throw GiveUp{};  // a function name after a group: ERR_SYNTAX
   const FunctionId function = Current().function;
+  const std::uint32_t host_function = Current().host_function;
   Advance();
   const std::size_t items = Group(true);
   // Without a group of its own the function would read the list completed before.
   if (items == 0) throw GiveUp{};
-  EmitCall(function, items);
+  EmitCall(function, host_function, items);
 }
 
 // group -> "(" comma-list ")" | operand
@@ -318,7 +323,15 @@ void ProgramCompiler::EmitGroup(std::size_t items) {
   Pop(items - 1);
 }
 
-void ProgramCompiler::EmitCall(FunctionId function, std::size_t items) {
+void ProgramCompiler::EmitCall(FunctionId function, std::uint32_t host_function,
+                               std::size_t items) {
+  // The host's functions are called at every run, as the host may expect.
+  if (function == FunctionId::Host) {
+    program_.code_.push_back({Program::Step::CallHost, Op::None, function,
+                              static_cast<std::uint32_t>(items), host_function});
+    Pop(items - 1);
+    return;
+  }
   // "rnd" draws from the instance's generator: never computed ahead.
   if (FunctionOf(function).canonical != FunctionId::Rnd && EndsInNumbers(items)) {
     const std::vector<double> arguments = TakeNumbers(items);
@@ -336,10 +349,10 @@ void ProgramCompiler::EmitCall(FunctionId function, std::size_t items) {
   Pop(items - 1);
 }
 
-std::optional<Program> Program::Compile(std::u16string_view canonical) {
+std::optional<Program> Program::Compile(std::u16string_view canonical, const HostWords* host) {
   Program program;
   ProgramCompiler compiler(program);
-  if (!compiler.Tokenize(canonical) || !compiler.CompileTop()) return std::nullopt;
+  if (!compiler.Tokenize(canonical, host) || !compiler.CompileTop()) return std::nullopt;
   program.slots_.assign(program.names_.size(), 0);
   program.stack_.resize(program.stack_size_ + 1);
   return program;
@@ -396,6 +409,15 @@ std::optional<double> Program::Run(EvaluationParts& parts) {
         double value = stack[top - 1];
         ApplyFunction(instruction.function, std::span<const double>{stack + top - items, items},
                       parts.Random, errors, value);
+        top -= items - 1;
+        stack[top - 1] = value;
+        break;
+      }
+      case Step::CallHost: {
+        const std::size_t items = instruction.operand;
+        double value = stack[top - 1];
+        ApplyHostFunction(parts.Host->FunctionAt(instruction.host),
+                          std::span<const double>{stack + top - items, items}, errors, value);
         top -= items - 1;
         stack[top - 1] = value;
         break;

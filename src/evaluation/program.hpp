@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/host_words.hpp"
 #include "base/lexicon.hpp"
 #include "evaluation/evaluation_parts.hpp"
 
@@ -31,8 +32,10 @@ namespace vandrelcalc {
 
 class Program {
  public:
-  // The program of a canonical text, or nothing when the grammar must read it.
-  static std::optional<Program> Compile(std::u16string_view canonical);
+  // The program of a canonical text, or nothing when the grammar must read it; with the
+  // host's words as they stand (a later change of them makes the program stale).
+  static std::optional<Program> Compile(std::u16string_view canonical,
+                                        const HostWords* host = nullptr);
 
   // Runs the program on the parts of an instance; nothing when a variable of the text does
   // not exist yet (and then nothing has changed). Leaves ArgList as the top-level list, as
@@ -50,12 +53,14 @@ class Program {
     BinaryVariable,  // the operator `op` on the top and the value of names[operand]
     Group,           // a group of `operand` items: keep the last
     Call,            // function `function` on the `operand` items of its group
+    CallHost,        // the host's function `host` on the `operand` items of its group
   };
   struct Instruction {
     Step step;
     Op op = Op::None;
     FunctionId function = FunctionId::Iif;
     std::uint32_t operand = 0;
+    std::uint32_t host = 0;
   };
   friend class ProgramCompiler;
 

@@ -111,8 +111,8 @@ constexpr CharClass ClassOf(char16_t c) noexcept { return c < 128 ? CHARS.classe
 
 // Names call out to the function vocabulary and the variable table: kept out of
 // ScanToken, whose symbol path then needs no saved registers.
-[[gnu::noinline]] void ScanName(Cursor& scan, VariableTable& vars, std::size_t pos,
-                                CharClass first_class) {
+[[gnu::noinline]] void ScanName(Cursor& scan, VariableTable& vars, const HostWords* host,
+                                std::size_t pos, CharClass first_class) {
   const char16_t* text = scan.RestText.data();
   const std::size_t end = scan.RestEnd;
   // Names end only at a delimiter: spaces, letters, digits and "." all belong to them.
@@ -133,6 +133,22 @@ constexpr CharClass ClassOf(char16_t c) noexcept { return c < 128 ? CHARS.classe
       scan.TokenFunction = *function;
       scan.Token = token;
       return;
+    }
+    // The host's words: a function token, or a constant read as its exact value.
+    if (host != nullptr) {
+      if (const HostWords::Word* word = host->Find(token)) {
+        scan.Token = token;
+        if (word->is_function) {
+          scan.TokenKind = TK_FUNCTION;
+          scan.TokenFunction = FunctionId::Host;
+          scan.TokenSlot = static_cast<std::int32_t>(word->function);
+        } else {
+          scan.TokenKind = TK_NUMBER;
+          scan.TokenNumber = word->value;
+          scan.TokenNumberRead = true;
+        }
+        return;
+      }
     }
   }
   // The kind is set before the variable is created: if creation fails, the token
@@ -192,7 +208,7 @@ void ScanToken(ScanParts& parts) {
     return;
   }
   if (first_class >= LETTER) {
-    ScanName(scan, parts.Vars, pos, first_class);
+    ScanName(scan, parts.Vars, parts.Host, pos, first_class);
     return;
   }
   ScanBadSymbol(scan, parts.Errors);

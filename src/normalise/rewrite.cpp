@@ -22,6 +22,7 @@
 #include "base/ascii.hpp"
 #include "base/errors.hpp"
 #include "base/failure.hpp"
+#include "base/host_words.hpp"
 #include "base/lexicon.hpp"
 #include "base/limits.hpp"
 #include "normalise/canonical_writer.hpp"
@@ -94,11 +95,19 @@ bool HasOnePointAndADigit(std::u16string_view name) noexcept {
   return points == 1 && name.size() >= 2;
 }
 
+// A host's function (or constant) of that name; the host's names are functions and
+// constants wherever the language asks for one.
+bool IsHostWord(const HostWords* host, std::u16string_view name, bool function) {
+  if (host == nullptr) return false;
+  const HostWords::Word* word = host->Find(name);
+  return word != nullptr && word->is_function == function;
+}
+
 // The token tests, in their order; the first that applies decides. `after` is the
 // working text behind the token. It is read before word operators are replaced: a word
 // operator begins and ends with a letter and its symbol is none of "=", "(" and ")", so
 // every test answers the same. A token with spaces inside is no name of the vocabulary.
-TokenVerdict JudgeToken(const Token& token, std::u16string_view after) {
+TokenVerdict JudgeToken(const Token& token, std::u16string_view after, const HostWords* host) {
   const std::u16string_view name = token.name;
   if (name.empty()) return {};  // spaces only
   const char16_t next = after.empty() ? char16_t{0} : after[0];
@@ -109,12 +118,14 @@ TokenVerdict JudgeToken(const Token& token, std::u16string_view after) {
   // "inf" and "eps" are constants without a value of their own.
   if (!spaced && IsValuelessConstant(name)) return Refused(ERR_CONST_ASSIGN);
   // An assignment to a constant: a single "=" that is not the last character.
-  if (next == u'=' && after.size() > 1 && after[1] != u'=' && !spaced && IsConstantName(name)) {
+  if (next == u'=' && after.size() > 1 && after[1] != u'=' && !spaced &&
+      (IsConstantName(name) || IsHostWord(host, name, false))) {
     return Refused(ERR_CONST_ASSIGN);
   }
   // An operand written directly against a group: before "(" (function names may stand
   // there) or after ")" (nothing may).
-  if ((!after.empty() && next == u'(' && (spaced || !IsFunctionName(name))) ||
+  if ((!after.empty() && next == u'(' &&
+       (spaced || !(IsFunctionName(name) || IsHostWord(host, name, true)))) ||
       token.before == u')') {
     return Refused(ERR_SYNTAX);
   }
@@ -207,7 +218,7 @@ ScannedToken ScanToken(const char16_t* text, std::size_t p, const std::size_t n,
 // The second pass over the working text s; returns the refusal, if any. On success s
 // holds the canonical text. Each token is written as it is read and taken back when a
 // word operator or a replacement stands in its place.
-std::optional<ErrorCode> RewriteWordsAndTokens(std::u16string& s) {
+std::optional<ErrorCode> RewriteWordsAndTokens(std::u16string& s, const HostWords* host) {
   CanonicalWriter canonical(s);
   PassFindings found;
   // The last character after word operators, without and with spaces, as far as the
@@ -237,7 +248,7 @@ std::optional<ErrorCode> RewriteWordsAndTokens(std::u16string& s) {
       previous = u' ';
       if (scanned.written != 0) last_seen = u' ';
       if (!found.refusal) {
-        const TokenVerdict verdict = JudgeToken(token, {text + p, n - p});
+        const TokenVerdict verdict = JudgeToken(token, {text + p, n - p}, host);
         switch (verdict.kind) {
           case TokenVerdict::Refuse:
             found.refusal = verdict.error;
@@ -273,10 +284,11 @@ std::optional<ErrorCode> RewriteWordsAndTokens(std::u16string& s) {
 
 }  // namespace
 
-void RewriteExpression(std::u16string_view text, ErrorSink& errors, std::u16string& out) {
+void RewriteExpression(std::u16string_view text, ErrorSink& errors, std::u16string& out,
+                       const HostWords* host) {
   out.clear();
   AppendRewrittenLiterals(text, errors, out);  // letters are lower-cased by the second pass
-  if (const std::optional<ErrorCode> refusal = RewriteWordsAndTokens(out)) {
+  if (const std::optional<ErrorCode> refusal = RewriteWordsAndTokens(out, host)) {
     ReportError(errors, *refusal);
     out.clear();
   }

@@ -156,7 +156,7 @@ std::vector<std::string> ReadLines(const std::string& path) {
 TEST(PreparedExpression, TheCorpusCompiles) {
   std::size_t compiled = 0;
   const std::vector<std::string> corpus = ReadLines(VANDRELCALC_BENCH_DATA "/corpus.txt");
-  for (const std::string& line : corpus) compiled += PrepareText(U16(line)).program ? 1 : 0;
+  for (const std::string& line : corpus) compiled += PrepareText(U16(line), HostWords{}).program ? 1 : 0;
   EXPECT_EQ(compiled, corpus.size());
 }
 

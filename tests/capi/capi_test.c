@@ -360,6 +360,33 @@ static void TestReleaseFromErrorBox(void) {
   CHECK(calc == NULL);
 }
 
+static vandrelcalc_host_outcome Clamp(void* user, const double* a, size_t count, double* result) {
+  int* calls = (int*)user;
+  ++*calls;
+  if (count != 3) return VANDRELCALC_HOST_FAILURE;
+  if (a[1] > a[2]) return VANDRELCALC_HOST_DOMAIN_ERROR;
+  *result = a[0] < a[1] ? a[1] : a[0] > a[2] ? a[2] : a[0];
+  return VANDRELCALC_HOST_VALUE;
+}
+
+static void TestHostWords(void) {
+  vandrelcalc_instance* calc = NewInstance();
+  int calls = 0;
+  CHECK_STATUS(vandrelcalc_define_function(calc, "clamp", 3, 3, Clamp, &calls), VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_define_constant(calc, "limit", 2.5), VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_define_constant(calc, "sin", 1), VANDRELCALC_FAILED_INVALID);
+  CHECK_STATUS(vandrelcalc_define_function(calc, "f", 1, 1, NULL, NULL), VANDRELCALC_NULL_ARGUMENT);
+  CHECK_TEXT(Evaluate(calc, "clamp(7, 0, limit)").result, "2.5");
+  CHECK_TEXT(Evaluate(calc, "clamp(7, 3, 0)").result, "Error");
+  CHECK(vandrelcalc_error_number(calc) == 5);
+  CHECK_TEXT(Evaluate(calc, "clamp(7)").result, "Error");  /* outside its count: not called */
+  CHECK(calls == 2);
+  CHECK_STATUS(vandrelcalc_undefine(calc, "limit"), VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_undefine(calc, "limit"), VANDRELCALC_FAILED_INVALID);
+  CHECK_TEXT(Evaluate(calc, "limit").result, "0");
+  vandrelcalc_destroy(calc);
+}
+
 static void TestHostValues(void) {
   vandrelcalc_instance* calc = NewInstance();
   double value = -1;
@@ -426,6 +453,7 @@ static void TestPreparedExpressions(void) {
 int main(void) {
   TestVersion();
   TestHostValues();
+  TestHostWords();
   TestReleaseFromErrorBox();
   TestPreparedExpressions();
   TestResults();

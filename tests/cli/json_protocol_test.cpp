@@ -377,6 +377,10 @@ TEST(JsonProtocol, NumericVariablesAndPreparedIds) {
       {R"({"op":"prepare","exp":"1"})", {{"prepared", 3}}},
   });
   EXPECT_EQ(Answer(calc, R"({"op":"run","id":3})")["result"], "1");
+  // The host's constants: exact, and refused where the name is taken.
+  EXPECT_EQ(Answer(calc, R"({"op":"defconst","name":"third","value":0.25})"), OK);
+  EXPECT_EQ(Answer(calc, R"({"op":"eval","exp":"third*4","vars":false})")["result"], "1");
+  EXPECT_EQ(Answer(calc, R"({"op":"defconst","name":"sin","value":1})")["failed"], "invalid");
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+// HostWords: the functions and constants a host has defined for its instance. An instance
+// that defines nothing has none, and every stage then asks nothing of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "vandrelcalc/host_words.hpp"
+
+namespace vandrelcalc {
+
+class HostWords {
+ public:
+  struct Function {
+    int min_arguments;
+    int max_arguments;
+    HostFunction call;
+  };
+
+  // A defined name: a function (its index in Functions()) or a constant.
+  struct Word {
+    bool is_function;
+    std::uint32_t function;  // for a function
+    double value;            // for a constant
+  };
+
+  bool Empty() const noexcept { return words_.empty(); }
+  // The word a (folded) name stands for, or nothing. Most names are turned away by their
+  // first character and their length before any lookup.
+  const Word* Find(std::u16string_view name) const {
+    if (name.empty() || (first_characters_ & CharacterBit(name[0])) == 0 ||
+        (lengths_ & LengthBit(name.size())) == 0) {
+      return nullptr;
+    }
+    return LookUp(name);
+  }
+  const Function& FunctionAt(std::uint32_t index) const { return functions_[index]; }
+
+  // Defining a name again replaces its definition; each change starts a new generation.
+  void DefineFunction(std::u16string name, Function function);
+  void DefineConstant(std::u16string name, double value);
+  bool Undefine(std::u16string_view name, bool function);
+  // Counts the changes: what was worked out with one generation holds until the next.
+  std::uint64_t Generation() const noexcept { return generation_; }
+  std::vector<std::u16string> Names(bool functions) const;
+
+ private:
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view name) const noexcept {
+      return std::hash<std::u16string_view>{}(name);
+    }
+  };
+  static constexpr std::uint64_t CharacterBit(char16_t c) noexcept {
+    return std::uint64_t{1} << (c & 63);
+  }
+  static constexpr std::uint64_t LengthBit(std::size_t length) noexcept {
+    return std::uint64_t{1} << (length < 63 ? length : 63);
+  }
+  const Word* LookUp(std::u16string_view name) const;
+  void Summarise();
+
+  std::unordered_map<std::u16string, Word, NameHash, std::equal_to<>> words_;
+  // A few words are compared one by one, cheaper than hashing the name.
+  static constexpr std::size_t FEW_WORDS = 8;
+  std::vector<std::pair<std::u16string_view, const Word*>> few_;
+  std::uint64_t first_characters_ = 0;  // CharacterBit of every name's first character
+  std::uint64_t lengths_ = 0;           // LengthBit of every name's length
+  std::vector<Function> functions_;  // by index; an undefined one stays, unreachable
+  std::uint64_t generation_ = 0;
+};
+
+}  // namespace vandrelcalc

@@ -1,0 +1,177 @@
+// A host's own functions and constants, through every path a built-in function takes.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/errors.hpp"
+#include "support/test_support.hpp"
+
+namespace vandrelcalc {
+namespace {
+
+using testing::RecordingDisplay;
+
+// clamp(x, lo, hi), with lo > hi a domain error; tax(x) of one item; boom(...) throws.
+void DefineWords(Evaluator& calc, std::vector<std::vector<double>>* calls = nullptr) {
+  calc.DefineFunction("clamp", 3, 3, [](std::span<const double> a) {
+    if (a[1] > a[2]) return HostResult::Domain();
+    return HostResult::Of(std::fmin(std::fmax(a[0], a[1]), a[2]));
+  });
+  calc.DefineFunction("tax", 1, 1, [calls](std::span<const double> a) {
+    if (calls != nullptr) calls->emplace_back(a.begin(), a.end());
+    return HostResult::Of(a[0] * 0.2);
+  });
+  calc.DefineFunction("big", 0, 10, [](std::span<const double>) { return HostResult::Overflowed(); });
+  calc.DefineFunction("boom", 1, 1, [](std::span<const double>) -> HostResult {
+    throw std::runtime_error("boom");
+  });
+  calc.DefineConstant("rate", 0.1);
+}
+
+struct Row {
+  const char* text;
+  const char* result;
+  int error;
+};
+
+TEST(HostWords, FunctionsAndConstantsReadAsBuiltInsDo) {
+  const Row rows[] = {
+      {"clamp(5, 0, 3)", "3", -1},
+      {"CLAMP(-1,0,3)", "0", -1},
+      {"ｃｌａｍｐ（２，０，３）", "2", -1},
+      {"clamp (1,0,3)", "1", -1},
+      {"2*tax(100)+1", "41", -1},
+      {"tax(tax(100))", "4", -1},
+      {"((((tax(10)))))", "2", -1},
+      {"clamp(1,3,0)", "Error", ERR_BAD_ARGUMENT},  // the host's domain error
+      {"clamp(1,2)", "Error", ERR_BAD_ARGUMENT},    // outside its count
+      {"tax(1,2)", "Error", ERR_BAD_ARGUMENT},
+      {"big(1)", "Error", ERR_OVERFLOW},
+      {"boom(1)", "Error", ERR_UNKNOWN},
+      {"tax 5", "Error", ERR_BAD_NAME},             // a function name needs its group
+      {"tax", "Error", ERR_UNKNOWN},                // as "sin" alone: no list yet to read
+      {"(1)tax(2)", "Error", ERR_SYNTAX},           // after ")", as a built-in
+      {"x(2)", "Error", ERR_SYNTAX},                // no host word: an operand before "("
+      {"rate*10", "1", -1},
+      {"RATE", "0.1", -1},
+      {"rate = 2", "Error", ERR_CONST_ASSIGN},
+      {"rate(2)", "Error", ERR_SYNTAX},
+      {"sum(rate, tax(10))", "2.1", -1},
+  };
+  for (const Row& row : rows) {
+    Evaluator calc;
+    DefineWords(calc);
+    EXPECT_EQ(calc.Evaluate(row.text), row.result) << row.text;
+    EXPECT_EQ(calc.ErrorNumber(), row.error) << row.text;
+  }
+}
+
+TEST(HostWords, ArgumentsComeAsDoublesAndConstantsExactly) {
+  Evaluator calc;
+  std::vector<std::vector<double>> calls;
+  DefineWords(calc, &calls);
+  calc.SetVariable("x", 1.0 / 3);
+  calc.Evaluate("tax(x)");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], std::vector<double>{1.0 / 3});  // not 0.333333333333333
+  calc.DefineConstant("third", 1.0 / 3);
+  calc.Evaluate("third*3");
+  EXPECT_EQ(calc.RawResult(), (1.0 / 3) * 3);
+  // Constants are no variables: not listed, not created, not cleared.
+  calc.Evaluate("third + rate");
+  EXPECT_EQ(calc.VarsListUtf8(), "x\t=\t0.333333333333333\r\n");
+  calc.ClearVarList();
+  EXPECT_EQ(calc.Evaluate("rate"), "0.1");
+}
+
+TEST(HostWords, NamesAreRefusedWhereTheyWouldChangeTheLanguage) {
+  Evaluator calc;
+  calc.Evaluate("v = 1");
+  const auto fn = [](std::span<const double>) { return HostResult::Of(0); };
+  for (const char* name : {"sin", "sqrt", "pi", "e", "and", "v", "2x", "a b", "", "x2e5"}) {
+    EXPECT_THROW(calc.DefineFunction(name, 1, 1, fn), CallFailed) << name;
+    EXPECT_THROW(calc.DefineConstant(name, 1), CallFailed) << name;
+  }
+  EXPECT_THROW(calc.DefineFunction("ok", 2, 1, fn), CallFailed);
+  EXPECT_THROW(calc.DefineFunction("ok", 1, 1, HostFunction{}), CallFailed);
+  EXPECT_TRUE(calc.HostFunctionNames().empty());
+  calc.DefineFunction(" F ", 1, 1, fn);
+  calc.DefineConstant("c", 2);
+  EXPECT_EQ(calc.HostFunctionNames(), std::vector<std::string>{"f"});
+  EXPECT_EQ(calc.HostConstantNames(), std::vector<std::string>{"c"});
+  EXPECT_THROW(calc.SetVariable("f", 1), CallFailed);
+  EXPECT_THROW(calc.SetVariable("C", 1), CallFailed);
+  // Defining again replaces, of either kind; undefining gives the name back.
+  calc.DefineConstant("f", 5);
+  EXPECT_EQ(calc.Evaluate("f+1"), "6");
+  EXPECT_FALSE(calc.UndefineFunction("f"));
+  EXPECT_TRUE(calc.UndefineConstant("f"));
+  calc.SetVariable("f", 1);
+  EXPECT_EQ(calc.Evaluate("f+1"), "2");
+}
+
+TEST(HostWords, AnInstanceThatDefinesNothingIsUnchanged) {
+  Evaluator plain;
+  Evaluator emptied;
+  emptied.DefineConstant("gone", 1);
+  emptied.UndefineConstant("gone");
+  for (const char* text : {"gone", "gone(1)", "tax(2)", "1+2"}) {
+    EXPECT_EQ(plain.Evaluate(text), emptied.Evaluate(text)) << text;
+    EXPECT_EQ(plain.ErrorNumber(), emptied.ErrorNumber()) << text;
+  }
+}
+
+TEST(HostWords, PreparedExpressionsFollowTheDefinitions) {
+  Evaluator calc;
+  calc.DefineConstant("rate", 0.1);
+  PreparedExpression cost = calc.Prepare("rate*100");
+  PreparedExpression taxed = calc.Prepare("tax(100)");
+  EXPECT_EQ(cost.EvaluateUtf8(), "10");
+  EXPECT_EQ(taxed.EvaluateUtf8(), "Error");  // tax is no function yet: x(...) is refused
+  calc.DefineConstant("rate", 0.2);
+  calc.DefineFunction("tax", 1, 1, [](std::span<const double> a) { return HostResult::Of(a[0] / 4); });
+  EXPECT_EQ(cost.EvaluateUtf8(), "20");
+  EXPECT_EQ(taxed.EvaluateNumber(), 25.0);
+  calc.UndefineConstant("rate");
+  EXPECT_EQ(cost.EvaluateUtf8(), "0");  // a variable again, created on sight
+  EXPECT_EQ(calc.VarsListUtf8(), "rate\t=\t0\r\n");
+  // A prepared call and the one-shot call do the same.
+  const double xs[] = {4, 8};
+  double ys[] = {0, 0};
+  PreparedExpression per_x = calc.Prepare("tax(x)+1");
+  per_x.EvaluateMany("x", xs, ys);
+  EXPECT_EQ(ys[0], 2.0);
+  EXPECT_EQ(ys[1], 3.0);
+}
+
+TEST(HostWords, DefinitionsAreRefusedDuringAnEvaluation) {
+  class Defining final : public ErrorDisplay {
+   public:
+    explicit Defining(Evaluator& calc) : calc_(calc) {}
+    void ShowError(std::u16string_view, std::u16string_view) override {
+      try {
+        calc_.DefineConstant("late", 1);
+      } catch (const CallFailed&) {
+        refused = true;
+      }
+    }
+    bool refused = false;
+
+   private:
+    Evaluator& calc_;
+  };
+  Evaluator calc;
+  Defining display(calc);
+  calc.SetErrorDisplay(&display);
+  calc.Evaluate("1/0");
+  EXPECT_TRUE(display.refused);
+  EXPECT_TRUE(calc.HostConstantNames().empty());
+}
+
+}  // namespace
+}  // namespace vandrelcalc
