@@ -38,11 +38,8 @@ void DefineVariables(Evaluator& calc) {
   for (auto definition : Data().vars) calc.GetExpressionValue(definition);
 }
 
-// 1. The whole GetExpressionValue per corpus line, on one instance.
-void BM_CorpusOneShot(benchmark::State& state) {
-  Evaluator calc;
-  calc.SetErrorShowEnabled(false);
-  DefineVariables(calc);
+// The corpus through GetExpressionValue on calc, once per iteration.
+void RunCorpusOneShot(benchmark::State& state, Evaluator& calc) {
   const auto& corpus = Data().corpus;
   std::u16string exp;
   for (auto _ : state) {
@@ -53,6 +50,14 @@ void BM_CorpusOneShot(benchmark::State& state) {
     }
   }
   ReportPerExpression(state, static_cast<std::int64_t>(corpus.size()), CorpusBytes());
+}
+
+// 1. The whole GetExpressionValue per corpus line, on one instance.
+void BM_CorpusOneShot(benchmark::State& state) {
+  Evaluator calc;
+  calc.SetErrorShowEnabled(false);
+  DefineVariables(calc);
+  RunCorpusOneShot(state, calc);
 }
 BENCHMARK(BM_CorpusOneShot);
 
@@ -126,16 +131,7 @@ void BM_CorpusOneShotWithHostWords(benchmark::State& state) {
   DefineVariables(calc);
   calc.DefineFunction("twice", 1, 1, [](std::span<const double> a) { return HostResult::Of(2 * a[0]); });
   calc.DefineConstant("rate", 0.1);
-  const auto& corpus = Data().corpus;
-  std::u16string exp;
-  for (auto _ : state) {
-    for (const auto& line : corpus) {
-      exp.assign(line);
-      auto result = calc.GetExpressionValue(exp);
-      benchmark::DoNotOptimize(result);
-    }
-  }
-  ReportPerExpression(state, static_cast<std::int64_t>(corpus.size()), CorpusBytes());
+  RunCorpusOneShot(state, calc);
 }
 BENCHMARK(BM_CorpusOneShotWithHostWords);
 

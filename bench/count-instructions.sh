@@ -77,3 +77,12 @@ if "$count" muparser-plot 0 2>/dev/null; then
     printf "muparser corpus, per Eval            %.0f\n", (p - s) / n
     printf "muparser bulk plot, per point        %.0f\n", q / 100000 }'
 fi
+
+# A host's function against a built-in, and the corpus on an instance with unused host words.
+builtin=$(per_run builtin)
+host=$(per_run host)
+hostwords=$(per_run hostwords)
+echo "abs(x)+1, a built-in call             $builtin"
+echo "twice(x)+1, a host function call      $host"
+awk -v h="$hostwords" -v n="$corpus_lines" \
+  'BEGIN { printf "corpus with unused host words        %.0f per expression\n", h / n }'

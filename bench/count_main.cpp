@@ -100,8 +100,13 @@ int Run(int argc, char** argv) {
   const BenchData& data = Data();
   Evaluator calc;
   calc.SetErrorShowEnabled(false);
-  if (workload == "corpus" && argc == 3) {
+  if ((workload == "corpus" || workload == "hostwords") && argc == 3) {
     for (auto definition : data.vars) calc.GetExpressionValue(definition);
+    if (workload == "hostwords") {
+      calc.DefineFunction("twice", 1, 1,
+                          [](std::span<const double> a) { return HostResult::Of(2 * a[0]); });
+      calc.DefineConstant("rate", 0.1);
+    }
     std::u16string exp;
     for (long r = 0; r < repetitions; ++r) {
       for (const auto& line : data.corpus) {
@@ -150,20 +155,6 @@ int Run(int argc, char** argv) {
     calc.DefineFunction("twice", 1, 1,
                         [](std::span<const double> a) { return HostResult::Of(2 * a[0]); });
     Repeat(calc, workload == "host" ? u"twice(x)+1" : u"abs(x)+1", repetitions);
-    return 0;
-  }
-  if (workload == "hostwords" && argc == 3) {
-    for (auto definition : data.vars) calc.GetExpressionValue(definition);
-    calc.DefineFunction("twice", 1, 1,
-                        [](std::span<const double> a) { return HostResult::Of(2 * a[0]); });
-    calc.DefineConstant("rate", 0.1);
-    std::u16string exp;
-    for (long r = 0; r < repetitions; ++r) {
-      for (const auto& line : data.corpus) {
-        exp.assign(line);
-        calc.GetExpressionValue(exp);
-      }
-    }
     return 0;
   }
   if (workload == "plot" && argc == 3) {
