@@ -159,7 +159,7 @@ void MarkCheckedHostName(EvaluatorState& state, std::int32_t slot) {
 
 // The slot of a host's variable, created with value 0 when it does not exist yet.
 std::int32_t HostVariableSlot(EvaluatorState& state, std::u16string_view name) {
-  if (IsFoldedName(name) && state.Host == nullptr) {
+  if (IsFoldedName(name)) {
     // A name this instance has checked before costs one lookup.
     const std::int32_t slot = state.Vars.Find(name);
     if (slot != 0 && IsCheckedHostName(state, slot)) return slot;
