@@ -8,9 +8,11 @@
 /// Instances share nothing: any number may live in one process, each used from one thread
 /// at a time. An evaluation at the nesting bound (500 open groups) needs a thread stack of
 /// 256 KiB when the library is optimised, 512 KiB when it is not, and 1 MiB when it is
-/// built with AddressSanitizer. An evaluation reports expression faults through ErrorCaptured/ErrorNumber and
-/// the result text "Error"; only a failure that no stage can turn into an error number
-/// escapes as vandrelcalc::CallFailed, after which the instance stays usable.
+/// built with AddressSanitizer.
+///
+/// An evaluation reports expression faults through ErrorCaptured/ErrorNumber and the
+/// result text "Error"; only a failure that no stage can turn into an error number escapes
+/// as vandrelcalc::CallFailed, after which the instance stays usable.
 #pragma once
 
 #include <cstdint>
