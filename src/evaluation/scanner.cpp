@@ -111,8 +111,8 @@ constexpr CharClass ClassOf(char16_t c) noexcept { return c < 128 ? CHARS.classe
 
 // Names call out to the function vocabulary and the variable table: kept out of
 // ScanToken, whose symbol path then needs no saved registers.
-[[gnu::noinline]] void ScanName(Cursor& scan, VariableTable& vars, const HostWords* host,
-                                std::size_t pos, CharClass first_class) {
+[[gnu::noinline]] void ScanName(ScanParts& parts, std::size_t pos, CharClass first_class) {
+  Cursor& scan = parts.Scan;
   const char16_t* text = scan.RestText.data();
   const std::size_t end = scan.RestEnd;
   // Names end only at a delimiter: spaces, letters, digits and "." all belong to them.
@@ -135,8 +135,8 @@ constexpr CharClass ClassOf(char16_t c) noexcept { return c < 128 ? CHARS.classe
       return;
     }
     // The host's words: a function token, or a constant read as its exact value.
-    if (host != nullptr) {
-      if (const HostWords::Word* word = host->Find(token)) {
+    if (parts.Host != nullptr) {
+      if (const HostWords::Word* word = parts.Host->Find(token)) {
         scan.Token = token;
         if (word->is_function) {
           scan.TokenKind = TK_FUNCTION;
@@ -155,7 +155,7 @@ constexpr CharClass ClassOf(char16_t c) noexcept { return c < 128 ? CHARS.classe
   // stays empty with this kind, as the levels above then see it.
   scan.TokenKind = TK_VARIABLE;
   scan.Token = {};
-  scan.TokenSlot = vars.Intern(token, canonical);
+  scan.TokenSlot = parts.Vars.Intern(token, canonical);
   scan.Token = token;
 }
 
@@ -208,7 +208,7 @@ void ScanToken(ScanParts& parts) {
     return;
   }
   if (first_class >= LETTER) {
-    ScanName(scan, parts.Vars, parts.Host, pos, first_class);
+    ScanName(parts, pos, first_class);
     return;
   }
   ScanBadSymbol(scan, parts.Errors);
