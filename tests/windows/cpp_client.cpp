@@ -18,6 +18,7 @@ constexpr Section SECTIONS[] = {
     {"type_library", client::TypeLibrarySection},
     {"dispatch", client::DispatchSection},
     {"persistence", client::PersistenceSection},
+    {"stream", client::StreamSection},
     {"host", client::HostSection},
     {"server", client::ServerSection},
 };

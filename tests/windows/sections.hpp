@@ -6,6 +6,7 @@ namespace client {
 void TypeLibrarySection();   // type_library_checks.cpp
 void DispatchSection();      // dispatch_checks.cpp
 void PersistenceSection();   // persistence_checks.cpp
+void StreamSection();        // stream_checks.cpp
 void HostSection();          // host_checks.cpp
 void ServerSection();        // server_checks.cpp
 

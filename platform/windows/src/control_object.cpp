@@ -114,6 +114,8 @@ HRESULT VandrelCalcObject::QueryInterface(REFIID riid, void** object) {
     *object = static_cast<ISupportErrorInfo*>(this);
   } else if (IsEqualIID(riid, IID_IPersist) || IsEqualIID(riid, IID_IPersistPropertyBag)) {
     *object = static_cast<IPersistPropertyBag*>(this);
+  } else if (IsEqualIID(riid, IID_IPersistStreamInit)) {
+    *object = static_cast<IPersistStreamInit*>(this);
   } else if (IsEqualIID(riid, IID_IOleObject)) {
     *object = static_cast<IOleObject*>(this);
   } else if (IsEqualIID(riid, IID_IConnectionPointContainer)) {

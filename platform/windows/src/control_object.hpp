@@ -6,6 +6,8 @@
 //   ISupportErrorInfo       failed calls carry an IErrorInfo saying what failed
 //   IPersistPropertyBag     InitNew, Load and Save run InitProperties, ReadProperties and
 //                           WriteProperties over the host's property bag
+//   IPersistStreamInit      ... or over the host's stream (settings_stream.hpp); IsDirty
+//                           follows the settings' changes since the last of these calls
 //   IOleObject              the client site, the extent (always the control's own size)
 //                           and the misc status
 //   IConnectionPointContainer  IPropertyNotifySink for change notifications, and the
@@ -41,6 +43,7 @@ inline SIZEL HimetricOf(control::TwipsSize size) noexcept {
 class VandrelCalcObject final : public _VandrelCalc,
                                 public ISupportErrorInfo,
                                 public IPersistPropertyBag,
+                                public IPersistStreamInit,
                                 public IOleObject,
                                 public IConnectionPointContainer {
  public:
@@ -81,11 +84,19 @@ class VandrelCalcObject final : public _VandrelCalc,
   // ISupportErrorInfo
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override;
 
-  // IPersist, IPersistPropertyBag
+  // IPersist, and InitNew: both persistence interfaces share them
   HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override;
   HRESULT STDMETHODCALLTYPE InitNew() override;
+
+  // IPersistPropertyBag
   HRESULT STDMETHODCALLTYPE Load(IPropertyBag* bag, IErrorLog* log) override;
   HRESULT STDMETHODCALLTYPE Save(IPropertyBag* bag, BOOL clear_dirty, BOOL save_all) override;
+
+  // IPersistStreamInit
+  HRESULT STDMETHODCALLTYPE IsDirty() override;
+  HRESULT STDMETHODCALLTYPE Load(IStream* stream) override;
+  HRESULT STDMETHODCALLTYPE Save(IStream* stream, BOOL clear_dirty) override;
+  HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER* size) override;
 
   // IOleObject
   HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* site) override;
@@ -144,6 +155,7 @@ class VandrelCalcObject final : public _VandrelCalc,
   IOleClientSite* client_site_ = nullptr;
   IOleAdviseHolder* advise_holder_ = nullptr;
   SIZEL extent_;  // HIMETRIC
+  bool dirty_ = false;  // a setting was set since the last InitNew, Load or clearing Save
   Site site_;
   std::unique_ptr<control::VandrelCalc> control_;
 };

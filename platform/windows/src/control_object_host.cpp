@@ -1,5 +1,5 @@
-// VandrelCalcObject towards its container: the property bag, the OLE object, the connection
-// points, and the host's side that the portable control calls.
+// VandrelCalcObject towards its container: the OLE object, the connection points, and the
+// host's side that the portable control calls.
 #include <initializer_list>
 #include <iterator>
 #include <optional>
@@ -7,7 +7,6 @@
 #include "com_text.hpp"
 #include "control_object.hpp"
 #include "message_box.hpp"
-#include "property_bag_store.hpp"
 
 #include "control/identity.hpp"
 #include "control/members.hpp"
@@ -17,36 +16,6 @@ namespace vandrelcalc::windows {
 
 using control::Status;
 using control::StatusCode;
-
-// ---------------------------------------------------------------------------------------
-// IPersistPropertyBag: the host's lifecycle calls
-
-HRESULT VandrelCalcObject::GetClassID(CLSID* clsid) {
-  if (clsid == nullptr) return E_POINTER;
-  *clsid = CLSID_VandrelCalc;
-  return S_OK;
-}
-
-HRESULT VandrelCalcObject::InitNew() {
-  control_->InitProperties();
-  return S_OK;
-}
-
-HRESULT VandrelCalcObject::Load(IPropertyBag* bag, IErrorLog* log) {
-  if (bag == nullptr) return E_POINTER;
-  PropertyBagStore store(*bag, log);
-  control_->ReadProperties(store);  // ignores every failure, as loading must
-  return S_OK;
-}
-
-HRESULT VandrelCalcObject::Save(IPropertyBag* bag, BOOL, BOOL) {
-  if (bag == nullptr) return E_POINTER;
-  PropertyBagStore store(*bag, nullptr);
-  const Status status = control_->WriteProperties(store);
-  if (status.ok()) return S_OK;
-  const HRESULT failure = CompleteCall(status, u"WriteProperties");
-  return FAILED(store.first_failure()) ? store.first_failure() : failure;
-}
 
 // ---------------------------------------------------------------------------------------
 // IOleObject: what a control without a run-time face needs of it
@@ -189,6 +158,7 @@ HRESULT VandrelCalcObject::FindConnectionPoint(REFIID riid, IConnectionPoint** p
 // The host's side
 
 Status VandrelCalcObject::Site::NotifyPropertyChanged(std::u16string_view name) {
+  owner_.dirty_ = true;  // every set of a setting comes through here
   const std::optional<control::MemberId> id = control::FindMemberId(name);
   if (!id) return Status{StatusCode::Failed, "no property is named " + Utf16ToUtf8(name)};
   const HRESULT result = owner_.property_notify_point_.NotifyEach<IPropertyNotifySink>(
