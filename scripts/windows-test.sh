@@ -23,15 +23,25 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 stop_wine() {
-  wineserver -k >/dev/null 2>&1 || true
+  timeout 60 wineserver -k >/dev/null 2>&1 || true
   rm -rf "$wine_home"
 }
 trap stop_wine EXIT
 
 # The server and the prefix's services start before CTest, with their output away from its
 # pipes: a service started by a test would hold the test's output open until its timeout.
+# Every Wine step has a timeout.
+wine_step_timeout=120
+wine_log="$wine_home/wine-setup.log"
 mkdir -p "$WINEPREFIX"
-wineserver -p >/dev/null 2>&1 </dev/null
-wineboot -i >/dev/null 2>&1 </dev/null
+wine_setup() {
+  timeout "$wine_step_timeout" "$@" >>"$wine_log" 2>&1 </dev/null || {
+    echo "windows-test: '$*' failed:" >&2
+    cat "$wine_log" >&2
+    exit 1
+  }
+}
+wine_setup wineserver -p
+wine_setup wineboot -i
 
 ctest --test-dir "$build_dir" --output-on-failure --timeout 60 -j 8
