@@ -20,6 +20,7 @@ constexpr Section SECTIONS[] = {
     {"persistence", client::PersistenceSection},
     {"stream", client::StreamSection},
     {"host", client::HostSection},
+    {"view", client::ViewSection},
     {"server", client::ServerSection},
 };
 

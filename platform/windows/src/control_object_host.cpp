@@ -18,9 +18,10 @@ using control::Status;
 using control::StatusCode;
 
 // ---------------------------------------------------------------------------------------
-// IOleObject: what a control without a run-time face needs of it
+// IOleObject: what a control without a run-time window needs of it
 
 HRESULT VandrelCalcObject::SetClientSite(IOleClientSite* site) {
+  if (site != client_site_) InPlaceDeactivate();  // active only in the site it was placed in
   if (site != nullptr) site->AddRef();
   if (client_site_ != nullptr) client_site_->Release();
   client_site_ = site;
@@ -36,7 +37,7 @@ HRESULT VandrelCalcObject::GetClientSite(IOleClientSite** site) {
 
 HRESULT VandrelCalcObject::SetHostNames(LPCOLESTR, LPCOLESTR) { return S_OK; }
 
-HRESULT VandrelCalcObject::Close(DWORD) { return S_OK; }
+HRESULT VandrelCalcObject::Close(DWORD) { return InPlaceDeactivate(); }
 
 HRESULT VandrelCalcObject::SetMoniker(DWORD, IMoniker*) { return E_NOTIMPL; }
 
@@ -52,11 +53,17 @@ HRESULT VandrelCalcObject::GetClipboardData(DWORD, IDataObject** data) {
   return E_NOTIMPL;
 }
 
-HRESULT VandrelCalcObject::DoVerb(LONG verb, LPMSG, IOleClientSite*, LONG, HWND, LPCRECT) {
-  // Nothing to show or hide: the control has no window at run time.
+HRESULT VandrelCalcObject::DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND, LPCRECT) {
+  if (client_site_ == nullptr && site != nullptr) SetClientSite(site);
   switch (verb) {
+    // Shown and active: in place when the site supports it. The control has no window and
+    // no user interface, so there is nothing else to show.
     case OLEIVERB_PRIMARY:
     case OLEIVERB_SHOW:
+    case OLEIVERB_INPLACEACTIVATE:
+    case OLEIVERB_UIACTIVATE:
+      ActivateInPlace();
+      return S_OK;
     case OLEIVERB_HIDE:
       return S_OK;
     default:
