@@ -118,9 +118,10 @@ void CheckRegistered() {
   CHECK_OK(OleRegGetMiscStatus(GuidOf(client::CLASS_GUID), DVASPECT_CONTENT, &misc_status));
   CHECK_EQ(misc_status, client::MISC_STATUS);
 
-  // The type library, registered for 64-bit hosts, and its interfaces.
+  // The type library, registered for hosts of this bitness, and its interfaces.
   CHECK_VALUE(L"TypeLib\\" + library_id + L"\\1.0", nullptr, client::LIBRARY_HELP_STRING);
-  const std::optional<std::wstring> library_path = TextValue(L"TypeLib\\" + library_id + L"\\1.0\\0\\win64");
+  const std::optional<std::wstring> library_path =
+      TextValue(L"TypeLib\\" + library_id + L"\\1.0\\0\\" + std::wstring{client::LIBRARY_PLATFORM_KEY});
   CHECK(library_path.has_value());
   if (library_path && server) CHECK_EQ(*library_path, *server);
   // The help folder is the DLL's own.
@@ -142,7 +143,44 @@ void CheckRegistered() {
   CHECK_VALUE(interface_key + L"\\TypeLib", nullptr, library_id);
 }
 
+// With the server of the other bitness still registered (scripts/windows-test.sh says so
+// in VANDRELCALC_OTHER_BITNESS_REGISTERED), unregistering this one removes its class and its
+// file from the type library, and leaves the shared keys to the other.
+void CheckUnregisteredBesideOther() {
+  constexpr REGSAM other_view = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+  const std::wstring other_platform = sizeof(void*) == 8 ? L"win32" : L"win64";
+  const std::wstring version_key = L"TypeLib\\" + Braced(client::TYPE_LIBRARY_GUID) + L"\\1.0";
+  CHECK(!KeyExists(ClassKey()));
+  CHECK(!KeyExists(version_key + L"\\0\\" + std::wstring{client::LIBRARY_PLATFORM_KEY}));
+  client::ComPtr<IDispatch> control;
+  CHECK(FAILED(CoCreateInstance(GuidOf(client::CLASS_GUID), nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IDispatch, control.put_void())));
+
+  HKEY other_class = nullptr;
+  CHECK_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, (ClassKey() + L"\\InprocServer32").c_str(), 0,
+                         KEY_READ | other_view, &other_class),
+           ERROR_SUCCESS);
+  if (other_class != nullptr) RegCloseKey(other_class);
+  CHECK_VALUE(std::wstring{client::PROG_ID} + L"\\CLSID", nullptr, Braced(client::CLASS_GUID));
+  CHECK_VALUE(version_key, nullptr, client::LIBRARY_HELP_STRING);
+  const std::optional<std::wstring> other_path = TextValue(version_key + L"\\0\\" + other_platform);
+  CHECK(other_path.has_value());
+  if (other_path) {
+    CHECK_VALUE(version_key + L"\\HELPDIR", nullptr, other_path->substr(0, other_path->rfind(L'\\')));
+  }
+  HKEY other_interface = nullptr;
+  CHECK_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT,
+                         (L"Interface\\" + Braced(client::DEFAULT_INTERFACE_GUID) + L"\\TypeLib").c_str(),
+                         0, KEY_READ | other_view, &other_interface),
+           ERROR_SUCCESS);
+  if (other_interface != nullptr) RegCloseKey(other_interface);
+}
+
 void CheckUnregistered() {
+  if (GetEnvironmentVariableW(L"VANDRELCALC_OTHER_BITNESS_REGISTERED", nullptr, 0) != 0) {
+    CheckUnregisteredBesideOther();
+    return;
+  }
   CHECK(!KeyExists(ClassKey()));
   CHECK(!KeyExists(std::wstring{client::PROG_ID}));
   CHECK(!KeyExists(L"TypeLib\\" + Braced(client::TYPE_LIBRARY_GUID)));

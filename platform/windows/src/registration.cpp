@@ -118,15 +118,70 @@ HRESULT DeleteTree(const Scope& scope, const std::wstring& key) {
   return HRESULT_FROM_WIN32(status);
 }
 
+// The platform this DLL's type library is for.
+constexpr SYSKIND LIBRARY_SYSKIND = sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32;
+
 HRESULT UnregisterTypeLibrary(const Scope& scope) {
   const auto unregister = scope.per_user ? UnRegisterTypeLibForUser : UnRegisterTypeLib;
   return unregister(LIBID_VandrelCalcLib, control::TYPE_LIBRARY_MAJOR_VERSION,
-                    control::TYPE_LIBRARY_MINOR_VERSION, LOCALE_NEUTRAL, SYS_WIN64);
+                    control::TYPE_LIBRARY_MINOR_VERSION, LOCALE_NEUTRAL, LIBRARY_SYSKIND);
+}
+
+// The folder of a file's path, without the final backslash.
+std::wstring FolderOf(const std::wstring& path) {
+  const std::size_t separator = path.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? std::wstring{} : path.substr(0, separator);
+}
+
+// The registry view of the other bitness: 64-bit and 32-bit servers have their class keys
+// apart, while the ProgID and the type library's keys are shared. On a 32-bit system the
+// flag is ignored and this is the one view there is.
+constexpr REGSAM OTHER_VIEW = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+constexpr const wchar_t* OWN_PLATFORM = sizeof(void*) == 8 ? L"win64" : L"win32";
+constexpr const wchar_t* OTHER_PLATFORM = sizeof(void*) == 8 ? L"win32" : L"win64";
+
+// The class is registered for the other bitness too (checked after this one's is gone).
+bool OtherBitnessRegistered(const Scope& scope) {
+  const std::wstring path = scope.classes + ClassKey() + L"\\InprocServer32";
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(scope.root, path.c_str(), 0, KEY_READ | OTHER_VIEW, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(key);
+  return true;
+}
+
+std::wstring LibraryVersionKey() {
+  return L"TypeLib\\" + GuidText(LIBID_VandrelCalcLib) + L"\\" +
+         std::to_wstring(control::TYPE_LIBRARY_MAJOR_VERSION) + L"." +
+         std::to_wstring(control::TYPE_LIBRARY_MINOR_VERSION);
+}
+
+// Removes this bitness's file from the shared type library registration and leaves the
+// rest, the interfaces included, to the other bitness, whose folder becomes the help folder.
+HRESULT UnregisterOwnPlatform(const Scope& scope) {
+  const std::wstring version_key = LibraryVersionKey();
+  const std::wstring locale_key = version_key + L"\\" + std::to_wstring(LOCALE_NEUTRAL) + L"\\";
+  HRESULT result = DeleteTree(scope, locale_key + OWN_PLATFORM);
+  wchar_t other_path[MAX_PATH * 4];
+  DWORD size = sizeof other_path;
+  const std::wstring other_key = scope.classes + locale_key + OTHER_PLATFORM;
+  if (RegGetValueW(scope.root, other_key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, other_path,
+                   &size) == ERROR_SUCCESS) {
+    const LSTATUS written = WriteValue(scope, {version_key + L"\\HELPDIR", L"", FolderOf(other_path)});
+    if (SUCCEEDED(result) && written != ERROR_SUCCESS) result = HRESULT_FROM_WIN32(written);
+  }
+  return result;
 }
 
 HRESULT UnregisterServer(const Scope& scope) noexcept {
   try {
     HRESULT result = DeleteTree(scope, ClassKey());
+    if (OtherBitnessRegistered(scope)) {
+      // The other bitness's server stays usable: its ProgID and type library remain.
+      const HRESULT library = UnregisterOwnPlatform(scope);
+      return SUCCEEDED(result) && FAILED(library) ? SELFREG_E_TYPELIB : result;
+    }
     const HRESULT prog_id = DeleteTree(scope, WideOf(control::PROG_ID));
     if (SUCCEEDED(result)) result = prog_id;
     const HRESULT library = UnregisterTypeLibrary(scope);
@@ -138,12 +193,6 @@ HRESULT UnregisterServer(const Scope& scope) noexcept {
   } catch (...) {
     return E_OUTOFMEMORY;
   }
-}
-
-// The folder of a file's path, without the final backslash.
-std::wstring FolderOf(const std::wstring& path) {
-  const std::size_t separator = path.find_last_of(L"\\/");
-  return separator == std::wstring::npos ? std::wstring{} : path.substr(0, separator);
 }
 
 HRESULT RegisterServer(const Scope& scope) noexcept {
