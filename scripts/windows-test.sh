@@ -1,37 +1,91 @@
 #!/usr/bin/env bash
 # The platform stage: cross-builds the in-process automation server VandrelCalc.dll with
-# mingw-w64, registers it in a fresh Wine prefix and runs its clients there, headless: the
-# C++ client, the VBScript and JScript clients through cscript, and the registry checks.
+# mingw-w64 for 64-bit and for 32-bit Windows, and runs each one's clients under Wine,
+# headless (the C++ client, the VBScript and JScript clients through cscript, Wine's ATL as
+# a container, and the registry checks), each in a fresh prefix of its own:
+#
+#   1. the 64-bit DLL in a 64-bit prefix;
+#   2. the 32-bit DLL in a 32-bit prefix;
+#   3. both side by side in a 64-bit prefix: the 64-bit DLL registered, the 32-bit clients
+#      run as WoW64 processes against the 32-bit DLL, whose unregistration must leave the
+#      64-bit one working; then the 64-bit clients, and the 64-bit DLL unregistered last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-windows_packages=(wine wine64 g++-mingw-w64-x86-64 mingw-w64-tools libwine-dev)
+# Wine's 32-bit loader, wine32, comes from Debian's i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  if [ "$(id -u)" -eq 0 ]; then dpkg --add-architecture i386; else sudo dpkg --add-architecture i386; fi
+fi
+windows_packages=(wine wine64 wine32:i386 g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools
+                  libwine-dev)
 scripts/install-deps.sh "${windows_packages[@]}"
 
-build_dir=build/windows
-cmake -S platform/windows -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$PWD/platform/windows/mingw-w64-x86_64.cmake"
-cmake --build "$build_dir"
+build_64=build/windows
+build_32=build/windows-32
+build() {
+  cmake -S platform/windows -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$PWD/platform/windows/$2"
+  cmake --build "$1"
+}
+build "$build_64" mingw-w64-x86_64.cmake
+build "$build_32" mingw-w64-i686.cmake
 
-# A prefix of its own for every run, so registration starts from a clean registry. No display:
-# Wine runs without a window system; no Mono or Gecko installer is offered and no desktop
-# menu entries are written.
+# No display: Wine runs without a window system (the container test gives its windows a
+# desktop of Wine's null driver); no Mono or Gecko installer is offered and no desktop menu
+# entries are written.
 wine_home=$(mktemp -d)
-export WINEPREFIX="$wine_home/prefix"
 export HOME="${HOME:-$wine_home}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-unset DISPLAY WAYLAND_DISPLAY
+unset DISPLAY WAYLAND_DISPLAY WINEARCH
+prefixes=()
 stop_wine() {
-  wineserver -k >/dev/null 2>&1 || true
+  for prefix in "${prefixes[@]}"; do
+    WINEPREFIX="$prefix" timeout 60 wineserver -k >/dev/null 2>&1 || true
+  done
   rm -rf "$wine_home"
 }
 trap stop_wine EXIT
 
-# The server and the prefix's services start before CTest, with their output away from its
-# pipes: a service started by a test would hold the test's output open until its timeout.
-mkdir -p "$WINEPREFIX"
-wineserver -p >/dev/null 2>&1 </dev/null
-wineboot -i >/dev/null 2>&1 </dev/null
+# Every Wine step has a timeout and its output in a log, away from CTest's pipes: a service
+# started by a test would hold the test's output open until its timeout.
+wine_step_timeout=120
+wine_log="$wine_home/wine-setup.log"
+wine_step() {
+  timeout "$wine_step_timeout" "$@" >>"$wine_log" 2>&1 </dev/null || {
+    echo "windows-test: '$*' failed:" >&2
+    cat "$wine_log" >&2
+    exit 1
+  }
+}
 
-ctest --test-dir "$build_dir" --output-on-failure --timeout 60 -j 8
+# new_prefix NAME win64|win32: a fresh prefix, its server and services started before CTest.
+new_prefix() {
+  export WINEPREFIX="$wine_home/$1"
+  prefixes+=("$WINEPREFIX")
+  mkdir -p "$WINEPREFIX"
+  WINEARCH="$2" wine_step wineserver -p
+  WINEARCH="$2" wine_step wineboot -i
+}
+
+run_clients() {
+  ctest --test-dir "$1" --output-on-failure --timeout 60 -j 8 "${@:2}"
+}
+
+echo "== the 64-bit DLL in a 64-bit prefix"
+new_prefix win64 win64
+run_clients "$build_64"
+
+echo "== the 32-bit DLL in a 32-bit prefix"
+new_prefix win32 win32
+run_clients "$build_32"
+
+echo "== both DLLs side by side in a 64-bit prefix"
+new_prefix side-by-side win64
+wine64_loader=$(sed -n 's/^VANDRELCALC_WINE:FILEPATH=//p' "$build_64/CMakeCache.txt")
+wine_step "$wine64_loader" regsvr32 /s "Z:$PWD/$build_64/VandrelCalc.dll"
+# Per-user registration was covered above; here the machine's registrations meet.
+VANDRELCALC_OTHER_BITNESS_REGISTERED=1 run_clients "$build_32" -E '^windows\.(user|registry\.user)'
+# The 64-bit DLL as it was registered, not registered again: no fixtures.
+run_clients "$build_64" -R '^windows\.(registry\.registered|cpp\..*|vbscript|jscript)$' -FA '.*'
+run_clients "$build_64"

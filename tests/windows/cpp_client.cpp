@@ -18,7 +18,9 @@ constexpr Section SECTIONS[] = {
     {"type_library", client::TypeLibrarySection},
     {"dispatch", client::DispatchSection},
     {"persistence", client::PersistenceSection},
+    {"stream", client::StreamSection},
     {"host", client::HostSection},
+    {"view", client::ViewSection},
     {"server", client::ServerSection},
 };
 

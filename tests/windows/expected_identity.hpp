@@ -38,6 +38,10 @@ inline constexpr int TOOLBOX_BITMAP_ID = 30000;
 inline constexpr LONG TOOLBOX_BITMAP_WIDTH = 16;
 inline constexpr LONG TOOLBOX_BITMAP_HEIGHT = 15;
 inline constexpr WORD TOOLBOX_BITMAP_BITS = 24;
+// The type library's platform, and its key under TypeLib\{...}\1.0\0, for the bitness of
+// this client, which is the bitness of the server it loads.
+inline constexpr SYSKIND LIBRARY_SYSKIND = sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32;
+inline constexpr std::wstring_view LIBRARY_PLATFORM_KEY = sizeof(void*) == 8 ? L"win64" : L"win32";
 // 660 twips at 1440 twips an inch, in HIMETRIC (2540 an inch), rounded.
 inline constexpr LONG CONTROL_EXTENT_HIMETRIC = 1164;
 

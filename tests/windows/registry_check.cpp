@@ -1,6 +1,7 @@
 // Checks what registering VandrelCalc.dll left in the registry ("registered") or that
-// unregistering removed it all ("unregistered"), reading the registry as hosts do.
-// Ends with "N passed, M failed"; exits with 1 when a check failed.
+// unregistering removed it all ("unregistered"), reading the registry as hosts do; and the
+// same for a registration for the current user alone ("user-registered",
+// "user-unregistered"). Ends with "N passed, M failed"; exits with 1 when a check failed.
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -21,33 +22,39 @@ std::wstring Braced(std::wstring_view guid) { return L"{" + std::wstring{guid} +
 
 std::wstring ClassKey() { return L"CLSID\\" + Braced(client::CLASS_GUID); }
 
-bool KeyExists(const std::wstring& key) {
+// The classes of the current user and of the machine, as separate keys.
+const std::wstring CLASSES = L"Software\\Classes\\";
+
+bool KeyExists(const std::wstring& key, HKEY root = HKEY_CLASSES_ROOT) {
   HKEY handle = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) {
+  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) {
     return false;
   }
   RegCloseKey(handle);
   return true;
 }
 
-// A text value under HKEY_CLASSES_ROOT; the default value when name is null.
-std::optional<std::wstring> TextValue(const std::wstring& key, const wchar_t* name = nullptr) {
+// A text value under root (HKEY_CLASSES_ROOT unless given); the default value when name is
+// null.
+std::optional<std::wstring> TextValue(const std::wstring& key, const wchar_t* name = nullptr,
+                                      HKEY root = HKEY_CLASSES_ROOT) {
   wchar_t data[1024];
   DWORD size = sizeof data;
   DWORD type = 0;
-  if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_SZ, &type, data, &size) !=
+  if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, &type, data, &size) !=
       ERROR_SUCCESS) {
     return std::nullopt;
   }
   return std::wstring{data};
 }
 
-#define CHECK_VALUE(key, name, expected)                                                   \
+#define CHECK_VALUE_IN(root, key, name, expected)                                          \
   do {                                                                                     \
-    const std::optional<std::wstring> check_value_ = TextValue((key), (name));             \
+    const std::optional<std::wstring> check_value_ = TextValue((key), (name), (root));     \
     CHECK(check_value_.has_value());                                                       \
     if (check_value_) CHECK_EQ(*check_value_, (expected));                                 \
   } while (false)
+#define CHECK_VALUE(key, name, expected) CHECK_VALUE_IN(HKEY_CLASSES_ROOT, key, name, expected)
 
 bool EndsWithIgnoringCase(const std::wstring& text, std::wstring_view end) {
   return text.size() >= end.size() &&
@@ -111,11 +118,16 @@ void CheckRegistered() {
   CHECK_OK(OleRegGetMiscStatus(GuidOf(client::CLASS_GUID), DVASPECT_CONTENT, &misc_status));
   CHECK_EQ(misc_status, client::MISC_STATUS);
 
-  // The type library, registered for 64-bit hosts, and its interfaces.
+  // The type library, registered for hosts of this bitness, and its interfaces.
   CHECK_VALUE(L"TypeLib\\" + library_id + L"\\1.0", nullptr, client::LIBRARY_HELP_STRING);
-  const std::optional<std::wstring> library_path = TextValue(L"TypeLib\\" + library_id + L"\\1.0\\0\\win64");
+  const std::optional<std::wstring> library_path =
+      TextValue(L"TypeLib\\" + library_id + L"\\1.0\\0\\" + std::wstring{client::LIBRARY_PLATFORM_KEY});
   CHECK(library_path.has_value());
   if (library_path && server) CHECK_EQ(*library_path, *server);
+  // The help folder is the DLL's own.
+  const std::optional<std::wstring> help_folder = TextValue(L"TypeLib\\" + library_id + L"\\1.0\\HELPDIR");
+  CHECK(help_folder.has_value());
+  if (help_folder && server) CHECK_EQ(*help_folder, server->substr(0, server->rfind(L'\\')));
   client::ComPtr<ITypeLib> library;
   CHECK_OK(LoadRegTypeLib(GuidOf(client::TYPE_LIBRARY_GUID), 1, 0, LOCALE_NEUTRAL, library.put()));
   if (library) {
@@ -131,7 +143,44 @@ void CheckRegistered() {
   CHECK_VALUE(interface_key + L"\\TypeLib", nullptr, library_id);
 }
 
+// With the server of the other bitness still registered (scripts/windows-test.sh says so
+// in VANDRELCALC_OTHER_BITNESS_REGISTERED), unregistering this one removes its class and its
+// file from the type library, and leaves the shared keys to the other.
+void CheckUnregisteredBesideOther() {
+  constexpr REGSAM other_view = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+  const std::wstring other_platform = sizeof(void*) == 8 ? L"win32" : L"win64";
+  const std::wstring version_key = L"TypeLib\\" + Braced(client::TYPE_LIBRARY_GUID) + L"\\1.0";
+  CHECK(!KeyExists(ClassKey()));
+  CHECK(!KeyExists(version_key + L"\\0\\" + std::wstring{client::LIBRARY_PLATFORM_KEY}));
+  client::ComPtr<IDispatch> control;
+  CHECK(FAILED(CoCreateInstance(GuidOf(client::CLASS_GUID), nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IDispatch, control.put_void())));
+
+  HKEY other_class = nullptr;
+  CHECK_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, (ClassKey() + L"\\InprocServer32").c_str(), 0,
+                         KEY_READ | other_view, &other_class),
+           ERROR_SUCCESS);
+  if (other_class != nullptr) RegCloseKey(other_class);
+  CHECK_VALUE(std::wstring{client::PROG_ID} + L"\\CLSID", nullptr, Braced(client::CLASS_GUID));
+  CHECK_VALUE(version_key, nullptr, client::LIBRARY_HELP_STRING);
+  const std::optional<std::wstring> other_path = TextValue(version_key + L"\\0\\" + other_platform);
+  CHECK(other_path.has_value());
+  if (other_path) {
+    CHECK_VALUE(version_key + L"\\HELPDIR", nullptr, other_path->substr(0, other_path->rfind(L'\\')));
+  }
+  HKEY other_interface = nullptr;
+  CHECK_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT,
+                         (L"Interface\\" + Braced(client::DEFAULT_INTERFACE_GUID) + L"\\TypeLib").c_str(),
+                         0, KEY_READ | other_view, &other_interface),
+           ERROR_SUCCESS);
+  if (other_interface != nullptr) RegCloseKey(other_interface);
+}
+
 void CheckUnregistered() {
+  if (GetEnvironmentVariableW(L"VANDRELCALC_OTHER_BITNESS_REGISTERED", nullptr, 0) != 0) {
+    CheckUnregisteredBesideOther();
+    return;
+  }
   CHECK(!KeyExists(ClassKey()));
   CHECK(!KeyExists(std::wstring{client::PROG_ID}));
   CHECK(!KeyExists(L"TypeLib\\" + Braced(client::TYPE_LIBRARY_GUID)));
@@ -144,17 +193,66 @@ void CheckUnregistered() {
                                 IID_IDispatch, control.put_void())));
 }
 
+// Per-user registration writes the class and its ProgID under the user's classes and none
+// under the machine's. Where the type library goes is left to the platform (Wine registers
+// it for the machine even when asked for the user): it only has to be registered.
+void CheckUserRegistered() {
+  const std::wstring class_key = CLASSES + ClassKey();
+  const std::wstring prog_id = CLASSES + std::wstring{client::PROG_ID};
+  CHECK_VALUE_IN(HKEY_CURRENT_USER, class_key, nullptr, client::CLASS_NAME);
+  const std::optional<std::wstring> server =
+      TextValue(class_key + L"\\InprocServer32", nullptr, HKEY_CURRENT_USER);
+  CHECK(server.has_value());
+  if (server) {
+    CHECK(EndsWithIgnoringCase(*server, L"\\VandrelCalc.dll"));
+    CHECK(GetFileAttributesW(server->c_str()) != INVALID_FILE_ATTRIBUTES);
+  }
+  CHECK_VALUE_IN(HKEY_CURRENT_USER, class_key + L"\\InprocServer32", L"ThreadingModel",
+                 L"Apartment");
+  CHECK_VALUE_IN(HKEY_CURRENT_USER, class_key + L"\\ProgID", nullptr, client::PROG_ID);
+  CHECK(KeyExists(class_key + L"\\Control", HKEY_CURRENT_USER));
+  CHECK_VALUE_IN(HKEY_CURRENT_USER, prog_id + L"\\CLSID", nullptr, Braced(client::CLASS_GUID));
+
+  CHECK(!KeyExists(class_key, HKEY_LOCAL_MACHINE));
+  CHECK(!KeyExists(prog_id, HKEY_LOCAL_MACHINE));
+  client::ComPtr<ITypeLib> library;
+  CHECK_OK(LoadRegTypeLib(GuidOf(client::TYPE_LIBRARY_GUID), 1, 0, LOCALE_NEUTRAL, library.put()));
+}
+
+void CheckUserUnregistered() {
+  CHECK(!KeyExists(CLASSES + ClassKey(), HKEY_CURRENT_USER));
+  CHECK(!KeyExists(CLASSES + std::wstring{client::PROG_ID}, HKEY_CURRENT_USER));
+  CHECK(!KeyExists(CLASSES + L"TypeLib\\" + Braced(client::TYPE_LIBRARY_GUID), HKEY_CURRENT_USER));
+  client::ComPtr<ITypeLib> library;
+  CHECK(FAILED(LoadRegTypeLib(GuidOf(client::TYPE_LIBRARY_GUID), 1, 0, LOCALE_NEUTRAL,
+                              library.put())));
+}
+
+struct Mode {
+  const char* name;
+  void (*check)();
+};
+
+constexpr Mode MODES[] = {
+    {"registered", CheckRegistered},
+    {"unregistered", CheckUnregistered},
+    {"user-registered", CheckUserRegistered},
+    {"user-unregistered", CheckUserUnregistered},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool registered = argc == 2 && std::strcmp(argv[1], "registered") == 0;
-  const bool unregistered = argc == 2 && std::strcmp(argv[1], "unregistered") == 0;
-  if (!registered && !unregistered) {
-    std::printf("usage: registry_check registered|unregistered\n");
+  const Mode* chosen = nullptr;
+  for (const Mode& mode : MODES) {
+    if (argc == 2 && std::strcmp(argv[1], mode.name) == 0) chosen = &mode;
+  }
+  if (chosen == nullptr) {
+    std::printf("usage: registry_check registered|unregistered|user-registered|user-unregistered\n");
     return 2;
   }
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 2;
-  registered ? CheckRegistered() : CheckUnregistered();
+  chosen->check();
   CoUninitialize();
   const client::Tally& tally = client::CurrentTally();
   std::printf("%d passed, %d failed\n", tally.passed, tally.failed);

@@ -32,6 +32,7 @@ std::set<std::string> ExportedNames(HMODULE module) {
 
 using GetClassObjectFunction = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 using CanUnloadNowFunction = HRESULT(STDAPICALLTYPE*)();
+using InstallFunction = HRESULT(STDAPICALLTYPE*)(BOOL, LPCWSTR);
 
 template <typename Function>
 Function Export(HMODULE module, const char* name) {
@@ -48,7 +49,7 @@ void ServerSection() {
   if (!control || server == nullptr) return;
 
   const std::set<std::string> expected{"DllRegisterServer", "DllUnregisterServer",
-                                       "DllGetClassObject", "DllCanUnloadNow",
+                                       "DllGetClassObject", "DllCanUnloadNow", "DllInstall",
                                        "VandrelCalcSetMessageBoxHook"};
   CHECK(ExportedNames(server) == expected);
 
@@ -56,6 +57,15 @@ void ServerSection() {
   const auto can_unload_now = Export<CanUnloadNowFunction>(server, "DllCanUnloadNow");
   CHECK(get_class_object != nullptr && can_unload_now != nullptr);
   if (get_class_object == nullptr || can_unload_now == nullptr) return;
+
+  // DllInstall knows the current user and the machine, nothing else; it refuses the rest
+  // before touching the registry.
+  const auto install = Export<InstallFunction>(server, "DllInstall");
+  CHECK(install != nullptr);
+  if (install != nullptr) {
+    CHECK_HR(install(TRUE, L"everyone"), E_INVALIDARG);
+    CHECK_HR(install(FALSE, L"everyone"), E_INVALIDARG);
+  }
 
   const CLSID clsid = GuidOf(CLASS_GUID);
   ComPtr<IClassFactory> factory;

@@ -46,7 +46,7 @@ void CheckLibrary(ITypeLib* library) {
   CHECK(IsEqualGUID(attributes->guid, GuidOf(TYPE_LIBRARY_GUID)));
   CHECK_EQ(attributes->wMajorVerNum, 1);
   CHECK_EQ(attributes->wMinorVerNum, 0);
-  CHECK(attributes->syskind == SYS_WIN64);
+  CHECK(attributes->syskind == LIBRARY_SYSKIND);
   CHECK((attributes->wLibFlags & LIBFLAG_FCONTROL) != 0);
   library->ReleaseTLibAttr(attributes);
 

@@ -73,12 +73,21 @@ std::string HResultText(HRESULT result) {
 HRESULT CompleteCall(const control::Status& status, std::u16string_view member) noexcept {
   if (status.ok()) return S_OK;
   const HRESULT failure = HResultOf(status.code());
+  try {
+    return FailCall(failure, Describe(status, member));
+  } catch (...) {
+    // Without memory for the description the caller still gets the failure's code.
+    return failure;
+  }
+}
+
+HRESULT FailCall(HRESULT failure, std::u16string_view description) noexcept {
   ICreateErrorInfo* creator = nullptr;
   if (FAILED(CreateErrorInfo(&creator))) return failure;
   try {
-    const std::wstring description = WideOf(Describe(status, member));
+    const std::wstring wide_description = WideOf(description);
     const std::wstring source = WideOf(control::PROG_ID);
-    creator->SetDescription(const_cast<LPOLESTR>(description.c_str()));
+    creator->SetDescription(const_cast<LPOLESTR>(wide_description.c_str()));
     creator->SetSource(const_cast<LPOLESTR>(source.c_str()));
     creator->SetGUID(IID__VandrelCalc);
   } catch (...) {

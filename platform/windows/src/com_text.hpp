@@ -48,4 +48,7 @@ std::string HResultText(HRESULT result);
 /// whose description names the member and says what failed, and the failure's HRESULT.
 HRESULT CompleteCall(const control::Status& status, std::u16string_view member) noexcept;
 
+/// Ends a call with failure, with an IErrorInfo for this thread that carries description.
+HRESULT FailCall(HRESULT failure, std::u16string_view description) noexcept;
+
 }  // namespace vandrelcalc::windows

@@ -62,6 +62,8 @@ VandrelCalcObject::VandrelCalcObject() noexcept
 
 VandrelCalcObject::~VandrelCalcObject() {
   control_.reset();
+  if (in_place_site_ != nullptr) in_place_site_->Release();
+  if (view_sink_ != nullptr) view_sink_->Release();
   if (advise_holder_ != nullptr) advise_holder_->Release();
   if (client_site_ != nullptr) client_site_->Release();
   if (interface_type_info_ != nullptr) interface_type_info_->Release();
@@ -114,8 +116,19 @@ HRESULT VandrelCalcObject::QueryInterface(REFIID riid, void** object) {
     *object = static_cast<ISupportErrorInfo*>(this);
   } else if (IsEqualIID(riid, IID_IPersist) || IsEqualIID(riid, IID_IPersistPropertyBag)) {
     *object = static_cast<IPersistPropertyBag*>(this);
+  } else if (IsEqualIID(riid, IID_IPersistStreamInit)) {
+    *object = static_cast<IPersistStreamInit*>(this);
   } else if (IsEqualIID(riid, IID_IOleObject)) {
     *object = static_cast<IOleObject*>(this);
+  } else if (IsEqualIID(riid, IID_IOleWindow) || IsEqualIID(riid, IID_IOleInPlaceObject)) {
+    *object = static_cast<IOleInPlaceObject*>(this);
+  } else if (IsEqualIID(riid, IID_IViewObject) || IsEqualIID(riid, IID_IViewObject2)) {
+    *object = static_cast<IViewObject2*>(this);
+  } else if (IsEqualIID(riid, IID_IOleControl)) {
+    *object = static_cast<IOleControl*>(this);
+  } else if (IsEqualIID(riid, IID_IProvideClassInfo) ||
+             IsEqualIID(riid, IID_IProvideClassInfo2)) {
+    *object = static_cast<IProvideClassInfo2*>(this);
   } else if (IsEqualIID(riid, IID_IConnectionPointContainer)) {
     *object = static_cast<IConnectionPointContainer*>(this);
   } else {

@@ -6,8 +6,14 @@
 //   ISupportErrorInfo       failed calls carry an IErrorInfo saying what failed
 //   IPersistPropertyBag     InitNew, Load and Save run InitProperties, ReadProperties and
 //                           WriteProperties over the host's property bag
-//   IOleObject              the client site, the extent (always the control's own size)
-//                           and the misc status
+//   IPersistStreamInit      ... or over the host's stream (settings_stream.hpp); IsDirty
+//                           follows the settings' changes since the last of these calls
+//   IOleObject              the client site, the extent (always the control's own size),
+//                           the misc status and the verbs: in-place activation, show, hide
+//   IOleInPlaceObject       in-place (de)activation of a control without a window
+//   IViewObject2            the design-time face: the 44 x 44 picture, drawn as asked
+//   IOleControl             ambient property changes and frozen events (it raises none)
+//   IProvideClassInfo2      the class's type information and its default source interface
 //   IConnectionPointContainer  IPropertyNotifySink for change notifications, and the
 //                           (silent) default source interface __VandrelCalc
 #pragma once
@@ -41,7 +47,12 @@ inline SIZEL HimetricOf(control::TwipsSize size) noexcept {
 class VandrelCalcObject final : public _VandrelCalc,
                                 public ISupportErrorInfo,
                                 public IPersistPropertyBag,
+                                public IPersistStreamInit,
                                 public IOleObject,
+                                public IOleInPlaceObject,
+                                public IViewObject2,
+                                public IOleControl,
+                                public IProvideClassInfo2,
                                 public IConnectionPointContainer {
  public:
   /// A new control before either property handler has run, as interface riid.
@@ -81,11 +92,19 @@ class VandrelCalcObject final : public _VandrelCalc,
   // ISupportErrorInfo
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override;
 
-  // IPersist, IPersistPropertyBag
+  // IPersist, and InitNew: both persistence interfaces share them
   HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override;
   HRESULT STDMETHODCALLTYPE InitNew() override;
+
+  // IPersistPropertyBag
   HRESULT STDMETHODCALLTYPE Load(IPropertyBag* bag, IErrorLog* log) override;
   HRESULT STDMETHODCALLTYPE Save(IPropertyBag* bag, BOOL clear_dirty, BOOL save_all) override;
+
+  // IPersistStreamInit
+  HRESULT STDMETHODCALLTYPE IsDirty() override;
+  HRESULT STDMETHODCALLTYPE Load(IStream* stream) override;
+  HRESULT STDMETHODCALLTYPE Save(IStream* stream, BOOL clear_dirty) override;
+  HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER* size) override;
 
   // IOleObject
   HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* site) override;
@@ -111,6 +130,41 @@ class VandrelCalcObject final : public _VandrelCalc,
   HRESULT STDMETHODCALLTYPE GetMiscStatus(DWORD aspect, DWORD* status) override;
   HRESULT STDMETHODCALLTYPE SetColorScheme(LOGPALETTE* palette) override;
 
+  // IOleWindow, IOleInPlaceObject
+  HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override;
+  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL enter) override;
+  HRESULT STDMETHODCALLTYPE InPlaceDeactivate() override;
+  HRESULT STDMETHODCALLTYPE UIDeactivate() override;
+  HRESULT STDMETHODCALLTYPE SetObjectRects(LPCRECT position, LPCRECT clip) override;
+  HRESULT STDMETHODCALLTYPE ReactivateAndUndo() override;
+
+  // IViewObject, IViewObject2
+  HRESULT STDMETHODCALLTYPE Draw(DWORD aspect, LONG index, void* aspect_detail,
+                                 DVTARGETDEVICE* target, HDC target_context, HDC context,
+                                 LPCRECTL bounds, LPCRECTL window_bounds,
+                                 BOOL(STDMETHODCALLTYPE* carry_on)(ULONG_PTR),
+                                 ULONG_PTR carry_on_argument) override;
+  HRESULT STDMETHODCALLTYPE GetColorSet(DWORD aspect, LONG index, void* aspect_detail,
+                                        DVTARGETDEVICE* target, HDC target_context,
+                                        LOGPALETTE** colours) override;
+  HRESULT STDMETHODCALLTYPE Freeze(DWORD aspect, LONG index, void* aspect_detail,
+                                   DWORD* cookie) override;
+  HRESULT STDMETHODCALLTYPE Unfreeze(DWORD cookie) override;
+  HRESULT STDMETHODCALLTYPE SetAdvise(DWORD aspects, DWORD flags, IAdviseSink* sink) override;
+  HRESULT STDMETHODCALLTYPE GetAdvise(DWORD* aspects, DWORD* flags, IAdviseSink** sink) override;
+  HRESULT STDMETHODCALLTYPE GetExtent(DWORD aspect, LONG index, DVTARGETDEVICE* target,
+                                      SIZEL* size) override;
+
+  // IOleControl
+  HRESULT STDMETHODCALLTYPE GetControlInfo(CONTROLINFO* info) override;
+  HRESULT STDMETHODCALLTYPE OnMnemonic(MSG* message) override;
+  HRESULT STDMETHODCALLTYPE OnAmbientPropertyChange(DISPID id) override;
+  HRESULT STDMETHODCALLTYPE FreezeEvents(BOOL freeze) override;
+
+  // IProvideClassInfo, IProvideClassInfo2
+  HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) override;
+  HRESULT STDMETHODCALLTYPE GetGUID(DWORD kind, GUID* guid) override;
+
   // IConnectionPointContainer
   HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** points) override;
   HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID riid, IConnectionPoint** point) override;
@@ -135,6 +189,9 @@ class VandrelCalcObject final : public _VandrelCalc,
   /// The window the host places the control in, for the owner of modal boxes; null when
   /// the control has no in-place site.
   HWND HostWindow() const noexcept;
+  /// Becomes active in place in the client site, when the site has in-place support and
+  /// agrees; false otherwise.
+  bool ActivateInPlace() noexcept;
 
   std::atomic<ULONG> references_{1};
   ITypeInfo* dispatch_type_info_ = nullptr;   // _VandrelCalc as clients see it
@@ -143,7 +200,13 @@ class VandrelCalcObject final : public _VandrelCalc,
   ConnectionPoint event_point_;
   IOleClientSite* client_site_ = nullptr;
   IOleAdviseHolder* advise_holder_ = nullptr;
+  IOleInPlaceSite* in_place_site_ = nullptr;  // held while active in place
+  IAdviseSink* view_sink_ = nullptr;          // IViewObject::SetAdvise
+  DWORD view_aspects_ = 0;
+  DWORD view_flags_ = 0;
+  ULONG events_frozen_ = 0;  // IOleControl::FreezeEvents nesting
   SIZEL extent_;  // HIMETRIC
+  bool dirty_ = false;  // a setting was set since the last InitNew, Load or clearing Save
   Site site_;
   std::unique_ptr<control::VandrelCalc> control_;
 };

@@ -1,5 +1,5 @@
-// VandrelCalcObject towards its container: the property bag, the OLE object, the connection
-// points, and the host's side that the portable control calls.
+// VandrelCalcObject towards its container: the OLE object, the connection points, and the
+// host's side that the portable control calls.
 #include <initializer_list>
 #include <iterator>
 #include <optional>
@@ -7,7 +7,6 @@
 #include "com_text.hpp"
 #include "control_object.hpp"
 #include "message_box.hpp"
-#include "property_bag_store.hpp"
 
 #include "control/identity.hpp"
 #include "control/members.hpp"
@@ -19,39 +18,10 @@ using control::Status;
 using control::StatusCode;
 
 // ---------------------------------------------------------------------------------------
-// IPersistPropertyBag: the host's lifecycle calls
-
-HRESULT VandrelCalcObject::GetClassID(CLSID* clsid) {
-  if (clsid == nullptr) return E_POINTER;
-  *clsid = CLSID_VandrelCalc;
-  return S_OK;
-}
-
-HRESULT VandrelCalcObject::InitNew() {
-  control_->InitProperties();
-  return S_OK;
-}
-
-HRESULT VandrelCalcObject::Load(IPropertyBag* bag, IErrorLog* log) {
-  if (bag == nullptr) return E_POINTER;
-  PropertyBagStore store(*bag, log);
-  control_->ReadProperties(store);  // ignores every failure, as loading must
-  return S_OK;
-}
-
-HRESULT VandrelCalcObject::Save(IPropertyBag* bag, BOOL, BOOL) {
-  if (bag == nullptr) return E_POINTER;
-  PropertyBagStore store(*bag, nullptr);
-  const Status status = control_->WriteProperties(store);
-  if (status.ok()) return S_OK;
-  const HRESULT failure = CompleteCall(status, u"WriteProperties");
-  return FAILED(store.first_failure()) ? store.first_failure() : failure;
-}
-
-// ---------------------------------------------------------------------------------------
-// IOleObject: what a control without a run-time face needs of it
+// IOleObject: what a control without a run-time window needs of it
 
 HRESULT VandrelCalcObject::SetClientSite(IOleClientSite* site) {
+  if (site != client_site_) InPlaceDeactivate();  // active only in the site it was placed in
   if (site != nullptr) site->AddRef();
   if (client_site_ != nullptr) client_site_->Release();
   client_site_ = site;
@@ -67,7 +37,7 @@ HRESULT VandrelCalcObject::GetClientSite(IOleClientSite** site) {
 
 HRESULT VandrelCalcObject::SetHostNames(LPCOLESTR, LPCOLESTR) { return S_OK; }
 
-HRESULT VandrelCalcObject::Close(DWORD) { return S_OK; }
+HRESULT VandrelCalcObject::Close(DWORD) { return InPlaceDeactivate(); }
 
 HRESULT VandrelCalcObject::SetMoniker(DWORD, IMoniker*) { return E_NOTIMPL; }
 
@@ -83,11 +53,17 @@ HRESULT VandrelCalcObject::GetClipboardData(DWORD, IDataObject** data) {
   return E_NOTIMPL;
 }
 
-HRESULT VandrelCalcObject::DoVerb(LONG verb, LPMSG, IOleClientSite*, LONG, HWND, LPCRECT) {
-  // Nothing to show or hide: the control has no window at run time.
+HRESULT VandrelCalcObject::DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND, LPCRECT) {
+  if (client_site_ == nullptr && site != nullptr) SetClientSite(site);
   switch (verb) {
+    // Shown and active: in place when the site supports it. The control has no window and
+    // no user interface, so there is nothing else to show.
     case OLEIVERB_PRIMARY:
     case OLEIVERB_SHOW:
+    case OLEIVERB_INPLACEACTIVATE:
+    case OLEIVERB_UIACTIVATE:
+      ActivateInPlace();
+      return S_OK;
     case OLEIVERB_HIDE:
       return S_OK;
     default:
@@ -189,6 +165,7 @@ HRESULT VandrelCalcObject::FindConnectionPoint(REFIID riid, IConnectionPoint** p
 // The host's side
 
 Status VandrelCalcObject::Site::NotifyPropertyChanged(std::u16string_view name) {
+  owner_.dirty_ = true;  // every set of a setting comes through here
   const std::optional<control::MemberId> id = control::FindMemberId(name);
   if (!id) return Status{StatusCode::Failed, "no property is named " + Utf16ToUtf8(name)};
   const HRESULT result = owner_.property_notify_point_.NotifyEach<IPropertyNotifySink>(
