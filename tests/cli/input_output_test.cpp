@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli_process.hpp"
+#include "support/run_size.hpp"
 
 namespace vandrelcalc::cli {
 namespace {
@@ -27,18 +28,14 @@ TEST(ReadFailures, AReadErrorIsReportedWithExitStatusTwo) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UNDER_ADDRESS_SANITIZER = true;  // its shadow memory does not fit a small limit
-#else
-constexpr bool UNDER_ADDRESS_SANITIZER = false;
-#endif
 
 // About 146 MiB of address space, and a line of 100 MB: the line cannot be held.
 constexpr std::size_t MEMORY_LIMIT = 150000 * 1024;
 const std::string HUGE_LINE(100'000'000, '1');
 
 TEST(ReadFailures, ALineTooLargeForMemoryGetsItsOwnErrorAndTheRunGoesOn) {
-  if (UNDER_ADDRESS_SANITIZER) GTEST_SKIP() << "no memory limit under AddressSanitizer";
+  // A sanitizer's shadow memory does not fit a small limit.
+  if (vandrelcalc::testing::SanitizedBuild()) GTEST_SKIP() << "no memory limit under a sanitizer";
   const Surroundings limited{.address_space_bytes = MEMORY_LIMIT};
 
   const ProcessResult piped = RunCli({}, "x=3\n" + HUGE_LINE + "\nx+1\n", limited);
