@@ -1,6 +1,8 @@
 // GetExpressionValue: fold, blank test, comment cut, rewrite, evaluate, render, list.
 #include "api/entry.hpp"
 
+#include "api/diagnostic.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -61,7 +63,9 @@ Rendering RenderValue(EvaluatorState& state, double v) {
   // A value that is not a number (a variable that a failed step left NaN, and what is
   // computed from it) is no result: an invalid operation, which counts as an overflow.
   if (std::isnan(v)) {
-    if (!state.Errors.ErrorCaptured) ReportError(state.Errors, ERR_OVERFLOW);
+    if (!state.Errors.ErrorCaptured) {
+      ReportError(state.Errors, ERR_OVERFLOW, {ErrorSite::Kind::CodePart, {}});
+    }
     state.NumericalResult = 0;
     return Rendering::Error;
   }
@@ -131,7 +135,7 @@ Opening OpenText(std::u16string& Exp) {
 }
 
 std::u16string BlankResult(EvaluatorState& state) {
-  ReportError(state.Errors, ERR_EMPTY);
+  ReportError(state.Errors, ERR_EMPTY, HostSite(0, 0));
   return {};
 }
 
@@ -140,14 +144,45 @@ std::u16string NoteLineResult(EvaluatorState& state) {
   return std::u16string{RESULT_NOTE_LINE};
 }
 
-// Records the error numbers the rewriting reports, in order, and shows nothing.
-class ReportRecorder final : public ErrorDisplay {
+// After an evaluation that reported errors: the code part its reports point into, a
+// prepared text's own or a copy of the host's. Where exactly is worked out only when the
+// diagnostic is asked for.
+void NoteDiagnostic(EvaluatorState& state, const std::u16string& code) {
+  if (!state.Errors.ErrorCaptured) return;
+  state.DiagnosticCode.assign(code);
+  state.DiagnosticSource = &state.DiagnosticCode;
+}
+
+// The same for a prepared text, which stays where it is: it is pointed at, not copied.
+class PreparedDiagnosticSource {
  public:
-  void ShowError(std::u16string_view, std::u16string_view text) override {
-    first = static_cast<ErrorCode>(text[ERROR_NUMBER_PREFIX.size()] - u'0');
+  PreparedDiagnosticSource(EvaluatorState& state, const std::u16string& code) noexcept
+      : state_(state), code_(code) {}
+  ~PreparedDiagnosticSource() {
+    if (state_.Errors.ErrorCaptured) state_.DiagnosticSource = &code_;
   }
-  ErrorCode first = ERR_SYNTAX;
+  PreparedDiagnosticSource(const PreparedDiagnosticSource&) = delete;
+  PreparedDiagnosticSource& operator=(const PreparedDiagnosticSource&) = delete;
+
+ private:
+  EvaluatorState& state_;
+  const std::u16string& code_;
 };
+
+std::u16string EvaluateText(EvaluatorState& state, std::u16string& Exp) {
+  switch (OpenText(Exp)) {
+    case Opening::Blank: return BlankResult(state);
+    case Opening::NoteLine: return NoteLineResult(state);
+    case Opening::Code: break;
+  }
+  try {
+    RewriteExpression(Exp, state.Errors, state.Scan.RestText, state.Host);
+    if (state.Errors.ErrorCaptured) return ErrorResult(state);
+    return EvaluateCanonical(state);
+  } catch (const ArithmeticFailure& failure) {
+    ThrowCallFailed(failure);
+  }
+}
 
 }  // namespace
 
@@ -166,21 +201,15 @@ PreparedText PrepareText(std::u16string text, const HostWords& words) {
     prepared.kind = PreparedText::Kind::NoteLine;
     return prepared;
   }
-  ReportRecorder recorder;
   ErrorSink sink;
-  sink.Settings.Display = &recorder;
+  sink.Settings.ErrorShowEnabled = false;
   try {
     RewriteExpression(prepared.exp, sink, prepared.canonical, host);
   } catch (const ArithmeticFailure& failure) {
     prepared.rewriting_failed = failure.overflow;
   }
   if (sink.ErrorCaptured) {
-    // The literal step reports only ERR_BAD_ARGUMENT and the refusals never do: two
-    // reports always differ.
-    prepared.first_report = recorder.first;
-    if (sink.ErrorNumber != recorder.first) {
-      prepared.second_report = static_cast<ErrorCode>(sink.ErrorNumber);
-    }
+    prepared.rewriting_reports = std::move(sink.Reports);
     prepared.canonical.clear();
   } else if (!prepared.rewriting_failed) {
     prepared.program = Program::Compile(prepared.canonical, host);
@@ -194,13 +223,16 @@ std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, b
   if (prepared.words_generation != state.Words.Generation()) {
     prepared = PrepareText(prepared.source, state.Words);  // the host's words have changed
   }
+  // The diagnostic points into the prepared text, however the evaluation ends.
+  const PreparedDiagnosticSource source(state, prepared.exp);
   switch (prepared.kind) {
     case PreparedText::Kind::Blank: return BlankResult(state);
     case PreparedText::Kind::NoteLine: return NoteLineResult(state);
     case PreparedText::Kind::Code: break;
   }
-  if (prepared.first_report) ReportError(state.Errors, *prepared.first_report);
-  if (prepared.second_report) ReportError(state.Errors, *prepared.second_report);
+  for (const ReportedError& report : prepared.rewriting_reports) {
+    ReportError(state.Errors, report.number, report.site);
+  }
   try {
     if (prepared.rewriting_failed) throw ArithmeticFailure{*prepared.rewriting_failed};
     if (state.Errors.ErrorCaptured) return ErrorResult(state);
@@ -217,11 +249,24 @@ std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, b
   }
 }
 
+void SettleDiagnostic(EvaluatorState& state) {
+  if (state.DiagnosticSource == nullptr || !state.Errors.ErrorCaptured) return;
+  state.LastDiagnostic =
+      ResolveDiagnostic(*state.DiagnosticSource, state.Errors.Reports, state.Host);
+  state.DiagnosticSource = nullptr;
+}
+
+Diagnostic LastDiagnostic(EvaluatorState& state) {
+  if (!state.Errors.ErrorCaptured) return {};
+  SettleDiagnostic(state);
+  return state.LastDiagnostic;
+}
+
 std::u16string EvaluateCanonical(EvaluatorState& state) {
   state.Scan.Start();
   ScanToken(state);
   if (state.Scan.Token.empty()) {
-    ReportError(state.Errors, ERR_EMPTY);
+    ReportError(state.Errors, ERR_EMPTY, HostSite(0, 0));
     return ErrorResult(state);
   }
   const double v = EvalExpression(state);
@@ -236,17 +281,13 @@ std::u16string RenderResult(EvaluatorState& state, double v) {
 std::u16string GetExpressionValue(EvaluatorState& state, std::u16string& Exp) {
   BeginEvaluation(state);
   BusyGuard busy(state);
-  switch (OpenText(Exp)) {
-    case Opening::Blank: return BlankResult(state);
-    case Opening::NoteLine: return NoteLineResult(state);
-    case Opening::Code: break;
-  }
   try {
-    RewriteExpression(Exp, state.Errors, state.Scan.RestText, state.Host);
-    if (state.Errors.ErrorCaptured) return ErrorResult(state);
-    return EvaluateCanonical(state);
-  } catch (const ArithmeticFailure& failure) {
-    ThrowCallFailed(failure);
+    std::u16string result = EvaluateText(state, Exp);
+    NoteDiagnostic(state, Exp);
+    return result;
+  } catch (const CallFailed&) {
+    NoteDiagnostic(state, Exp);
+    throw;
   }
 }
 
