@@ -39,8 +39,8 @@ struct DiagnosticError {
 /// what ErrorNumber reads; the first is the one shown.
 struct Diagnostic {
   std::vector<DiagnosticError> errors;
-  /// The code part of the evaluated text, folded (folding keeps positions), that the spans
-  /// point into.
+  /// The code part of the text the host passed (before folding, which keeps positions; up
+  /// to its comment), that the spans point into.
   std::u16string text;
 
   /// No error was reported.

@@ -101,8 +101,8 @@ std::u16string_view ErrorMessage(int number, MessageLanguage language) noexcept 
   return language == MessageLanguage::Chinese ? ERROR_MESSAGES[index] : ENGLISH_MESSAGES[index];
 }
 
-Diagnostic ResolveDiagnostic(std::u16string_view code, const std::vector<ReportedError>& reports,
-                             const HostWords* host) {
+Diagnostic ResolveDiagnostic(std::u16string_view code, std::u16string_view host_text,
+                             const std::vector<ReportedError>& reports, const HostWords* host) {
   std::optional<RewritingTrace> trace;
   if (NeedsTrace(reports)) {
     try {
@@ -112,7 +112,7 @@ Diagnostic ResolveDiagnostic(std::u16string_view code, const std::vector<Reporte
     }
   }
   Diagnostic diagnostic;
-  diagnostic.text = code;
+  diagnostic.text = host_text;
   diagnostic.errors.reserve(reports.size());
   for (const ReportedError& report : reports) {
     const TextSpan span = SpanOf(report.site, code, trace);

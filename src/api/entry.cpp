@@ -122,9 +122,15 @@ void BeginEvaluation(EvaluatorState& state) {
 
 enum class Opening : std::uint8_t { Blank, NoteLine, Code };
 
-// Folding, the blank test and the comment cut, in place.
-Opening OpenText(std::u16string& Exp) {
-  FoldCharacters(Exp);
+// Folding, the blank test and the comment cut, in place. A text that folding may change
+// is kept as it was in `unfolded`, when given: the diagnostic shows the host's own text.
+Opening OpenText(std::u16string& Exp, std::u16string* unfolded = nullptr) {
+  if (MayFold(Exp)) {
+    if (unfolded != nullptr) unfolded->assign(Exp);
+    FoldCharacters(Exp);
+  } else if (unfolded != nullptr) {
+    unfolded->clear();
+  }
   if (Trim(Exp).empty()) return Opening::Blank;
   const std::size_t comment = CommentStart(Exp);
   if (comment != std::u16string_view::npos) {
@@ -151,26 +157,32 @@ void NoteDiagnostic(EvaluatorState& state, const std::u16string& code) {
   if (!state.Errors.ErrorCaptured) return;
   state.DiagnosticCode.assign(code);
   state.DiagnosticSource = &state.DiagnosticCode;
+  // Folding keeps positions: the host's code part is as long as the folded one.
+  const std::u16string& host = state.UnfoldedExp.empty() ? code : state.UnfoldedExp;
+  state.DiagnosticHostCode.assign(host, 0, code.size());
+  state.DiagnosticHostText = state.DiagnosticHostCode;
 }
 
 // The same for a prepared text, which stays where it is: it is pointed at, not copied.
 class PreparedDiagnosticSource {
  public:
-  PreparedDiagnosticSource(EvaluatorState& state, const std::u16string& code) noexcept
-      : state_(state), code_(code) {}
+  PreparedDiagnosticSource(EvaluatorState& state, const PreparedText& prepared) noexcept
+      : state_(state), prepared_(prepared) {}
   ~PreparedDiagnosticSource() {
-    if (state_.Errors.ErrorCaptured) state_.DiagnosticSource = &code_;
+    if (!state_.Errors.ErrorCaptured) return;
+    state_.DiagnosticSource = &prepared_.exp;
+    state_.DiagnosticHostText = std::u16string_view{prepared_.source}.substr(0, prepared_.exp.size());
   }
   PreparedDiagnosticSource(const PreparedDiagnosticSource&) = delete;
   PreparedDiagnosticSource& operator=(const PreparedDiagnosticSource&) = delete;
 
  private:
   EvaluatorState& state_;
-  const std::u16string& code_;
+  const PreparedText& prepared_;
 };
 
 std::u16string EvaluateText(EvaluatorState& state, std::u16string& Exp) {
-  switch (OpenText(Exp)) {
+  switch (OpenText(Exp, &state.UnfoldedExp)) {
     case Opening::Blank: return BlankResult(state);
     case Opening::NoteLine: return NoteLineResult(state);
     case Opening::Code: break;
@@ -224,7 +236,7 @@ std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, b
     prepared = PrepareText(prepared.source, state.Words);  // the host's words have changed
   }
   // The diagnostic points into the prepared text, however the evaluation ends.
-  const PreparedDiagnosticSource source(state, prepared.exp);
+  const PreparedDiagnosticSource source(state, prepared);
   switch (prepared.kind) {
     case PreparedText::Kind::Blank: return BlankResult(state);
     case PreparedText::Kind::NoteLine: return NoteLineResult(state);
@@ -251,8 +263,8 @@ std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, b
 
 void SettleDiagnostic(EvaluatorState& state) {
   if (state.DiagnosticSource == nullptr || !state.Errors.ErrorCaptured) return;
-  state.LastDiagnostic =
-      ResolveDiagnostic(*state.DiagnosticSource, state.Errors.Reports, state.Host);
+  state.LastDiagnostic = ResolveDiagnostic(*state.DiagnosticSource, state.DiagnosticHostText,
+                                           state.Errors.Reports, state.Host);
   state.DiagnosticSource = nullptr;
 }
 

@@ -30,6 +30,11 @@ struct EvaluatorState : EvaluationParts {
   // go away. Only meaningful while Errors.ErrorCaptured.
   const std::u16string* DiagnosticSource = nullptr;  // nullptr once worked out
   std::u16string DiagnosticCode;
+  // The same code part as the host passed it, before folding, and its copy for a one-shot
+  // evaluation; the text the host passed, when folding may have changed it.
+  std::u16string_view DiagnosticHostText;
+  std::u16string DiagnosticHostCode;
+  std::u16string UnfoldedExp;
   Diagnostic LastDiagnostic;
 
   PreparedBinding* Prepared = nullptr;  // the prepared expressions bound to this instance

@@ -59,8 +59,8 @@ TEST(Diagnostic, TheExamplesHold) {
     EXPECT_EQ(first.start, example.start);
     EXPECT_EQ(first.end, example.end);
     // The token is the host's own text, before folding.
-    EXPECT_EQ(Utf16ToUtf8(passed.substr(first.start, first.end - first.start)), example.token);
-    EXPECT_EQ(diagnostic.Token(first).size(), first.end - first.start);
+    EXPECT_EQ(Utf16ToUtf8(diagnostic.Token(first)), example.token);
+    EXPECT_EQ(diagnostic.text, passed);
   }
 }
 
@@ -146,7 +146,7 @@ TEST(Diagnostic, OutlivesThePreparedExpressionItCameFrom) {
 TEST(Diagnostic, APreparedEvaluationHasTheOneShotsDiagnostic) {
   std::vector<std::string> texts;
   for (const Example& example : EXAMPLES) texts.emplace_back(example.exp);
-  for (const char* text : {"x=1,1/x+y", "sqr(x-2)*2^x+ln(y)", "1+\n2", "   ", "iif(x,2)",
+  for (const char* text : {"ｘ＝１，１／ｘ ' ｎｏｔｅ", "x=1,1/x+y", "sqr(x-2)*2^x+ln(y)", "1+\n2", "   ", "iif(x,2)",
                            "y/0, sum(x,y)/0", "2*(3+x"}) {
     texts.emplace_back(text);
   }
