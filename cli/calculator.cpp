@@ -229,6 +229,8 @@ std::string Calculator::Exp() const {
   return exp_.kind() == VariantKind::Text ? Utf16ToUtf8(exp_.text()) : std::string{};
 }
 
+Diagnostic Calculator::LastDiagnostic() const { return control_->Engine().LastDiagnostic(); }
+
 const MessageBoxText* Calculator::LastErrorBox() const {
   return error_box_.shown ? &error_box_.box : nullptr;
 }

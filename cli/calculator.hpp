@@ -63,6 +63,10 @@ class Calculator {
   std::string Exp() const;
   // The error box that the last evaluation showed; nullptr when it showed none.
   const MessageBoxText* LastErrorBox() const;
+  // Every error of the last evaluation with its span in the text it was given; empty when
+  // it reported none. From the control's evaluator: the automation interface has no member
+  // for it.
+  Diagnostic LastDiagnostic() const;
 
   double NumericalResult() const;
   bool ErrorCaptured() const;

@@ -33,6 +33,10 @@ class Console {
   // Lines of text on standard output as they are (help, listings).
   void Text(std::string_view text);
 
+  // Whether an evaluation's error is also explained on standard error (see error_gloss.hpp).
+  void SetErrorGloss(bool shown) { error_gloss_ = shown; }
+  bool ErrorGloss() const { return error_gloss_; }
+
   // Whether a write to standard output has failed: the front ends stop there, as nothing
   // more they write can arrive.
   bool OutputFailed() const { return out_.fail(); }
@@ -45,6 +49,7 @@ class Console {
   Flushing flushing_;
   std::string line_;  // reused for each result: one write per line
   std::string note_;  // reused for each note and box
+  bool error_gloss_ = false;
 };
 
 // Appends text line by line, each line led by indent; CR LF, a lone CR and LF become "\n".

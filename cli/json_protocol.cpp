@@ -14,6 +14,7 @@
 #include "cli/failed_call.hpp"
 #include "cli/line_mode.hpp"
 #include "cli/store_json.hpp"
+#include "vandrelcalc/diagnostic.hpp"
 #include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc::cli {
@@ -126,6 +127,23 @@ std::uint64_t RequireId(const Request& request) {
 }
 
 
+// Where the errors of the evaluation that has just run are: null when it reported none;
+// offsets in UTF-16 code units of the request's exp, the message in English.
+Answer DiagnosticAnswer(const Calculator& calc) {
+  const Diagnostic diagnostic = calc.LastDiagnostic();
+  if (diagnostic.empty()) return Answer(nullptr);
+  const DiagnosticError& first = diagnostic.first();
+  Answer errors = Answer::array();
+  for (const DiagnosticError& error : diagnostic.errors) {
+    errors.push_back(Answer::array({error.number, error.start, error.end}));
+  }
+  return Answer{{"first", first.number},
+                {"at", Answer::array({first.start, first.end})},
+                {"token", Utf16ToUtf8(diagnostic.Token(first))},
+                {"message", Utf16ToUtf8(ErrorMessage(first.number, MessageLanguage::English))},
+                {"errors", std::move(errors)}};
+}
+
 // The answer of an evaluation that has just run.
 Answer EvaluationAnswer(Calculator& calc, const std::string& result, bool with_vars) {
   Answer answer{{"result", result},
@@ -133,7 +151,8 @@ Answer EvaluationAnswer(Calculator& calc, const std::string& result, bool with_v
                 {"numerical", JsonNumber(calc.NumericalResult())},
                 {"error_captured", calc.ErrorCaptured()},
                 {"error_number", calc.ErrorNumber()},
-                {"box", BoxAnswer(calc.LastErrorBox())}};
+                {"box", BoxAnswer(calc.LastErrorBox())},
+                {"diagnostic", DiagnosticAnswer(calc)}};
   if (with_vars) answer["vars"] = calc.VarsList();
   return answer;
 }
@@ -263,6 +282,7 @@ Answer FailedAnswer(Calculator& calc, const FailedCall& failure, bool evaluates,
                 {"error_captured", calc.ErrorCaptured()},
                 {"error_number", calc.ErrorNumber()},
                 {"box", evaluates ? BoxAnswer(calc.LastErrorBox()) : Answer(nullptr)}};
+  if (evaluates) answer["diagnostic"] = DiagnosticAnswer(calc);
   if (with_vars) answer["vars"] = calc.VarsList();
   return answer;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/ending_signals.hpp"
+#include "cli/error_gloss.hpp"
 #include "cli/exit_status.hpp"
 #include "cli/failed_call.hpp"
 #include "vandrelcalc/utf.hpp"
@@ -60,6 +61,10 @@ bool EvaluateAndReport(Calculator& calc, std::string_view text, TextOrigin origi
   std::string result;
   const auto failure = CatchFailure([&] { result = calc.Evaluate(text); });
   if (const MessageBoxText* box = calc.LastErrorBox()) console.Box(*box);
+  if (!failure && console.ErrorGloss() && calc.ErrorCaptured()) {
+    const Diagnostic diagnostic = calc.LastDiagnostic();
+    if (!diagnostic.empty()) console.Note(FormatErrorGloss(diagnostic, text));
+  }
   if (failure) {
     console.Note(NotePrefix(origin) + "failed call (" + std::string{failure->kind} +
                  "): " + failure->message);

@@ -17,7 +17,8 @@ struct TextOrigin {
   std::size_t number = 0;
 };
 
-// Evaluates text and writes its error box (if one was shown) and then its result line.
+// Evaluates text and writes its error box (if one was shown), the explanation of its
+// first error (when the console shows them) and then its result line.
 // A text that is not UTF-8, or a call that fails, gets a note and the result line "Error".
 // Returns whether the evaluation reported an error, failed or could not be made.
 bool EvaluateAndReport(Calculator& calc, std::string_view text, TextOrigin origin,

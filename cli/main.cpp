@@ -43,6 +43,7 @@ int RunMode(const vandrelcalc::cli::Options& options, vandrelcalc::cli::Calculat
   if (!interleave) std::cerr.unsetf(std::ios::unitbuf);  // notes buffered like results
   Console console(std::cout, std::cerr,
                   {.each_result = interactive_out, .around_notes = interleave});
+  console.SetErrorGloss(options.explain_errors.value_or(isatty(STDERR_FILENO) == 1));
   if (!options.expressions.empty()) {
     return RunArgumentMode(options.expressions, calc, console);
   }

@@ -12,7 +12,9 @@
 namespace vandrelcalc::cli {
 namespace {
 
-enum class Flag { Help, Version, Json, NoErrorBox, NoHistory, Caption, Form };
+enum class Flag {
+  Help, Version, Json, NoErrorBox, NoHistory, Caption, Form, ExplainErrors, QuietErrors
+};
 
 struct FlagName {
   std::string_view name;
@@ -23,6 +25,8 @@ constexpr std::array FLAG_NAMES = {
     FlagName{"--help", Flag::Help},      FlagName{"-h", Flag::Help},
     FlagName{"--version", Flag::Version}, FlagName{"--json", Flag::Json},
     FlagName{"--no-error-box", Flag::NoErrorBox}, FlagName{"--caption", Flag::Caption},
+    FlagName{"--explain-errors", Flag::ExplainErrors},
+    FlagName{"--quiet-errors", Flag::QuietErrors},
     FlagName{"--form", Flag::Form},      FlagName{"--no-history", Flag::NoHistory},
 };
 
@@ -75,6 +79,11 @@ Options:
                     130 KB) unless the request says "vars":false (see "JSON
                     values and prepared expressions")
   --no-error-box    do not show error boxes (ErrorShowEnabled false)
+  --explain-errors  after an error, write its number, its English and Chinese
+                    messages and the text with a caret line under the error's
+                    place to standard error (the default when standard error is
+                    a terminal; independent of --no-error-box)
+  --quiet-errors    never write that explanation
   --caption TEXT    the caption of the error box (ErrorWindowCaption); a blank
                     caption becomes the control's caption for blank ones
   --form FILE       keep the two settings (ErrorShowEnabled, ErrorWindowCaption)
@@ -194,6 +203,8 @@ ParsedArguments ParseArguments(std::span<const char* const> arguments) {
       case Flag::Json: options.json = true; break;
       case Flag::NoErrorBox: options.show_error_box = false; break;
       case Flag::NoHistory: options.history = false; break;
+      case Flag::ExplainErrors: options.explain_errors = true; break;
+      case Flag::QuietErrors: options.explain_errors = false; break;
       case Flag::Caption:
         if (i + 1 == arguments.size()) {
           parsed.error = "--caption needs a text";

@@ -15,6 +15,8 @@ struct Options {
   bool json = false;
   bool show_error_box = true;          // --no-error-box clears it
   bool history = true;                 // --no-history clears it
+  // --explain-errors: true, --quiet-errors: false; unset: when standard error is a terminal.
+  std::optional<bool> explain_errors;
   std::optional<std::string> caption;  // --caption TEXT
   std::optional<std::string> form;     // --form FILE: where the two settings are kept
   std::vector<std::string_view> expressions;  // views into the argument vector

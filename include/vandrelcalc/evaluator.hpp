@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vandrelcalc/diagnostic.hpp"
 #include "vandrelcalc/error_display.hpp"
 #include "vandrelcalc/export.hpp"
 #include "vandrelcalc/host_words.hpp"
@@ -114,6 +115,10 @@ class VANDRELCALC_API Evaluator {
   bool ErrorCaptured() const noexcept;
   /// The number of the last error of the last evaluation, or -1 when it reported none.
   std::int16_t ErrorNumber() const noexcept;
+  /// Every error the last evaluation reported, in order, each with its span in the Exp
+  /// passed (see Diagnostic); empty when it reported none. Worked out only for evaluations
+  /// that report an error.
+  Diagnostic LastDiagnostic() const;
 
   /// Where the error box goes; nullptr (the default) shows nothing. Not owned.
   void SetErrorDisplay(ErrorDisplay* display) noexcept;
@@ -211,6 +216,10 @@ class VANDRELCALC_API PreparedExpression {
   /// SetVariable refuses throws before the first point.
   void EvaluateMany(std::string_view name, std::span<const double> values,
                     std::span<double> results, std::span<bool> errors = {});
+  /// The diagnostic of the instance's last evaluation (Evaluator::LastDiagnostic), which
+  /// for an evaluation of this expression equals that of GetExpressionValue of its text.
+  /// Throws CallFailed (InvalidArgument) once the instance has ended.
+  Diagnostic LastDiagnostic() const;
   /// The text as the evaluations leave Exp: folded to ASCII and cut before its comment.
   const std::u16string& Exp() const noexcept;
 

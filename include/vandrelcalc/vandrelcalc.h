@@ -219,6 +219,45 @@ VANDRELCALC_API int16_t vandrelcalc_error_number(const vandrelcalc_instance* cal
 
 /** @} */
 
+/** @name Where the errors are
+ *  Every error the last evaluation reported, in order, each with its span in the
+ *  expression it was given: the piece of the text a person should look at, [start, end),
+ *  a point when end equals start. Item 0 is the first error, the one the error box shows;
+ *  the last item's number is vandrelcalc_error_number().
+ *  @{ */
+
+/** One error of the last evaluation. */
+typedef struct vandrelcalc_error_item {
+  int16_t number;     /**< The error number, 0 to 9. */
+  size_t start_utf8;  /**< The span in bytes of the UTF-8 expression passed. */
+  size_t end_utf8;
+  size_t start_utf16; /**< The same span in UTF-16 code units. */
+  size_t end_utf16;
+} vandrelcalc_error_item;
+
+/** The language of an error message. */
+typedef enum vandrelcalc_language {
+  VANDRELCALC_CHINESE = 0, /**< The component's fixed text, as the error box shows it. */
+  VANDRELCALC_ENGLISH = 1  /**< An English text of the same meaning. */
+} vandrelcalc_language;
+
+/** The number of errors the last evaluation reported (0 when it reported none, and for
+ *  NULL). @param[out] count receives it. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_error_count(const vandrelcalc_instance* calc,
+                                                           size_t* count) VANDRELCALC_NOEXCEPT;
+/** Error @p index of the last evaluation, in the order reported (0: the first). An index
+ *  beyond the count fails with ::VANDRELCALC_FAILED_INVALID. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_error_item_at(const vandrelcalc_instance* calc,
+                                                             size_t index,
+                                                             vandrelcalc_error_item* item)
+    VANDRELCALC_NOEXCEPT;
+/** The message of error @p number in @p language as a static UTF-8 text; NULL for a number
+ *  outside 0 to 9 or an unknown language. */
+VANDRELCALC_API const char* vandrelcalc_error_message(int number, vandrelcalc_language language)
+    VANDRELCALC_NOEXCEPT;
+
+/** @} */
+
 /** Sends the error box to @p show with @p user as its first argument; NULL for @p show
  *  shows nothing (the default). */
 VANDRELCALC_API vandrelcalc_status vandrelcalc_set_error_box(vandrelcalc_instance* calc,

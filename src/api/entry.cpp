@@ -1,6 +1,8 @@
 // GetExpressionValue: fold, blank test, comment cut, rewrite, evaluate, render, list.
 #include "api/entry.hpp"
 
+#include "api/diagnostic.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -61,7 +63,9 @@ Rendering RenderValue(EvaluatorState& state, double v) {
   // A value that is not a number (a variable that a failed step left NaN, and what is
   // computed from it) is no result: an invalid operation, which counts as an overflow.
   if (std::isnan(v)) {
-    if (!state.Errors.ErrorCaptured) ReportError(state.Errors, ERR_OVERFLOW);
+    if (!state.Errors.ErrorCaptured) {
+      ReportError(state.Errors, ERR_OVERFLOW, {ErrorSite::Kind::CodePart, {}});
+    }
     state.NumericalResult = 0;
     return Rendering::Error;
   }
@@ -118,9 +122,15 @@ void BeginEvaluation(EvaluatorState& state) {
 
 enum class Opening : std::uint8_t { Blank, NoteLine, Code };
 
-// Folding, the blank test and the comment cut, in place.
-Opening OpenText(std::u16string& Exp) {
-  FoldCharacters(Exp);
+// Folding, the blank test and the comment cut, in place. A text that folding may change
+// is kept as it was in `unfolded`, when given: the diagnostic shows the host's own text.
+Opening OpenText(std::u16string& Exp, std::u16string* unfolded = nullptr) {
+  if (MayFold(Exp)) {
+    if (unfolded != nullptr) unfolded->assign(Exp);
+    FoldCharacters(Exp);
+  } else if (unfolded != nullptr) {
+    unfolded->clear();
+  }
   if (Trim(Exp).empty()) return Opening::Blank;
   const std::size_t comment = CommentStart(Exp);
   if (comment != std::u16string_view::npos) {
@@ -131,7 +141,7 @@ Opening OpenText(std::u16string& Exp) {
 }
 
 std::u16string BlankResult(EvaluatorState& state) {
-  ReportError(state.Errors, ERR_EMPTY);
+  ReportError(state.Errors, ERR_EMPTY, HostSite(0, 0));
   return {};
 }
 
@@ -140,14 +150,51 @@ std::u16string NoteLineResult(EvaluatorState& state) {
   return std::u16string{RESULT_NOTE_LINE};
 }
 
-// Records the error numbers the rewriting reports, in order, and shows nothing.
-class ReportRecorder final : public ErrorDisplay {
+// After an evaluation that reported errors: the code part its reports point into, a
+// prepared text's own or a copy of the host's. Where exactly is worked out only when the
+// diagnostic is asked for.
+void NoteDiagnostic(EvaluatorState& state, const std::u16string& code) {
+  if (!state.Errors.ErrorCaptured) return;
+  state.DiagnosticCode.assign(code);
+  state.DiagnosticSource = &state.DiagnosticCode;
+  // Folding keeps positions: the host's code part is as long as the folded one.
+  const std::u16string& host = state.UnfoldedExp.empty() ? code : state.UnfoldedExp;
+  state.DiagnosticHostCode.assign(host, 0, code.size());
+  state.DiagnosticHostText = state.DiagnosticHostCode;
+}
+
+// The same for a prepared text, which stays where it is: it is pointed at, not copied.
+class PreparedDiagnosticSource {
  public:
-  void ShowError(std::u16string_view, std::u16string_view text) override {
-    first = static_cast<ErrorCode>(text[ERROR_NUMBER_PREFIX.size()] - u'0');
+  PreparedDiagnosticSource(EvaluatorState& state, const PreparedText& prepared) noexcept
+      : state_(state), prepared_(prepared) {}
+  ~PreparedDiagnosticSource() {
+    if (!state_.Errors.ErrorCaptured) return;
+    state_.DiagnosticSource = &prepared_.exp;
+    state_.DiagnosticHostText = std::u16string_view{prepared_.source}.substr(0, prepared_.exp.size());
   }
-  ErrorCode first = ERR_SYNTAX;
+  PreparedDiagnosticSource(const PreparedDiagnosticSource&) = delete;
+  PreparedDiagnosticSource& operator=(const PreparedDiagnosticSource&) = delete;
+
+ private:
+  EvaluatorState& state_;
+  const PreparedText& prepared_;
 };
+
+std::u16string EvaluateText(EvaluatorState& state, std::u16string& Exp) {
+  switch (OpenText(Exp, &state.UnfoldedExp)) {
+    case Opening::Blank: return BlankResult(state);
+    case Opening::NoteLine: return NoteLineResult(state);
+    case Opening::Code: break;
+  }
+  try {
+    RewriteExpression(Exp, state.Errors, state.Scan.RestText, state.Host);
+    if (state.Errors.ErrorCaptured) return ErrorResult(state);
+    return EvaluateCanonical(state);
+  } catch (const ArithmeticFailure& failure) {
+    ThrowCallFailed(failure);
+  }
+}
 
 }  // namespace
 
@@ -166,21 +213,15 @@ PreparedText PrepareText(std::u16string text, const HostWords& words) {
     prepared.kind = PreparedText::Kind::NoteLine;
     return prepared;
   }
-  ReportRecorder recorder;
   ErrorSink sink;
-  sink.Settings.Display = &recorder;
+  sink.Settings.ErrorShowEnabled = false;
   try {
     RewriteExpression(prepared.exp, sink, prepared.canonical, host);
   } catch (const ArithmeticFailure& failure) {
     prepared.rewriting_failed = failure.overflow;
   }
   if (sink.ErrorCaptured) {
-    // The literal step reports only ERR_BAD_ARGUMENT and the refusals never do: two
-    // reports always differ.
-    prepared.first_report = recorder.first;
-    if (sink.ErrorNumber != recorder.first) {
-      prepared.second_report = static_cast<ErrorCode>(sink.ErrorNumber);
-    }
+    prepared.rewriting_reports = std::move(sink.Reports);
     prepared.canonical.clear();
   } else if (!prepared.rewriting_failed) {
     prepared.program = Program::Compile(prepared.canonical, host);
@@ -194,13 +235,16 @@ std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, b
   if (prepared.words_generation != state.Words.Generation()) {
     prepared = PrepareText(prepared.source, state.Words);  // the host's words have changed
   }
+  // The diagnostic points into the prepared text, however the evaluation ends.
+  const PreparedDiagnosticSource source(state, prepared);
   switch (prepared.kind) {
     case PreparedText::Kind::Blank: return BlankResult(state);
     case PreparedText::Kind::NoteLine: return NoteLineResult(state);
     case PreparedText::Kind::Code: break;
   }
-  if (prepared.first_report) ReportError(state.Errors, *prepared.first_report);
-  if (prepared.second_report) ReportError(state.Errors, *prepared.second_report);
+  for (const ReportedError& report : prepared.rewriting_reports) {
+    ReportError(state.Errors, report.number, report.site);
+  }
   try {
     if (prepared.rewriting_failed) throw ArithmeticFailure{*prepared.rewriting_failed};
     if (state.Errors.ErrorCaptured) return ErrorResult(state);
@@ -217,11 +261,24 @@ std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, b
   }
 }
 
+void SettleDiagnostic(EvaluatorState& state) {
+  if (state.DiagnosticSource == nullptr || !state.Errors.ErrorCaptured) return;
+  state.LastDiagnostic = ResolveDiagnostic(*state.DiagnosticSource, state.DiagnosticHostText,
+                                           state.Errors.Reports, state.Host);
+  state.DiagnosticSource = nullptr;
+}
+
+Diagnostic LastDiagnostic(EvaluatorState& state) {
+  if (!state.Errors.ErrorCaptured) return {};
+  SettleDiagnostic(state);
+  return state.LastDiagnostic;
+}
+
 std::u16string EvaluateCanonical(EvaluatorState& state) {
   state.Scan.Start();
   ScanToken(state);
   if (state.Scan.Token.empty()) {
-    ReportError(state.Errors, ERR_EMPTY);
+    ReportError(state.Errors, ERR_EMPTY, HostSite(0, 0));
     return ErrorResult(state);
   }
   const double v = EvalExpression(state);
@@ -236,17 +293,13 @@ std::u16string RenderResult(EvaluatorState& state, double v) {
 std::u16string GetExpressionValue(EvaluatorState& state, std::u16string& Exp) {
   BeginEvaluation(state);
   BusyGuard busy(state);
-  switch (OpenText(Exp)) {
-    case Opening::Blank: return BlankResult(state);
-    case Opening::NoteLine: return NoteLineResult(state);
-    case Opening::Code: break;
-  }
   try {
-    RewriteExpression(Exp, state.Errors, state.Scan.RestText, state.Host);
-    if (state.Errors.ErrorCaptured) return ErrorResult(state);
-    return EvaluateCanonical(state);
-  } catch (const ArithmeticFailure& failure) {
-    ThrowCallFailed(failure);
+    std::u16string result = EvaluateText(state, Exp);
+    NoteDiagnostic(state, Exp);
+    return result;
+  } catch (const CallFailed&) {
+    NoteDiagnostic(state, Exp);
+    throw;
   }
 }
 

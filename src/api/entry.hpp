@@ -30,6 +30,13 @@ std::u16string GetExpressionValue(EvaluatorState& state, std::u16string& Exp);
 // either way).
 std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, bool want_text);
 
+// The diagnostic of the last evaluation; empty when it reported no error.
+Diagnostic LastDiagnostic(EvaluatorState& state);
+
+// Works out the last evaluation's diagnostic now, while the host's words it was evaluated
+// with still stand: called before they change.
+void SettleDiagnostic(EvaluatorState& state);
+
 // Steps after the rewriting: scan, evaluate RestText (already canonical), render, list.
 // Failures propagate as ArithmeticFailure.
 std::u16string EvaluateCanonical(EvaluatorState& state);

@@ -124,6 +124,8 @@ std::int16_t Evaluator::ErrorNumber() const noexcept {
   return state_->Errors.ErrorCaptured ? state_->Errors.ErrorNumber : std::int16_t{-1};
 }
 
+Diagnostic Evaluator::LastDiagnostic() const { return vandrelcalc::LastDiagnostic(*state_); }
+
 void Evaluator::SetErrorDisplay(ErrorDisplay* display) noexcept { state_->Errors.Settings.Display = display; }
 
 namespace {
@@ -248,6 +250,7 @@ void WordsChanged(EvaluatorState& state) {
 void Evaluator::DefineFunction(std::string_view name, int min_args, int max_args,
                                HostFunction function) {
   RefuseWhileBusy(*state_, "DefineFunction");
+  SettleDiagnostic(*state_);
   if (!function || min_args < 0 || max_args < min_args) {
     throw CallFailed(FailureKind::InvalidArgument,
                      "a host function needs a callable and 0 <= min_args <= max_args");
@@ -260,6 +263,7 @@ void Evaluator::DefineFunction(std::string_view name, int min_args, int max_args
 
 void Evaluator::DefineConstant(std::string_view name, double value) {
   RefuseWhileBusy(*state_, "DefineConstant");
+  SettleDiagnostic(*state_);
   std::u16string folded = WithUtf16Name(
       name, [&](std::u16string_view name16) { return HostWordName(*state_, name16); });
   state_->Words.DefineConstant(std::move(folded), value);
@@ -270,6 +274,7 @@ namespace {
 
 bool UndefineWord(EvaluatorState& state, std::string_view name, bool function) {
   RefuseWhileBusy(state, "Undefine");
+  SettleDiagnostic(state);
   const bool removed = WithUtf16Name(name, [&](std::u16string_view name16) {
     return state.Words.Undefine(ReadName(name16), function);
   });
@@ -328,6 +333,15 @@ PreparedBinding::PreparedBinding(EvaluatorState& owner, PreparedText prepared)
 
 PreparedBinding::~PreparedBinding() {
   if (state == nullptr) return;
+  if (state->DiagnosticSource == &text.exp) {
+    // The last evaluation's diagnostic points into this text: it is worked out now.
+    try {
+      SettleDiagnostic(*state);
+    } catch (...) {
+      state->DiagnosticSource = nullptr;  // out of memory: only the spans are lost
+      state->LastDiagnostic = {};
+    }
+  }
   if (previous != nullptr) {
     previous->next = next;
   } else {
@@ -404,6 +418,10 @@ void PreparedExpression::EvaluateMany(std::string_view name, std::span<const dou
     results[i] = state.NumericalResult;
     if (!errors.empty()) errors[i] = state.Errors.ErrorCaptured;
   }
+}
+
+Diagnostic PreparedExpression::LastDiagnostic() const {
+  return vandrelcalc::LastDiagnostic(BoundState(binding_.get()));
 }
 
 const std::u16string& PreparedExpression::Exp() const noexcept {

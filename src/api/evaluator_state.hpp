@@ -8,6 +8,7 @@
 #include "api/prepared_binding.hpp"
 #include "base/host_words.hpp"
 #include "evaluation/evaluation_parts.hpp"
+#include "vandrelcalc/diagnostic.hpp"
 
 namespace vandrelcalc {
 
@@ -21,6 +22,20 @@ struct EvaluatorState : EvaluationParts {
   double RawResult = std::numeric_limits<double>::quiet_NaN();
   bool Busy = false;  // an evaluation is running (guards re-entry from the error box)
   bool ReleasePending = false;  // the instance was released during an evaluation
+
+  // Where the errors of the last evaluation were. An evaluation that reports any leaves
+  // the code part they point into: a prepared text's own, or a copy of the host's text in
+  // DiagnosticCode. The diagnostic is worked out from it and the reports when first asked
+  // for (SettleDiagnostic), which also happens before that code part or the host's words
+  // go away. Only meaningful while Errors.ErrorCaptured.
+  const std::u16string* DiagnosticSource = nullptr;  // nullptr once worked out
+  std::u16string DiagnosticCode;
+  // The same code part as the host passed it, before folding, and its copy for a one-shot
+  // evaluation; the text the host passed, when folding may have changed it.
+  std::u16string_view DiagnosticHostText;
+  std::u16string DiagnosticHostCode;
+  std::u16string UnfoldedExp;
+  Diagnostic LastDiagnostic;
 
   PreparedBinding* Prepared = nullptr;  // the prepared expressions bound to this instance
 

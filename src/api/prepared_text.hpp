@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/errors.hpp"
 #include "base/host_words.hpp"
@@ -18,10 +19,9 @@ struct PreparedText {
   std::u16string exp;        // folded and cut before its comment, as Exp comes back
   std::u16string canonical;  // the rewriting's text, when it reported nothing
 
-  // What the rewriting reported, in order: at most a literal's ERR_BAD_ARGUMENT and then
-  // one refusal of its own.
-  std::optional<ErrorCode> first_report;
-  std::optional<ErrorCode> second_report;
+  // What the rewriting reported, in order, with where: at most a literal's
+  // ERR_BAD_ARGUMENT and then one refusal of its own.
+  std::vector<ReportedError> rewriting_reports;
   std::optional<bool> rewriting_failed;  // its failure: true for an overflow
 
   std::optional<Program> program;  // nothing: the grammar reads the canonical text

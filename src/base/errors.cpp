@@ -14,8 +14,9 @@ std::u16string ErrorBoxText(ErrorCode n) {
   return text;
 }
 
-void ReportError(ErrorSink& sink, ErrorCode n) {
+void ReportError(ErrorSink& sink, ErrorCode n, ErrorSite site) {
   if (!sink.ErrorCaptured) {
+    sink.Reports.clear();
     // The box is modal: the evaluation waits for it. Only the first error is shown.
     const ErrorSettings& settings = sink.Settings;
     if (settings.ErrorShowEnabled && settings.Display != nullptr) {
@@ -23,7 +24,12 @@ void ReportError(ErrorSink& sink, ErrorCode n) {
     }
     sink.ErrorCaptured = true;
   }
+  sink.Reports.push_back({n, site});
   sink.ErrorNumber = n;
+}
+
+void ReportError(ErrorSink& sink, ErrorCode n) {
+  ReportError(sink, n, {ErrorSite::Kind::CanonicalName, {sink.FunctionSite, sink.FunctionSite}});
 }
 
 }  // namespace vandrelcalc

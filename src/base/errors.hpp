@@ -2,9 +2,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vandrelcalc/error_display.hpp"
 
@@ -48,16 +50,66 @@ struct ErrorSettings {
   ErrorDisplay* Display = nullptr;  // not owned; nullptr shows nothing
 };
 
+// A piece [start, end) of a text; start == end is a point.
+struct TextSpan {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+};
+
+// Where an error was found, in the coordinates the reporting stage knows. Turning it into
+// a piece of the host's text waits until someone asks (see api/diagnostic.hpp).
+struct ErrorSite {
+  enum class Kind : std::uint8_t {
+    Host,            // span: in the code part the host passed
+    Canonical,       // span: in the canonical text
+    CanonicalPoint,  // span.start: the point before that canonical character, or the end
+    CanonicalName,   // span.start: where a name of the canonical text starts
+    Rewriting,       // a refusal of the rewriting's own tests: worked out by rewriting again
+    CodePart,        // the whole code part without its outer spaces
+  };
+  Kind kind = Kind::Host;
+  TextSpan span;
+};
+
+struct ReportedError {
+  ErrorCode number;
+  ErrorSite site;
+};
+
 // The error state of an evaluation: the sink every stage reports to.
 struct ErrorSink {
   bool ErrorCaptured = false;
   std::int16_t ErrorNumber = 0;
   ErrorSettings Settings;
+  // Where the name of the function being applied starts in the canonical text: the site of
+  // the functions' reports, set by whoever calls them.
+  std::uint32_t FunctionSite = 0;
+  // Every error of the evaluation, in order. Only meaningful while ErrorCaptured: the
+  // first report of an evaluation starts it afresh, so an evaluation without errors
+  // never touches it.
+  std::vector<ReportedError> Reports;
 };
 
-// Records error n; the first error of an evaluation is also shown (while enabled).
-// Never stops the evaluation: the caller carries on with the values it has.
+// Records error n, found at `site`; the first error of an evaluation is also shown (while
+// enabled). Never stops the evaluation: the caller carries on with the values it has.
+void ReportError(ErrorSink& sink, ErrorCode n, ErrorSite site);
+
+// An error of the function being applied, at its name (sink.FunctionSite).
 void ReportError(ErrorSink& sink, ErrorCode n);
+
+// The sites most stages report at.
+constexpr ErrorSite HostSite(std::size_t start, std::size_t end) noexcept {
+  return {ErrorSite::Kind::Host,
+          {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)}};
+}
+constexpr ErrorSite CanonicalSite(std::size_t start, std::size_t end) noexcept {
+  return {ErrorSite::Kind::Canonical,
+          {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)}};
+}
+constexpr ErrorSite CanonicalPointSite(std::size_t at) noexcept {
+  return {ErrorSite::Kind::CanonicalPoint,
+          {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at)}};
+}
 
 // The text of the error box for error n: number line, CR LF, message line.
 std::u16string ErrorBoxText(ErrorCode n);

@@ -313,6 +313,38 @@ int16_t vandrelcalc_error_number(const vandrelcalc_instance* calc) noexcept {
   return calc != nullptr ? calc->evaluator.ErrorNumber() : int16_t{-1};
 }
 
+vandrelcalc_status vandrelcalc_error_count(const vandrelcalc_instance* calc,
+                                           size_t* count) noexcept {
+  if (count == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  *count = 0;
+  if (calc == nullptr) return VANDRELCALC_OK;
+  return Guard([&] {
+    *count = calc->evaluator.LastDiagnostic().errors.size();
+    return VANDRELCALC_OK;
+  });
+}
+
+vandrelcalc_status vandrelcalc_error_item_at(const vandrelcalc_instance* calc, size_t index,
+                                             vandrelcalc_error_item* item) noexcept {
+  if (calc == nullptr || item == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  return Guard([&] {
+    const vandrelcalc::Diagnostic diagnostic = calc->evaluator.LastDiagnostic();
+    if (index >= diagnostic.errors.size()) return VANDRELCALC_FAILED_INVALID;
+    const vandrelcalc::DiagnosticError& error = diagnostic.errors[index];
+    item->number = error.number;
+    item->start_utf16 = error.start;
+    item->end_utf16 = error.end;
+    item->start_utf8 = vandrelcalc::capi::Utf8Offset(diagnostic.text, error.start);
+    item->end_utf8 = vandrelcalc::capi::Utf8Offset(diagnostic.text, error.end);
+    return VANDRELCALC_OK;
+  });
+}
+
+const char* vandrelcalc_error_message(int number, vandrelcalc_language language) noexcept {
+  if (language != VANDRELCALC_CHINESE && language != VANDRELCALC_ENGLISH) return nullptr;
+  return vandrelcalc::capi::ErrorMessageUtf8(number, language == VANDRELCALC_ENGLISH);
+}
+
 vandrelcalc_status vandrelcalc_set_error_box(vandrelcalc_instance* calc,
                                              vandrelcalc_error_box_fn show, void* user) noexcept {
   if (calc == nullptr) return VANDRELCALC_NULL_ARGUMENT;

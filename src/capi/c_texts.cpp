@@ -1,10 +1,15 @@
 // Caller-owned buffers and library-owned copies of the C API's texts.
 #include "capi/c_texts.hpp"
 
+#include <array>
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+
+#include "vandrelcalc/diagnostic.hpp"
+#include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc::capi {
 namespace {
@@ -31,6 +36,44 @@ vandrelcalc_status WriteText(std::string_view text, TextBuffer buffer) noexcept 
   if (kept > 0) std::memcpy(buffer.data, text.data(), kept);
   buffer.data[kept] = '\0';
   return VANDRELCALC_BUFFER_TOO_SMALL;
+}
+
+std::size_t Utf8Offset(std::u16string_view text, std::size_t units) noexcept {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < units && i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c < 0x80) {
+      bytes += 1;
+    } else if (c < 0x800) {
+      bytes += 2;
+    } else if (c >= 0xD800 && c <= 0xDBFF) {
+      bytes += 4;  // with the low surrogate after it
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      // counted with its high surrogate
+    } else {
+      bytes += 3;
+    }
+  }
+  return bytes;
+}
+
+const char* ErrorMessageUtf8(int number, bool english) noexcept {
+  constexpr int COUNT = 10;
+  if (number < 0 || number >= COUNT) return nullptr;
+  try {
+    // Both languages, converted once: Chinese first.
+    static const std::array<std::string, 2 * COUNT> texts = [] {
+      std::array<std::string, 2 * COUNT> converted;
+      for (int n = 0; n < COUNT; ++n) {
+        converted[n] = Utf16ToUtf8(ErrorMessage(n, MessageLanguage::Chinese));
+        converted[COUNT + n] = Utf16ToUtf8(ErrorMessage(n, MessageLanguage::English));
+      }
+      return converted;
+    }();
+    return texts[static_cast<std::size_t>((english ? COUNT : 0) + number)].c_str();
+  } catch (...) {
+    return nullptr;  // out of memory at the first call; a later one tries again
+  }
 }
 
 char* DuplicateText(std::string_view text) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "vandrelcalc/vandrelcalc.h"
@@ -22,6 +23,13 @@ struct TextBuffer {
 // when the capacity allows. Sets *size to text.size() + 1. Returns VANDRELCALC_OK or
 // VANDRELCALC_BUFFER_TOO_SMALL. Expects: buffer.IsSound().
 vandrelcalc_status WriteText(std::string_view text, TextBuffer buffer) noexcept;
+
+// The UTF-8 length of the first `units` UTF-16 code units of `text` (a surrogate pair
+// counts whole at its first unit).
+std::size_t Utf8Offset(std::u16string_view text, std::size_t units) noexcept;
+
+// Error message `number` in UTF-8, static; nullptr outside 0 to 9.
+const char* ErrorMessageUtf8(int number, bool english) noexcept;
 
 // A malloc'ed NUL-terminated copy of text for vandrelcalc_free; throws std::bad_alloc.
 char* DuplicateText(std::string_view text);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/errors.hpp"
 #include "base/lexicon.hpp"
 
 namespace vandrelcalc {
@@ -42,6 +43,16 @@ struct Cursor {
     RestPos = 0;
     const std::size_t last = RestText.find_last_not_of(u' ');
     RestEnd = last == std::u16string::npos ? 0 : last + 1;
+  }
+
+  // The canonical span of the current token; without one, the point before the character
+  // that starts no token, or the end of the text.
+  ErrorSite TokenSite() const noexcept {
+    if (!Token.empty()) {
+      const auto start = static_cast<std::size_t>(Token.data() - RestText.data());
+      return CanonicalSite(start, start + Token.size());
+    }
+    return CanonicalPointSite(RestPos < RestEnd ? RestPos : RestText.size());
   }
 };
 

@@ -40,6 +40,12 @@ bool IsSymbol(const EvaluationParts& state, Op op) noexcept {
   return state.Scan.TokenKind == TK_DELIMITER && state.Scan.TokenOp == op;
 }
 
+// Reports n at the current token. Out of line and cold: the levels that report are inlined
+// into one another, and their frames stay as small as they were without the site.
+[[gnu::noinline, gnu::cold]] void ReportAtToken(EvaluationParts& state, ErrorCode n) {
+  ReportError(state.Errors, n, state.Scan.TokenSite());
+}
+
 // Thrown when the nesting bound is hit, after its error was reported, and caught once by
 // EvalExpression: nothing more of the evaluation is read or computed.
 struct NestingAbandoned {};
@@ -50,7 +56,7 @@ class GroupDepthGuard {
  public:
   explicit GroupDepthGuard(EvaluationParts& state) : depth_(state.GroupDepth) {
     if (depth_ >= MAX_GROUP_DEPTH) {
-      ReportError(state.Errors, ERR_OVERFLOW);
+      ReportAtToken(state, ERR_OVERFLOW);
       throw NestingAbandoned{};
     }
     ++depth_;
@@ -80,11 +86,11 @@ VANDRELCALC_LEVEL double EvalOperand(EvaluationParts& state, double value) {
         Next(state);
         break;
       default:
-        ReportError(state.Errors, ERR_SYNTAX);
+        ReportAtToken(state, ERR_SYNTAX);
         break;
     }
   } catch (const ArithmeticFailure& failure) {
-    ReportError(state.Errors, failure.overflow ? ERR_OVERFLOW : ERR_UNKNOWN);
+    ReportAtToken(state, failure.overflow ? ERR_OVERFLOW : ERR_UNKNOWN);
   }
   return value;
 }
@@ -100,7 +106,7 @@ VANDRELCALC_LEVEL double EvalGroup(EvaluationParts& state, double value) {
   if (IsSymbol(state, Op::RParen)) {
     Next(state);
   } else {
-    ReportError(state.Errors, ERR_PARENS);
+    ReportAtToken(state, ERR_PARENS);
   }
   return value;
 }
@@ -112,11 +118,16 @@ VANDRELCALC_LEVEL double EvalFunctionCall(EvaluationParts& state, double value) 
   if (state.Scan.TokenKind != TK_FUNCTION) return value;
   // A group or operand directly followed by a function name: the rewriting refuses that,
   // but a TAB or CR LF join can still bring it here.
-  if (!started_on_function) ReportError(state.Errors, ERR_SYNTAX);
-  const FunctionId function = state.Scan.TokenFunction;
+  if (!started_on_function) ReportAtToken(state, ERR_SYNTAX);
+  // The function and where its name starts (its reports point there), in one word.
+  const std::uint64_t function_and_start =
+      static_cast<std::uint64_t>(state.Scan.TokenFunction) |
+      static_cast<std::uint64_t>(state.Scan.RestPos - state.Scan.Token.size()) << 8;
   const std::int32_t host_function = state.Scan.TokenSlot;
   Next(state);
   value = EvalGroup(state, value);
+  const auto function = static_cast<FunctionId>(function_and_start & 0xFF);
+  state.Errors.FunctionSite = static_cast<std::uint32_t>(function_and_start >> 8);
   if (function == FunctionId::Host) {
     ApplyHostFunction(state.Host->FunctionAt(static_cast<std::uint32_t>(host_function)),
                       state.Args, state.Errors, value);
@@ -144,10 +155,14 @@ VANDRELCALC_LEVEL double EvalBinaryLevel(EvaluationParts& state, double value) {
   value = NextLevel(state, value);
   double right = 0;
   while (state.Scan.TokenKind == TK_DELIMITER && LevelOf(state.Scan.TokenOp) == LEVEL) {
-    const Op op = state.Scan.TokenOp;
+    // The operator and where it ends (for its errors) in one word: each inlined level keeps
+    // one register for them, and the frames stay small.
+    const std::uint64_t op_and_end = static_cast<std::uint64_t>(state.Scan.TokenOp) |
+                                     static_cast<std::uint64_t>(state.Scan.RestPos) << 8;
     Next(state);
     right = NextLevel(state, right);
-    ApplyBinaryOperator(state.Errors, op, value, right);
+    ApplyBinaryOperator(state.Errors, static_cast<Op>(op_and_end & 0xFF), value, right,
+                        static_cast<std::uint32_t>(op_and_end >> 8));
   }
   return value;
 }
@@ -199,7 +214,7 @@ double EvalAssignment(EvaluationParts& state, double value) {
     scan.TokenSlot = name_slot;
   }
   value = EvalLogical(state, value);
-  if (IsSymbol(state, Op::Assign)) ReportError(state.Errors, ERR_SYNTAX);
+  if (IsSymbol(state, Op::Assign)) ReportAtToken(state, ERR_SYNTAX);
   return value;
 }
 
@@ -220,7 +235,7 @@ double EvalCommaList(EvaluationParts& state, double value) {
   while (IsSymbol(state, Op::Comma)) {
     Next(state);
     right = EvalAssignment(state, right);
-    ApplyBinaryOperator(state.Errors, Op::Comma, value, right);
+    ApplyBinaryOperator(state.Errors, Op::Comma, value, right, 0);
     state.ListScratch.push_back(value);
   }
   state.Args.Values.assign(state.ListScratch.begin() + static_cast<std::ptrdiff_t>(first_item),
@@ -240,7 +255,7 @@ double EvalExpression(EvaluationParts& state) {
     // Tokens the top-level list could not read are a syntax error, unless an earlier
     // error already explains them.
     if (state.Scan.TokenKind != TK_NONE && !state.Errors.ErrorCaptured) {
-      ReportError(state.Errors, ERR_SYNTAX);
+      ReportAtToken(state, ERR_SYNTAX);
     }
     return value;
   } catch (const NestingAbandoned&) {

@@ -38,7 +38,10 @@ double Truth(bool holds) { return holds ? -1.0 : 0.0; }
 
 }  // namespace
 
-void ApplyOperator(ErrorSink& errors, Op op, double& left, double right) {
+void ApplyOperator(ErrorSink& errors, Op op, double& left, double right, std::uint32_t op_end) {
+  const auto index = static_cast<std::size_t>(op);
+  const std::size_t length = index < OPERATORS.size() ? OPERATORS[index].spelling.size() : 0;
+  const ErrorSite at = CanonicalSite(op_end - length, op_end);
   const double l = left;
   const double r = right;
   try {
@@ -60,7 +63,7 @@ void ApplyOperator(ErrorSink& errors, Op op, double& left, double right) {
         return;
       case Op::Div:
         if (r == 0) {
-          ReportError(errors, ERR_BAD_ARGUMENT);
+          ReportError(errors, ERR_BAD_ARGUMENT, at);
           return;
         }
         left = l / r;
@@ -72,7 +75,7 @@ void ApplyOperator(ErrorSink& errors, Op op, double& left, double right) {
       case Op::IntDiv:
       case Op::Mod:
         if (r == 0) {
-          ReportError(errors, ERR_BAD_ARGUMENT);
+          ReportError(errors, ERR_BAD_ARGUMENT, at);
           return;
         }
         left = IntegerQuotient(l, r, op == Op::Mod);
@@ -107,7 +110,7 @@ void ApplyOperator(ErrorSink& errors, Op op, double& left, double right) {
         return;
     }
   } catch (const ArithmeticFailure& failure) {
-    ReportError(errors, failure.overflow ? ERR_OVERFLOW : ERR_UNKNOWN);
+    ReportError(errors, failure.overflow ? ERR_OVERFLOW : ERR_UNKNOWN, at);
   }
 }
 

@@ -3,14 +3,16 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 #include "base/errors.hpp"
 #include "base/lexicon.hpp"
 
 namespace vandrelcalc {
 
-// ApplyOperator for the binary operators and ","; failures are caught and reported here.
-void ApplyOperator(ErrorSink& errors, Op op, double& left, double right);
+// ApplyOperator for the binary operators and ","; failures are caught and reported here,
+// at the operator, which ends at canonical position `op_end`.
+void ApplyOperator(ErrorSink& errors, Op op, double& left, double right, std::uint32_t op_end);
 
 // "," and the four arithmetic operators with a finite result cannot fail: they need neither
 // the call nor the failure checks of ApplyOperator, which gets every other case (and
@@ -18,7 +20,8 @@ void ApplyOperator(ErrorSink& errors, Op op, double& left, double right);
 #if defined(__OPTIMIZE__)
 [[gnu::always_inline]]
 #endif
-inline void ApplyBinaryOperator(ErrorSink& errors, Op op, double& left, double right) {
+inline void ApplyBinaryOperator(ErrorSink& errors, Op op, double& left, double right,
+                                std::uint32_t op_end) {
   double result;
   switch (op) {
     case Op::Comma:
@@ -29,20 +32,20 @@ inline void ApplyBinaryOperator(ErrorSink& errors, Op op, double& left, double r
     case Op::Mul: result = left * right; break;
     case Op::Div:
       if (right == 0) {
-        ApplyOperator(errors, op, left, right);
+        ApplyOperator(errors, op, left, right, op_end);
         return;
       }
       result = left / right;
       break;
     default:
-      ApplyOperator(errors, op, left, right);
+      ApplyOperator(errors, op, left, right, op_end);
       return;
   }
   if (std::isfinite(result)) {
     left = result;
     return;
   }
-  ApplyOperator(errors, op, left, right);
+  ApplyOperator(errors, op, left, right, op_end);
 }
 
 }  // namespace vandrelcalc

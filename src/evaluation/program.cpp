@@ -23,6 +23,7 @@ struct CompiledToken {
   std::uint32_t host_function = 0;  // for FunctionId::Host
   double number = 0;
   std::u16string_view name;
+  TextSpan span;  // in the canonical text
 };
 
 // Follows the grammar's levels over the tokens and writes their steps; gives up where the
@@ -43,8 +44,8 @@ class ProgramCompiler {
     if (at_ + 1 < tokens_.size()) ++at_;
   }
   void Emit(Program::Step step, std::uint32_t operand = 0, Op op = Op::None,
-            FunctionId function = FunctionId::Iif) {
-    program_.code_.push_back({step, op, function, operand});
+            FunctionId function = FunctionId::Iif, TextSpan site = {}) {
+    program_.code_.push_back({step, op, function, operand, 0, site});
   }
   void Push() { program_.stack_size_ = std::max(program_.stack_size_, ++height_); }
   void Pop(std::size_t n) { height_ -= n; }
@@ -52,10 +53,11 @@ class ProgramCompiler {
   // The steps, with the constant parts computed at once and an operand that is a number or
   // a variable taken by the operator itself.
   void EmitNumber(double value);
-  void EmitBinary(Op op);
+  void EmitBinary(Op op, TextSpan site);
   void EmitNegate();
   void EmitGroup(std::size_t items);
-  void EmitCall(FunctionId function, std::uint32_t host_function, std::size_t items);
+  void EmitCall(FunctionId function, std::uint32_t host_function, std::size_t items,
+                TextSpan site);
   // Whether the last `count` steps each push a number; their values, in order.
   bool EndsInNumbers(std::size_t count) const;
   std::vector<double> TakeNumbers(std::size_t count);
@@ -96,6 +98,8 @@ bool ProgramCompiler::Tokenize(std::u16string_view canonical, const HostWords* h
       const Cursor& scan = scanning.Scan;
       CompiledToken token;
       token.kind = scan.TokenKind;
+      token.span = {static_cast<std::uint32_t>(scan.RestPos - scan.Token.size()),
+                    static_cast<std::uint32_t>(scan.RestPos)};
       switch (scan.TokenKind) {
         case TK_NONE:
           tokens_.push_back(token);
@@ -183,9 +187,10 @@ void ProgramCompiler::Level(OperatorLevel level) {
   read_next();
   while (Current().kind == TK_DELIMITER && LevelOf(Current().op) == level) {
     const Op op = Current().op;
+    const TextSpan site = Current().span;
     Advance();
     read_next();
-    EmitBinary(op);
+    EmitBinary(op, site);
   }
 }
 
@@ -208,11 +213,12 @@ void ProgramCompiler::Call() {
   if (!started_on_function) throw GiveUp{};  // a function name after a group: ERR_SYNTAX
   const FunctionId function = Current().function;
   const std::uint32_t host_function = Current().host_function;
+  const TextSpan site = Current().span;
   Advance();
   const std::size_t items = Group(true);
   // Without a group of its own the function would read the list completed before.
   if (items == 0) throw GiveUp{};
-  EmitCall(function, host_function, items);
+  EmitCall(function, host_function, items, site);
 }
 
 // group -> "(" comma-list ")" | operand
@@ -278,12 +284,12 @@ std::vector<double> ProgramCompiler::TakeNumbers(std::size_t count) {
   return values;
 }
 
-void ProgramCompiler::EmitBinary(Op op) {
+void ProgramCompiler::EmitBinary(Op op, TextSpan site) {
   if (EndsInNumbers(2)) {
     ErrorSink errors;
     std::vector<double> operands = TakeNumbers(2);
     double left = operands[0];
-    ApplyBinaryOperator(errors, op, left, operands[1]);
+    ApplyBinaryOperator(errors, op, left, operands[1], site.end);
     if (!errors.ErrorCaptured) {
       EmitNumber(left);
       return;
@@ -297,10 +303,11 @@ void ProgramCompiler::EmitBinary(Op op) {
     code.back().step =
         last == Program::Step::Number ? Program::Step::BinaryNumber : Program::Step::BinaryVariable;
     code.back().op = op;
+    code.back().site = site;
     Pop(1);
     return;
   }
-  Emit(Program::Step::Binary, 0, op);
+  Emit(Program::Step::Binary, 0, op, FunctionId::Iif, site);
   Pop(1);
 }
 
@@ -324,11 +331,11 @@ void ProgramCompiler::EmitGroup(std::size_t items) {
 }
 
 void ProgramCompiler::EmitCall(FunctionId function, std::uint32_t host_function,
-                               std::size_t items) {
+                               std::size_t items, TextSpan site) {
   // The host's functions are called at every run, as the host may expect.
   if (function == FunctionId::Host) {
     program_.code_.push_back({Program::Step::CallHost, Op::None, function,
-                              static_cast<std::uint32_t>(items), host_function});
+                              static_cast<std::uint32_t>(items), host_function, site});
     Pop(items - 1);
     return;
   }
@@ -345,7 +352,7 @@ void ProgramCompiler::EmitCall(FunctionId function, std::uint32_t host_function,
     }
     for (const double argument : arguments) EmitNumber(argument);
   }
-  Emit(Program::Step::Call, static_cast<std::uint32_t>(items), Op::None, function);
+  Emit(Program::Step::Call, static_cast<std::uint32_t>(items), Op::None, function, site);
   Pop(items - 1);
 }
 
@@ -391,14 +398,17 @@ std::optional<double> Program::Run(EvaluationParts& parts) {
         break;
       case Step::Binary:
         --top;
-        ApplyBinaryOperator(errors, instruction.op, stack[top - 1], stack[top]);
+        ApplyBinaryOperator(errors, instruction.op, stack[top - 1], stack[top],
+                            instruction.site.end);
         break;
       case Step::BinaryNumber:
-        ApplyBinaryOperator(errors, instruction.op, stack[top - 1], numbers_[instruction.operand]);
+        ApplyBinaryOperator(errors, instruction.op, stack[top - 1], numbers_[instruction.operand],
+                            instruction.site.end);
         break;
       case Step::BinaryVariable:
         ApplyBinaryOperator(errors, instruction.op, stack[top - 1],
-                            parts.Vars.ValueAt(slots_[instruction.operand]));
+                            parts.Vars.ValueAt(slots_[instruction.operand]),
+                            instruction.site.end);
         break;
       case Step::Group:
         stack[top - instruction.operand] = stack[top - 1];
@@ -407,6 +417,7 @@ std::optional<double> Program::Run(EvaluationParts& parts) {
       case Step::Call: {
         const std::size_t items = instruction.operand;
         double value = stack[top - 1];
+        errors.FunctionSite = instruction.site.start;
         ApplyFunction(instruction.function, std::span<const double>{stack + top - items, items},
                       parts.Random, errors, value);
         top -= items - 1;
@@ -416,6 +427,7 @@ std::optional<double> Program::Run(EvaluationParts& parts) {
       case Step::CallHost: {
         const std::size_t items = instruction.operand;
         double value = stack[top - 1];
+        errors.FunctionSite = instruction.site.start;
         ApplyHostFunction(parts.Host->FunctionAt(instruction.host),
                           std::span<const double>{stack + top - items, items}, errors, value);
         top -= items - 1;

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/errors.hpp"
 #include "base/host_words.hpp"
 #include "base/lexicon.hpp"
 #include "evaluation/evaluation_parts.hpp"
@@ -61,6 +62,8 @@ class Program {
     FunctionId function = FunctionId::Iif;
     std::uint32_t operand = 0;
     std::uint32_t host = 0;
+    // The canonical span of the operator or function name, where its errors point.
+    TextSpan site;
   };
   friend class ProgramCompiler;
 

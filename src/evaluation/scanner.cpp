@@ -163,7 +163,7 @@ constexpr CharClass ClassOf(char16_t c) noexcept { return c < 128 ? CHARS.classe
 [[gnu::noinline]] void ScanBadSymbol(Cursor& scan, ErrorSink& errors) {
   scan.TokenKind = TK_NONE;
   scan.Token = {};
-  ReportError(errors, ERR_BAD_SYMBOL);
+  ReportError(errors, ERR_BAD_SYMBOL, CanonicalSite(scan.RestPos, scan.RestPos + 1));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/errors.hpp"
 #include "base/lexicon.hpp"
 
 namespace vandrelcalc {
@@ -41,9 +42,13 @@ static_assert([] {
 // The reader passes its position wherever room may be made and moves on by what comes
 // back when the rest moved; characters before the writing position are no longer part
 // of the working text.
+//
+// `track` learns where each character written came from (see normalise/provenance.hpp).
+template <class Tracker>
 class CanonicalWriter {
  public:
-  explicit CanonicalWriter(std::u16string& s) noexcept : s_(s), data_(s.data()), end_(s.size()) {}
+  CanonicalWriter(std::u16string& s, Tracker& track) noexcept
+      : s_(s), data_(s.data()), end_(s.size()), track_(track) {}
   CanonicalWriter(const CanonicalWriter&) = delete;
   CanonicalWriter& operator=(const CanonicalWriter&) = delete;
 
@@ -67,8 +72,9 @@ class CanonicalWriter {
   }
 
   // A delimiter, an operator symbol or a character of a replacement text, read before
-  // position `unread`. Returns how far the unread rest moved back.
-  std::size_t Put(char16_t c, std::size_t unread) {
+  // position `unread`, which came from `piece` of the host's text. Returns how far the
+  // unread rest moved back.
+  std::size_t Put(char16_t c, std::size_t unread, TextSpan piece) {
     std::size_t moved = 0;
     switch (c) {
       case u'\t':
@@ -84,6 +90,7 @@ class CanonicalWriter {
       case u'-':
         if (write_ == 0 || data_[write_ - 1] == u'(') {
           moved = MakeRoom(unread, 2);
+          track_.Wrote(write_, piece);  // the "0" belongs to its sign
           data_[write_++] = u'0';
           ++zeros_;
         }
@@ -98,16 +105,17 @@ class CanonicalWriter {
         break;
     }
     after_cr_ = c == u'\r';
+    track_.Wrote(write_, piece);
     data_[write_++] = c;
     return moved;
   }
 
   // A replacement text for a name that ended before position `unread`. Returns how far
   // the unread rest moved back.
-  std::size_t Put(std::u16string_view replacement, std::size_t unread) {
+  std::size_t Put(std::u16string_view replacement, std::size_t unread, TextSpan piece) {
     // A replacement never starts with a sign and holds at most one "(" before a sign.
     const std::size_t moved = MakeRoom(unread, replacement.size() + 1);
-    for (const char16_t c : replacement) Put(c, unread + moved);
+    for (const char16_t c : replacement) Put(c, unread + moved, piece);
     return moved;
   }
 
@@ -130,6 +138,7 @@ class CanonicalWriter {
     data_ = s_.data();
     std::memmove(data_ + unread + shift, data_ + unread, rest * sizeof(char16_t));
     end_ += shift;
+    track_.Shifted(shift);
     return shift;
   }
 
@@ -141,6 +150,7 @@ class CanonicalWriter {
   std::size_t opening_ = 0;
   std::size_t closing_ = 0;
   bool after_cr_ = false;
+  Tracker& track_;
 };
 
 }  // namespace vandrelcalc

@@ -9,7 +9,7 @@ namespace {
 // Most folded characters live in the full-width block U+FF00..U+FFFF; the rest are the
 // ideographic space and full stop and the four typographic quotes.
 constexpr char16_t FULL_WIDTH_BLOCK = 0xFF00;
-constexpr char16_t LOWEST_WIDE_CHARACTER = 0x2018;
+constexpr char16_t LOWEST_WIDE_CHARACTER = WIDE_CHARACTERS_START;
 
 struct FoldTable {
   std::array<char16_t, 256> full_width{};  // 0: not folded
@@ -47,11 +47,7 @@ static_assert(FoldOutsideBlock(RIGHT_DOUBLE_QUOTE) == u'"');
 }  // namespace
 
 void FoldCharacters(std::u16string& text) noexcept {
-  // The bits of all characters together: below the lowest wide character, no character
-  // is. A loop without an early exit, which the compiler turns into vector code.
-  char16_t all_bits = 0;
-  for (const char16_t c : text) all_bits |= c;
-  if (all_bits < LOWEST_WIDE_CHARACTER) return;
+  if (!MayFold(text)) return;
   for (char16_t& c : text) {
     if (c < LOWEST_WIDE_CHARACTER) continue;  // ASCII and most other text: nothing to do
     if (c >= FULL_WIDTH_BLOCK) {

@@ -38,12 +38,17 @@ bool StandsAlone(const std::u16string& dest, std::size_t text_start) noexcept {
 
 }  // namespace
 
-void AppendRewrittenLiterals(std::u16string_view source, ErrorSink& errors,
-                             std::u16string& dest) {
+template <class Tracker>
+void AppendRewrittenLiterals(std::u16string_view source, ErrorSink& errors, std::u16string& dest,
+                             Tracker& track) {
+  const char16_t* const host_text = source.data();
   source = Trim(source);
+  // Positions in the host's text are those in `source` moved by its leading spaces.
+  const auto host = static_cast<std::size_t>(source.data() - host_text);
   const std::size_t n = source.size();
   const std::size_t text_start = dest.size();
   dest.append(source);
+  track.Copied(text_start, host, n);
 
   // Most texts hold no "e" at all: a test over the whole text without an early exit
   // (vector code; a 16-bit flag, which GCC vectorises where it does not a bool).
@@ -71,32 +76,44 @@ void AppendRewrittenLiterals(std::u16string_view source, ErrorSink& errors,
     // Only an "e" after a digit or "." starts an exponent; any other belongs to a name,
     // and the character before an "e" right behind a literal is that literal's ")".
     if (e == behind_literal || !IsNumberChar(source[e - 1])) continue;
-    if (!IsNumberChar(source[e + 1]) && !IsExponentSign(source[e + 1])) {
-      ReportError(errors, ERR_BAD_ARGUMENT);
-      break;
-    }
     std::size_t mantissa_start = e - 1;
     while (mantissa_start > 0 && IsNumberChar(source[mantissa_start - 1])) --mantissa_start;
+    if (!IsNumberChar(source[e + 1]) && !IsExponentSign(source[e + 1])) {
+      // The mantissa through the character after the "e", which is the fault.
+      ReportError(errors, ERR_BAD_ARGUMENT, HostSite(host + mantissa_start, host + e + 2));
+      break;
+    }
     std::size_t exponent_end = e + 2;
     while (exponent_end < n && IsNumberChar(source[exponent_end])) ++exponent_end;
     const std::u16string_view mantissa = source.substr(mantissa_start, e - mantissa_start);
     const std::u16string_view exponent = source.substr(e + 1, exponent_end - e - 1);
     if (exponent.find(u'.') != std::u16string_view::npos || mantissa == u".") {
-      ReportError(errors, ERR_BAD_ARGUMENT);
+      ReportError(errors, ERR_BAD_ARGUMENT, HostSite(host + mantissa_start, host + exponent_end));
       break;
     }
 
+    track.Copied(dest.size(), host + copied, mantissa_start - copied);
     dest.append(source.substr(copied, mantissa_start - copied));
+    const std::size_t literal_at = dest.size();
     const bool wrap = StandsAlone(dest, text_start);
     if (wrap) dest += u'(';
     dest += mantissa;
     dest += POWER_OF_TEN;
     dest += exponent;
     dest += wrap ? std::u16string_view{u"))"} : std::u16string_view{u")"};
+    track.Rewritten(literal_at, dest.size(),
+                    {static_cast<std::uint32_t>(host + mantissa_start),
+                     static_cast<std::uint32_t>(host + exponent_end)});
     copied = behind_literal = exponent_end;
     e = exponent_end - 1;  // the search goes on behind the exponent
   }
+  track.Copied(dest.size(), host + copied, n - copied);
   dest.append(source.substr(copied));
 }
+
+template void AppendRewrittenLiterals(std::u16string_view, ErrorSink&, std::u16string&,
+                                      NoProvenance&);
+template void AppendRewrittenLiterals(std::u16string_view, ErrorSink&, std::u16string&,
+                                      Provenance&);
 
 }  // namespace vandrelcalc

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/errors.hpp"
+#include "normalise/provenance.hpp"
 
 namespace vandrelcalc {
 
@@ -13,7 +14,16 @@ namespace vandrelcalc {
 // on its own is also put in parentheses. At a malformed literal it reports
 // ERR_BAD_ARGUMENT and copies the rest unchanged. Letters keep their case, which no test
 // here depends on. `source` must not overlap `dest`.
-void AppendRewrittenLiterals(std::u16string_view source, ErrorSink& errors,
-                             std::u16string& dest);
+// A malformed literal is reported at its span in `source` as the host passed it. `track`
+// learns where each character of `dest` came from.
+template <class Tracker>
+void AppendRewrittenLiterals(std::u16string_view source, ErrorSink& errors, std::u16string& dest,
+                             Tracker& track);
+
+inline void AppendRewrittenLiterals(std::u16string_view source, ErrorSink& errors,
+                                    std::u16string& dest) {
+  NoProvenance none;
+  AppendRewrittenLiterals(source, errors, dest, none);
+}
 
 }  // namespace vandrelcalc

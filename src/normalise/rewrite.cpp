@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "base/ascii.hpp"
 #include "base/errors.hpp"
@@ -107,7 +108,13 @@ bool IsHostWord(const HostWords* host, std::u16string_view name, bool function) 
 // working text behind the token. It is read before word operators are replaced: a word
 // operator begins and ends with a letter and its symbol is none of "=", "(" and ")", so
 // every test answers the same. A token with spaces inside is no name of the vocabulary.
-TokenVerdict JudgeToken(const Token& token, std::u16string_view after, const HostWords* host) {
+// Inlined into the pass (each of its instantiations calls it once), as it was when the
+// pass had one form.
+#if defined(__OPTIMIZE__)
+[[gnu::always_inline]]
+#endif
+inline TokenVerdict JudgeToken(const Token& token, std::u16string_view after,
+                               const HostWords* host) {
   const std::u16string_view name = token.name;
   if (name.empty()) return {};  // spaces only
   const char16_t next = after.empty() ? char16_t{0} : after[0];
@@ -162,8 +169,9 @@ struct ScannedToken {
 // the reading position, so it may point into the same text. A word operator that ends
 // the token may have been overwritten by its own letters, shifted and lower-cased: it
 // still reads as letters, which is all the token tests ask of what follows a token.
+template <class Tracker>
 ScannedToken ScanToken(const char16_t* text, std::size_t p, const std::size_t n,
-                       char16_t* const out) {
+                       char16_t* const out, Tracker& track) {
   ScannedToken token;
   char16_t* write = out;
   std::uint8_t classes = 0;
@@ -184,6 +192,7 @@ ScannedToken ScanToken(const char16_t* text, std::size_t p, const std::size_t n,
       std::uint8_t word = 0;
       do {
         word |= piece;
+        track.Wrote(static_cast<std::size_t>(write - text), track.WorkingPiece(p));
         *write++ = ToLower(c);
         if (++p == n) break;
         c = text[p];
@@ -200,6 +209,7 @@ ScannedToken ScanToken(const char16_t* text, std::size_t p, const std::size_t n,
     } else {  // digits, "." and strange characters
       do {
         classes |= piece;
+        track.Wrote(static_cast<std::size_t>(write - text), track.WorkingPiece(p));
         *write++ = c;
         if (++p == n) break;
         c = text[p];
@@ -218,8 +228,11 @@ ScannedToken ScanToken(const char16_t* text, std::size_t p, const std::size_t n,
 // The second pass over the working text s; returns the refusal, if any. On success s
 // holds the canonical text. Each token is written as it is read and taken back when a
 // word operator or a replacement stands in its place.
-std::optional<ErrorCode> RewriteWordsAndTokens(std::u16string& s, const HostWords* host) {
-  CanonicalWriter canonical(s);
+template <class Tracker>
+std::optional<ErrorCode> RewriteWordsAndTokens(std::u16string& s, const HostWords* host,
+                                               Tracker& track) {
+  CanonicalWriter<Tracker> canonical(s, track);
+  TextSpan last_closing;  // the piece of the last ")", for groups side by side
   PassFindings found;
   // The last character after word operators, without and with spaces, as far as the
   // tests for ")" ask about it.
@@ -231,16 +244,21 @@ std::optional<ErrorCode> RewriteWordsAndTokens(std::u16string& s, const HostWord
     const std::size_t n = canonical.WorkingEnd();
     if (ClassOf(text[p]) & DELIMITER) {
       const char16_t c = text[p];
-      if (c == u'(' && last_seen == u')') found.groups_side_by_side = true;
+      const TextSpan piece = track.WorkingPiece(p);
+      if (c == u'(' && last_seen == u')') {
+        found.groups_side_by_side = true;
+        track.SideBySide(Union(last_closing, piece));
+      }
+      if (c == u')') last_closing = piece;
       last_seen = previous = c;
       ++p;
-      if (!found.refusal) p += canonical.Put(c, p);
+      if (!found.refusal) p += canonical.Put(c, p, piece);
       continue;
     }
 
     const std::size_t start = p;
     const std::size_t name_at = canonical.WritePosition();
-    const ScannedToken scanned = ScanToken(text, p, n, text + name_at);
+    const ScannedToken scanned = ScanToken(text, p, n, text + name_at, track);
     p = scanned.end;
     if (p > start) {
       const Token token{{text + name_at, scanned.written}, scanned.classes, previous};
@@ -252,10 +270,12 @@ std::optional<ErrorCode> RewriteWordsAndTokens(std::u16string& s, const HostWord
         switch (verdict.kind) {
           case TokenVerdict::Refuse:
             found.refusal = verdict.error;
+            track.Refused(track.Written(name_at, name_at + scanned.written));
             break;
           case TokenVerdict::Replace:
             // The replacement takes the token's spaces with it.
-            p += canonical.Put(verdict.replacement, p);
+            p += canonical.Put(verdict.replacement, p,
+                               track.Written(name_at, name_at + scanned.written));
             break;
           case TokenVerdict::Keep:
             canonical.Advance(scanned.written);
@@ -265,8 +285,9 @@ std::optional<ErrorCode> RewriteWordsAndTokens(std::u16string& s, const HostWord
     }
     if (scanned.symbol != 0) {
       last_seen = previous = scanned.symbol;
+      const TextSpan word = track.WorkingPieces(p, p + scanned.word_length);
       p += scanned.word_length;
-      if (!found.refusal) p += canonical.Put(scanned.symbol, p);
+      if (!found.refusal) p += canonical.Put(scanned.symbol, p, word);
     }
   }
 
@@ -275,7 +296,10 @@ std::optional<ErrorCode> RewriteWordsAndTokens(std::u16string& s, const HostWord
   // The parentheses are counted in 16 bits, in the text without spaces, TABs and CR LF
   // pairs (literal wraps included, the signs' zeros not yet in): only that text is bounded.
   CheckLength(canonical.RemovedLength());
-  if (!canonical.Balanced()) return ERR_PARENS;
+  if (!canonical.Balanced()) {
+    track.Unbalanced(canonical.Data(), canonical.WritePosition());
+    return ERR_PARENS;
+  }
   // Nothing left once spaces, TABs and line breaks are out: there is no expression.
   if (canonical.RemovedLength() == 0) return ERR_EMPTY;
   canonical.Finish();
@@ -287,11 +311,40 @@ std::optional<ErrorCode> RewriteWordsAndTokens(std::u16string& s, const HostWord
 void RewriteExpression(std::u16string_view text, ErrorSink& errors, std::u16string& out,
                        const HostWords* host) {
   out.clear();
-  AppendRewrittenLiterals(text, errors, out);  // letters are lower-cased by the second pass
-  if (const std::optional<ErrorCode> refusal = RewriteWordsAndTokens(out, host)) {
-    ReportError(errors, *refusal);
+  NoProvenance none;
+  AppendRewrittenLiterals(text, errors, out, none);  // letters are lower-cased by the second pass
+  if (const std::optional<ErrorCode> refusal = RewriteWordsAndTokens(out, host, none)) {
+    // Where a refusal points is worked out by TraceRewriting, only when it is asked for.
+    ReportError(errors, *refusal,
+                *refusal == ERR_EMPTY ? HostSite(0, 0) : ErrorSite{ErrorSite::Kind::Rewriting, {}});
     out.clear();
   }
+}
+
+RewritingTrace TraceRewriting(std::u16string_view text, const HostWords* host) {
+  Provenance track;
+  ErrorSink unseen;
+  unseen.Settings.ErrorShowEnabled = false;
+  RewritingTrace trace;
+  AppendRewrittenLiterals(text, unseen, trace.canonical, track);
+  const std::optional<ErrorCode> refusal = RewriteWordsAndTokens(trace.canonical, host, track);
+  if (refusal) {
+    // The refusals in the order RewriteWordsAndTokens decides them.
+    if (track.GroupsSideBySide()) {
+      trace.refusal = *track.GroupsSideBySide();
+    } else if (track.RefusedToken()) {
+      trace.refusal = *track.RefusedToken();
+    } else if (track.UnbalancedParenthesis()) {
+      trace.refusal = *track.UnbalancedParenthesis();
+    } else {
+      trace.refusal = TextSpan{};
+    }
+    trace.canonical.clear();
+    return trace;
+  }
+  trace.pieces = std::move(track.CanonicalPieces());
+  trace.pieces.resize(trace.canonical.size());
+  return trace;
 }
 
 }  // namespace vandrelcalc

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <string>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/errors.hpp"
 #include "base/host_words.hpp"
@@ -17,5 +19,15 @@ namespace vandrelcalc {
 // are function names and constants to the rewriting's tests.
 void RewriteExpression(std::u16string_view text, ErrorSink& errors, std::u16string& out,
                        const HostWords* host = nullptr);
+
+// The rewriting of `text` once more, told where everything came from: the canonical text
+// with the piece of `text` each of its characters came from, or, when the rewriting's own
+// tests refuse the text, the span that refusal points at. Throws as RewriteExpression.
+struct RewritingTrace {
+  std::u16string canonical;
+  std::vector<TextSpan> pieces;    // one per character of `canonical`
+  std::optional<TextSpan> refusal;
+};
+RewritingTrace TraceRewriting(std::u16string_view text, const HostWords* host);
 
 }  // namespace vandrelcalc

@@ -450,8 +450,68 @@ static void TestPreparedExpressions(void) {
   CHECK(prepared == NULL);
 }
 
+/* The item as vandrelcalc_error_item_at() gives it. */
+static vandrelcalc_error_item ErrorItem(const vandrelcalc_instance* calc, size_t index) {
+  vandrelcalc_error_item item;
+  memset(&item, 0xFF, sizeof item);
+  CHECK_STATUS(vandrelcalc_error_item_at(calc, index, &item), VANDRELCALC_OK);
+  return item;
+}
+
+static void CheckItem(vandrelcalc_error_item item, int number, size_t start_utf8,
+                      size_t end_utf8, size_t start_utf16, size_t end_utf16) {
+  CHECK(item.number == number);
+  CHECK(item.start_utf8 == start_utf8 && item.end_utf8 == end_utf8);
+  CHECK(item.start_utf16 == start_utf16 && item.end_utf16 == end_utf16);
+}
+
+static void TestDiagnostic(void) {
+  vandrelcalc_instance* calc = NewInstance();
+  size_t count = 99;
+  /* Full-width characters: three bytes each in UTF-8, one unit in UTF-16. */
+  Evaluate(calc, "１＋ｘ＄");
+  CHECK_STATUS(vandrelcalc_error_count(calc, &count), VANDRELCALC_OK);
+  CHECK(count == 1);
+  CheckItem(ErrorItem(calc, 0), 8, 6, 12, 2, 4);
+  /* Two errors: the first is the one shown, the last the one ErrorNumber reads. */
+  Evaluate(calc, "2ex");
+  CHECK_STATUS(vandrelcalc_error_count(calc, &count), VANDRELCALC_OK);
+  CHECK(count == 2);
+  CheckItem(ErrorItem(calc, 0), 5, 0, 3, 0, 3);
+  CheckItem(ErrorItem(calc, 1), 4, 0, 3, 0, 3);
+  CHECK(vandrelcalc_error_number(calc) == 4);
+  vandrelcalc_error_item beyond;
+  CHECK_STATUS(vandrelcalc_error_item_at(calc, 2, &beyond), VANDRELCALC_FAILED_INVALID);
+  Evaluate(calc, "1+1");
+  CHECK_STATUS(vandrelcalc_error_count(calc, &count), VANDRELCALC_OK);
+  CHECK(count == 0);
+  CHECK_STATUS(vandrelcalc_error_item_at(calc, 0, &beyond), VANDRELCALC_FAILED_INVALID);
+
+  /* A prepared evaluation: the same items. */
+  vandrelcalc_prepared* prepared = NULL;
+  CHECK_STATUS(vandrelcalc_prepare(calc, "ｙ + 2 mod 0", &prepared), VANDRELCALC_OK);
+  double numerical = 1;
+  CHECK_STATUS(vandrelcalc_prepared_evaluate_number(prepared, &numerical), VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_error_count(calc, &count), VANDRELCALC_OK);
+  CHECK(count == 1);
+  CheckItem(ErrorItem(calc, 0), 5, 8, 11, 6, 9);
+  vandrelcalc_prepared_destroy(prepared);
+  CheckItem(ErrorItem(calc, 0), 5, 8, 11, 6, 9);
+
+  CHECK_TEXT(vandrelcalc_error_message(1, VANDRELCALC_ENGLISH), "parentheses do not balance");
+  CHECK_TEXT(vandrelcalc_error_message(1, VANDRELCALC_CHINESE), "括号不配对! ");
+  CHECK(vandrelcalc_error_message(10, VANDRELCALC_ENGLISH) == NULL);
+  CHECK(vandrelcalc_error_message(-1, VANDRELCALC_CHINESE) == NULL);
+  CHECK(vandrelcalc_error_message(0, (vandrelcalc_language)7) == NULL);
+  CHECK_STATUS(vandrelcalc_error_count(NULL, &count), VANDRELCALC_OK);
+  CHECK(count == 0);
+  CHECK_STATUS(vandrelcalc_error_count(calc, NULL), VANDRELCALC_NULL_ARGUMENT);
+  vandrelcalc_destroy(calc);
+}
+
 int main(void) {
   TestVersion();
+  TestDiagnostic();
   TestHostValues();
   TestHostWords();
   TestReleaseFromErrorBox();

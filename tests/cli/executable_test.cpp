@@ -173,14 +173,17 @@ TEST(Json, ConversationOverEveryOp) {
   const std::string x2 = "x\t=\t2\r\n";
   const std::vector<json> expected = {
       {{"result", "2"}, {"exp", "x=2"}, {"numerical", 2}, {"error_captured", false},
-       {"error_number", -1}, {"box", nullptr}, {"vars", x2}},
+       {"error_number", -1}, {"box", nullptr}, {"diagnostic", nullptr}, {"vars", x2}},
       {{"result", "6"}, {"exp", "x*3"}, {"numerical", 6}, {"error_captured", false},
-       {"error_number", -1}, {"box", nullptr}, {"vars", x2}},
+       {"error_number", -1}, {"box", nullptr}, {"diagnostic", nullptr}, {"vars", x2}},
       {{"result", "Error"}, {"exp", "1/0"}, {"numerical", 0}, {"error_captured", true},
        {"error_number", 5},
        {"box",
         {{"caption", "[岚舟表达式求值控件]发现错误：("},
          {"text", "错误号：5\r\n错误信息：函数自变量参数(或运算符的操作数)无效或错误!"}}},
+       {"diagnostic",
+        {{"first", 5}, {"at", {1, 2}}, {"token", "/"}, {"message", "an invalid argument or operand"},
+         {"errors", {{5, 1, 2}}}}},
        {"vars", x2}},
       {{"value", "2"}},
       {{"ok", true}},
@@ -227,7 +230,8 @@ TEST(Json, VarsFalseLeavesTheListingOut) {
   ASSERT_EQ(answers.size(), 6u) << r.out.substr(0, 500);
   const std::string x2 = "x\t=\t2\r\n";
   EXPECT_EQ(answers[0], (json{{"result", "2"}, {"exp", "x=2"}, {"numerical", 2},
-                              {"error_captured", false}, {"error_number", -1}, {"box", nullptr}}));
+                              {"error_captured", false}, {"error_number", -1}, {"box", nullptr},
+                              {"diagnostic", nullptr}}));
   EXPECT_EQ(answers[1]["vars"], x2);
   EXPECT_EQ(answers[2]["failed"], "overflow");
   EXPECT_FALSE(answers[2].contains("vars")) << answers[2].dump().substr(0, 300);

@@ -50,7 +50,7 @@ TEST(ReadFailures, ALineTooLargeForMemoryGetsItsOwnErrorAndTheRunGoesOn) {
       limited);
   EXPECT_EQ(json.out,
             "{\"result\":\"3\",\"exp\":\"x=3\",\"numerical\":3.0,\"error_captured\":false,"
-            "\"error_number\":-1,\"box\":null,\"vars\":\"x\\t=\\t3\\r\\n\"}\n"
+            "\"error_number\":-1,\"box\":null,\"diagnostic\":null,\"vars\":\"x\\t=\\t3\\r\\n\"}\n"
             "{\"bad_request\":\"line too large\"}\n"
             "{\"value\":\"3\"}\n");
   EXPECT_EQ(json.err, "");

@@ -46,11 +46,22 @@ void Converse(Calculator& calc, const std::vector<Exchange>& exchanges) {
   }
 }
 
+// The diagnostic of an evaluation with one error.
+json Diagnostic(int number, int start, int end, std::string token, std::string message) {
+  return {{"first", number},
+          {"at", {start, end}},
+          {"token", token},
+          {"message", message},
+          {"errors", json::array({json::array({number, start, end})})}};
+}
+const json DIAGNOSTIC_1_0 = Diagnostic(5, 1, 2, "/", "an invalid argument or operand");
+const json DIAGNOSTIC_OPEN_1 = Diagnostic(1, 0, 1, "(", "parentheses do not balance");
+
 json EvalAnswer(std::string result, std::string exp, double numerical, bool captured, int number,
-                json box, std::string vars) {
+                json box, std::string vars, json diagnostic = nullptr) {
   return {{"result", result},      {"exp", exp},   {"numerical", numerical},
           {"error_captured", captured}, {"error_number", number}, {"box", box},
-          {"vars", vars}};
+          {"diagnostic", diagnostic}, {"vars", vars}};
 }
 
 json Box(std::string caption, std::string text) {
@@ -69,15 +80,15 @@ TEST(JsonProtocol, ConversationOverEveryEvaluatorOp) {
       {R"({"op":"eval","exp":"x=2"})", EvalAnswer("2", "x=2", 2, false, -1, nullptr, x2)},
       {R"({"op":"eval","exp":"x*3"})", EvalAnswer("6", "x*3", 6, false, -1, nullptr, x2)},
       {R"({"op":"eval","exp":"1/0"})",
-       EvalAnswer("Error", "1/0", 0, true, 5, Box(DEFAULT_CAPTION, BOX_TEXT_5), x2)},
+       EvalAnswer("Error", "1/0", 0, true, 5, Box(DEFAULT_CAPTION, BOX_TEXT_5), x2, DIAGNOSTIC_1_0)},
       {R"({"op":"get","name":"x"})", {{"value", "2"}}},
       {R"({"op":"get","name":"nosuch"})", {{"value", ""}}},
       {R"({"op":"set","property":"ErrorShowEnabled","value":false})", OK},
-      {R"({"op":"eval","exp":"(1"})", EvalAnswer("Error", "(1", 0, true, 1, nullptr, x2)},
+      {R"({"op":"eval","exp":"(1"})", EvalAnswer("Error", "(1", 0, true, 1, nullptr, x2, DIAGNOSTIC_OPEN_1)},
       {R"({"op":"set","property":"ErrorWindowCaption","value":"计算出错"})", OK},
       {R"({"op":"set","property":"ErrorShowEnabled","value":true})", OK},
       {R"({"op":"eval","exp":"(1"})",
-       EvalAnswer("Error", "(1", 0, true, 1, Box("计算出错", BOX_TEXT_1), x2)},
+       EvalAnswer("Error", "(1", 0, true, 1, Box("计算出错", BOX_TEXT_1), x2, DIAGNOSTIC_OPEN_1)},
       {R"({"op":"state"})",
        {{"numerical", 0}, {"error_captured", true}, {"error_number", 1}, {"vars", x2},
         {"error_show_enabled", true}, {"error_window_caption", "计算出错"}}},
@@ -158,7 +169,7 @@ TEST(JsonProtocol, ABlankCaptionSetBecomesTheBlankCaption) {
   }
   Converse(calc, {
       {R"({"op":"eval","exp":"(1"})",
-       EvalAnswer("Error", "(1", 0, true, 1, Box(BLANK_CAPTION, BOX_TEXT_1), "")},
+       EvalAnswer("Error", "(1", 0, true, 1, Box(BLANK_CAPTION, BOX_TEXT_1), "", DIAGNOSTIC_OPEN_1)},
   });
 }
 
@@ -175,7 +186,7 @@ TEST(JsonProtocol, NewAndLoadReplaceTheInstance) {
       {R"({"op":"load","store":{"ErrorShowEnabled":true,"ErrorWindowCaption":"c"}})", OK},
       {R"({"op":"state"})", State(true, "c")},
       {R"({"op":"get","name":"y"})", {{"value", ""}}},
-      {R"({"op":"eval","exp":"1/0"})", EvalAnswer("Error", "1/0", 0, true, 5, Box("c", BOX_TEXT_5), "")},
+      {R"({"op":"eval","exp":"1/0"})", EvalAnswer("Error", "1/0", 0, true, 5, Box("c", BOX_TEXT_5), "", DIAGNOSTIC_1_0)},
   });
 }
 
@@ -381,6 +392,59 @@ TEST(JsonProtocol, NumericVariablesAndPreparedIds) {
   EXPECT_EQ(Answer(calc, R"({"op":"defconst","name":"third","value":0.25})"), OK);
   EXPECT_EQ(Answer(calc, R"({"op":"eval","exp":"third*4","vars":false})")["result"], "1");
   EXPECT_EQ(Answer(calc, R"({"op":"defconst","name":"sin","value":1})")["failed"], "invalid");
+}
+
+}  // namespace
+}  // namespace vandrelcalc::cli
+
+namespace vandrelcalc::cli {
+namespace {
+
+TEST(JsonProtocol, EvalAndRunAnswersCarryTheDiagnostic) {
+  struct Case {
+    const char* exp;
+    int first, start, end;
+    const char* token;
+    json errors;
+  };
+  const Case cases[] = {
+      {"2*(3+4", 1, 2, 3, "(", {{1, 2, 3}}},
+      {"１＋ｘ＄", 8, 2, 4, "ｘ＄", {{8, 2, 4}}},
+      {"SIN(30) + 2y", 4, 10, 12, "2y", {{4, 10, 12}}},
+      {"(1) (2)", 0, 2, 5, ") (", {{0, 2, 5}}},
+      {"1+", 0, 2, 2, "", {{0, 2, 2}}},
+      {"log(e)+sqrt(-1)", 5, 7, 11, "sqrt", {{5, 7, 11}}},
+      {"2 mod 0", 5, 2, 5, "mod", {{5, 2, 5}}},
+      {"2ex", 5, 0, 3, "2ex", {{5, 0, 3}, {4, 0, 3}}},
+      {"1e2.5", 5, 0, 5, "1e2.5", {{5, 0, 5}, {8, 0, 5}}},
+  };
+  Calculator calc;
+  Answer(calc, R"({"op":"set","property":"ErrorShowEnabled","value":false})");
+  for (const Case& c : cases) {
+    const json expected = {{"first", c.first},
+                           {"at", {c.start, c.end}},
+                           {"token", c.token},
+                           {"message", Utf16ToUtf8(ErrorMessage(c.first, MessageLanguage::English))},
+                           {"errors", c.errors}};
+    EXPECT_EQ(Answer(calc, json{{"op", "eval"}, {"exp", c.exp}}.dump())["diagnostic"], expected)
+        << c.exp;
+    const json prepared = Answer(calc, json{{"op", "prepare"}, {"exp", c.exp}}.dump());
+    EXPECT_EQ(Answer(calc, json{{"op", "run"}, {"id", prepared["prepared"]}}.dump())["diagnostic"],
+              expected)
+        << c.exp;
+  }
+}
+
+TEST(JsonProtocol, AFailedEvaluationsAnswerCarriesItsDiagnostic) {
+  Calculator calc;
+  // A malformed literal in a name that passes, then a text beyond the length bound.
+  const std::string exp = "a1ex+" + std::string(40000, 'a');
+  const json failed = Answer(calc, json{{"op", "eval"}, {"exp", exp}}.dump());
+  ASSERT_EQ(failed["failed"], "overflow");
+  EXPECT_EQ(failed["diagnostic"]["errors"], (json{{5, 1, 4}}));
+  // Calls that evaluate nothing keep their answers as they were.
+  EXPECT_FALSE(Answer(calc, R"({"op":"get","name":"x"})").contains("diagnostic"));
+  EXPECT_EQ(Answer(calc, R"({"op":"eval","exp":"1+1"})")["diagnostic"], nullptr);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ set(installed_library ${PREFIX}/${LIBDIR}/libvandrelcalc.so.${VERSION_MAJOR})
 run("installing" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --config ${BUILD_TYPE})
 set(expected_files
   include/vandrelcalc/error_display.hpp include/vandrelcalc/evaluator.hpp include/vandrelcalc/utf.hpp
-  include/vandrelcalc/host_words.hpp
+  include/vandrelcalc/host_words.hpp include/vandrelcalc/diagnostic.hpp
   include/vandrelcalc/number_text.hpp
   include/vandrelcalc/control.hpp
   include/vandrelcalc/control/export.hpp include/vandrelcalc/control/host.hpp

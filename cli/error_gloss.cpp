@@ -1,0 +1,92 @@
+// FormatErrorGloss: the message lines, the text and its caret line.
+#include "cli/error_gloss.hpp"
+
+#include <string>
+
+#include "vandrelcalc/utf.hpp"
+
+namespace vandrelcalc::cli {
+namespace {
+
+constexpr std::string_view INDENT = "  ";
+
+// What a character shows as on the text line: TAB a space, another control character its
+// control picture (U+2400 on), anything else itself.
+char32_t Shown(char32_t c) noexcept {
+  if (c == U'\t') return U' ';
+  if (c < 0x20) return 0x2400 + c;
+  if (c == 0x7F) return 0x2421;
+  return c;
+}
+
+void AppendCodePoint(std::u16string& out, char32_t c) {
+  if (c < 0x10000) {
+    out += static_cast<char16_t>(c);
+    return;
+  }
+  c -= 0x10000;
+  out += static_cast<char16_t>(0xD800 + (c >> 10));
+  out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+}
+
+std::string_view WithoutTrailingSpaces(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+int ColumnsOf(char32_t c) noexcept {
+  // The East Asian Wide and Fullwidth blocks.
+  const bool wide =
+      (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
+      (c >= 0x3041 && c <= 0x33FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+      (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+      (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+      (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+      (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
+      (c >= 0x20000 && c <= 0x3FFFD);
+  return wide ? 2 : 1;
+}
+
+std::string FormatErrorGloss(const Diagnostic& diagnostic, std::string_view text) {
+  const DiagnosticError& first = diagnostic.first();
+  std::string gloss = "error " + std::to_string(first.number) + ": ";
+  gloss += Utf16ToUtf8(ErrorMessage(first.number, MessageLanguage::English));
+  gloss += " (";
+  gloss += WithoutTrailingSpaces(Utf16ToUtf8(ErrorMessage(first.number, MessageLanguage::Chinese)));
+  gloss += ")\n";
+
+  // The text line and, in the same walk, the columns before and under the span.
+  const std::u16string units = Utf8ToUtf16(text);
+  std::u16string shown;
+  std::size_t before = 0;
+  std::size_t under = 0;
+  for (std::size_t i = 0; i < units.size();) {
+    char32_t c = units[i];
+    std::size_t length = 1;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      length = 2;
+    }
+    const char32_t picture = Shown(c);
+    const auto columns = static_cast<std::size_t>(ColumnsOf(picture));
+    if (i < first.start) {
+      before += columns;
+    } else if (i < first.end) {
+      under += columns;
+    }
+    AppendCodePoint(shown, picture);
+    i += length;
+  }
+  gloss += INDENT;
+  gloss += Utf16ToUtf8(shown);
+  gloss += '\n';
+  gloss += INDENT;
+  gloss.append(before, ' ');
+  gloss.append(under == 0 ? 1 : under, '^');  // a point gets one caret
+  return gloss;
+}
+
+}  // namespace vandrelcalc::cli

@@ -1,0 +1,106 @@
+// The explanation of an evaluation's first error: its lines, and the caret line lined up
+// under East Asian wide characters; through pipes and at the prompt.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/error_gloss.hpp"
+#include "cli_process.hpp"
+#include "vandrelcalc/evaluator.hpp"
+
+namespace vandrelcalc::cli {
+namespace {
+
+using testing::ProcessResult;
+using testing::PromptConversation;
+using testing::RunCli;
+
+std::string GlossOf(const std::string& text) {
+  Evaluator evaluator;
+  evaluator.SetErrorShowEnabled(false);
+  evaluator.Evaluate(text);
+  return FormatErrorGloss(evaluator.LastDiagnostic(), text);
+}
+
+TEST(ErrorGloss, CaretsStandUnderTheSpanInTerminalColumns) {
+  struct Case {
+    std::string text;
+    std::string gloss;
+  };
+  const Case cases[] = {
+      {"2*(3+4",
+       "error 1: parentheses do not balance (括号不配对!)\n"
+       "  2*(3+4\n"
+       "    ^"},
+      // Full-width characters take two columns each, before the span and under it.
+      {"１＋ｘ＄",
+       "error 8: not a valid name (标识符命名错误!)\n"
+       "  １＋ｘ＄\n"
+       "      ^^^^"},
+      {"１２＋３／０ ' 中文",
+       "error 5: an invalid argument or operand (函数自变量参数(或运算符的操作数)无效或错误!)\n"
+       "  １２＋３／０ ' 中文\n"
+       "          ^^"},
+      // A point at the end; a TAB shows as a space, a LF as its picture.
+      {"1+\t", "error 0: syntax error: an operand or operator is missing or out of place "
+               "(表达式语法错误!)\n"
+               "  1+ \n"
+               "    ^"},
+      {"1+\n2", "error 3: a character that starts no token (表达式中出现了无法识别的标识符!)\n"
+                "  1+\u240A2\n"
+                "    ^"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GlossOf(c.text), c.gloss) << c.text;
+  EXPECT_EQ(ColumnsOf(U'a'), 1);
+  EXPECT_EQ(ColumnsOf(U'中'), 2);
+  EXPECT_EQ(ColumnsOf(U'Ｘ'), 2);
+  EXPECT_EQ(ColumnsOf(U'\u00e9'), 1);
+}
+
+const std::string GLOSS_OPEN =
+    "error 1: parentheses do not balance (括号不配对!)\n"
+    "  2*(3+4\n"
+    "    ^\n";
+
+TEST(ErrorGloss, OnStandardErrorThroughPipesWhenAskedFor) {
+  // Arguments and lines alike; the results on standard output stay as they are.
+  const ProcessResult arguments = RunCli({"--explain-errors", "--no-error-box", "2*(3+4", "1+1"});
+  EXPECT_EQ(arguments.out, "Error\n2\n");
+  EXPECT_EQ(arguments.err, GLOSS_OPEN);
+  EXPECT_EQ(arguments.exit_status, 1);
+  const ProcessResult lines = RunCli({"--explain-errors", "--no-error-box"}, "1+1\n2*(3+4\n");
+  EXPECT_EQ(lines.out, "2\nError\n");
+  EXPECT_EQ(lines.err, GLOSS_OPEN);
+  // The component's box first, then the explanation.
+  const ProcessResult boxed = RunCli({"--explain-errors", "--caption", "c", "2*(3+4"});
+  EXPECT_EQ(boxed.err, "c\n  错误号：1\n  错误信息：括号不配对! \n" + GLOSS_OPEN);
+  // Pipes show none unless asked; --quiet-errors shows none.
+  EXPECT_EQ(RunCli({"--no-error-box", "2*(3+4"}).err, "");
+  EXPECT_EQ(RunCli({"--explain-errors", "--quiet-errors", "--no-error-box", "2*(3+4"}).err, "");
+}
+
+TEST(ErrorGloss, AtThePromptByDefault) {
+  {
+    PromptConversation prompt({"--no-error-box"});
+    ASSERT_TRUE(prompt.WaitFor("> "));
+    prompt.Type("中文+2x\n");
+    // The terminal turns "\n" into CR LF.
+    EXPECT_TRUE(prompt.WaitFor("error 8: not a valid name (标识符命名错误!)\r\n"
+                               "  中文+2x\r\n"
+                               "  ^^^^\r\n"
+                               "Error\r\n"));
+    ASSERT_TRUE(prompt.WaitFor("> "));
+    prompt.Type(":quit\n");
+    EXPECT_EQ(prompt.Finish().exit_status, 0);
+  }
+  PromptConversation quiet({"--no-error-box", "--quiet-errors"});
+  ASSERT_TRUE(quiet.WaitFor("> "));
+  quiet.Type("2*(3+4\n");
+  EXPECT_TRUE(quiet.WaitFor("2*(3+4\r\nError\r\n"));
+  ASSERT_TRUE(quiet.WaitFor("> "));
+  quiet.Type(":quit\n");
+  EXPECT_EQ(quiet.Finish().out.find("error 1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vandrelcalc::cli
