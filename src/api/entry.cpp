@@ -20,6 +20,14 @@
 namespace vandrelcalc {
 namespace {
 
+// The steps every evaluation takes are inlined into the entries in optimised builds: they
+// are called once per evaluation, and a call each costs what a short text does.
+#if defined(__OPTIMIZE__)
+#define VANDRELCALC_STEP [[gnu::always_inline]] inline
+#else
+#define VANDRELCALC_STEP inline
+#endif
+
 // Marks the instance busy for one evaluation: a host that calls back into it from the
 // error box (its message loop runs while the box is up) must not change the state under
 // the running evaluation.
@@ -58,7 +66,7 @@ std::size_t CommentStart(std::u16string_view text) noexcept {
 // How a value renders, setting NumericalResult: the text is made only where it is wanted.
 enum class Rendering : std::uint8_t { Error, Zero, Inf, MinusInf, Number };
 
-Rendering RenderValue(EvaluatorState& state, double v) {
+VANDRELCALC_STEP Rendering RenderValue(EvaluatorState& state, double v) {
   state.RawResult = v;
   // A value that is not a number (a variable that a failed step left NaN, and what is
   // computed from it) is no result: an invalid operation, which counts as an overflow.
@@ -98,7 +106,7 @@ std::u16string RenderedText(Rendering rendering, double v) {
 
 // The end of every evaluation that reached the grammar: the value rendered, "Error" after
 // any error, the listing snapshot.
-std::u16string FinishEvaluation(EvaluatorState& state, double v, bool want_text) {
+VANDRELCALC_STEP std::u16string FinishEvaluation(EvaluatorState& state, double v, bool want_text) {
   const Rendering rendering = RenderValue(state, v);
   std::u16string result;
   if (state.Errors.ErrorCaptured) {
@@ -111,7 +119,7 @@ std::u16string FinishEvaluation(EvaluatorState& state, double v, bool want_text)
 }
 
 // The entry's checks before any step: re-entry is refused, the error state starts clear.
-void BeginEvaluation(EvaluatorState& state) {
+VANDRELCALC_STEP void BeginEvaluation(EvaluatorState& state) {
   if (state.Busy) {
     throw CallFailed(FailureKind::InvalidArgument,
                      "the instance is already evaluating an expression");
@@ -124,7 +132,7 @@ enum class Opening : std::uint8_t { Blank, NoteLine, Code };
 
 // Folding, the blank test and the comment cut, in place. A text that folding may change
 // is kept as it was in `unfolded`, when given: the diagnostic shows the host's own text.
-Opening OpenText(std::u16string& Exp, std::u16string* unfolded = nullptr) {
+VANDRELCALC_STEP Opening OpenText(std::u16string& Exp, std::u16string* unfolded = nullptr) {
   if (MayFold(Exp)) {
     if (unfolded != nullptr) unfolded->assign(Exp);
     FoldCharacters(Exp);
