@@ -351,11 +351,15 @@ PYBIND11_MODULE(_core, m) {
            "(results, errors) where errors flags the points that reported an error. Releases "
            "the GIL while it runs.")
       .def_property_readonly(
-          "exp", [](const PyPrepared& self) { return ToPy(self.prepared.Exp()); },
+          "exp", [](const PyPrepared& self) {
+            ThreadGuard::Scope scope(self.state->guard);
+            return ToPy(self.prepared.Exp()); },
           "The text folded to ASCII and cut before its comment.")
       .def_property_readonly(
           "last_diagnostic",
-          [](const PyPrepared& self) { return DiagnosticToPy(self.prepared.LastDiagnostic()); },
+          [](const PyPrepared& self) {
+            ThreadGuard::Scope scope(self.state->guard);
+            return DiagnosticToPy(self.prepared.LastDiagnostic()); },
           "The diagnostic of the instance's last evaluation.")
       .def("__repr__", [](const PyPrepared& self) {
         return py::str("<vandrelcalc.PreparedExpression {!r}>").format(ToPy(self.prepared.Exp()));
@@ -399,42 +403,63 @@ PYBIND11_MODULE(_core, m) {
           },
           "Removes every variable.")
       .def_property_readonly(
-          "numerical_result", [](const PyEvaluator& self) { return self.evaluator.NumericalResult(); },
+          "numerical_result", [](const PyEvaluator& self) {
+            ThreadGuard::Scope scope(self.state->guard);
+            return self.evaluator.NumericalResult(); },
           "The value of the last evaluation: 0 after an error, about ±1.797e308 for 'Inf' "
           "and '-Inf'.")
       .def_property_readonly(
-          "raw_result", [](const PyEvaluator& self) { return self.evaluator.RawResult(); },
+          "raw_result", [](const PyEvaluator& self) {
+            ThreadGuard::Scope scope(self.state->guard);
+            return self.evaluator.RawResult(); },
           "The value of the last evaluation before the rendering rules (infinities and NaN as "
           "computed); NaN when the evaluation ended before computing one.")
       .def_property_readonly(
-          "error_captured", [](const PyEvaluator& self) { return self.evaluator.ErrorCaptured(); },
+          "error_captured", [](const PyEvaluator& self) {
+            ThreadGuard::Scope scope(self.state->guard);
+            return self.evaluator.ErrorCaptured(); },
           "Whether the last evaluation reported an error.")
       .def_property_readonly(
-          "error_number", [](const PyEvaluator& self) { return self.evaluator.ErrorNumber(); },
+          "error_number", [](const PyEvaluator& self) {
+            ThreadGuard::Scope scope(self.state->guard);
+            return self.evaluator.ErrorNumber(); },
           "The number of the last error of the last evaluation, or -1.")
       .def_property_readonly(
           "last_diagnostic",
-          [](const PyEvaluator& self) { return DiagnosticToPy(self.evaluator.LastDiagnostic()); },
+          [](const PyEvaluator& self) {
+            ThreadGuard::Scope scope(self.state->guard);
+            return DiagnosticToPy(self.evaluator.LastDiagnostic()); },
           "Every error of the last evaluation, with their spans (a Diagnostic).")
       .def_property_readonly(
-          "vars_list", [](const PyEvaluator& self) { return ToPy(self.evaluator.VarsList()); },
+          "vars_list", [](const PyEvaluator& self) {
+            ThreadGuard::Scope scope(self.state->guard);
+            return ToPy(self.evaluator.VarsList()); },
           "The variable listing as of the last evaluation: name TAB '=' TAB value CR LF a "
           "variable.")
       .def_property(
           "error_show_enabled",
-          [](const PyEvaluator& self) { return self.evaluator.ErrorShowEnabled(); },
-          [](PyEvaluator& self, bool on) { self.evaluator.SetErrorShowEnabled(on); },
+          [](const PyEvaluator& self) {
+            ThreadGuard::Scope scope(self.state->guard);
+            return self.evaluator.ErrorShowEnabled(); },
+          [](PyEvaluator& self, bool on) {
+            ThreadGuard::Scope scope(self.state->guard);
+            self.evaluator.SetErrorShowEnabled(on);
+          },
           "Whether the first error of an evaluation goes to the error box.")
       .def_property(
           "error_window_caption",
-          [](const PyEvaluator& self) { return ToPy(self.evaluator.ErrorWindowCaption()); },
+          [](const PyEvaluator& self) {
+            ThreadGuard::Scope scope(self.state->guard);
+            return ToPy(self.evaluator.ErrorWindowCaption()); },
           [](PyEvaluator& self, const std::string& caption) {
             ThreadGuard::Scope scope(self.state->guard);
             self.evaluator.SetErrorWindowCaption(std::string_view(caption));
           },
           "The caption the error box is shown with.")
       .def_property(
-          "error_box", [](const PyEvaluator& self) { return self.state->display.callable; },
+          "error_box", [](const PyEvaluator& self) {
+            ThreadGuard::Scope scope(self.state->guard);
+            return self.state->display.callable; },
           [](PyEvaluator& self, py::object callable) {
             if (!callable.is_none() && !PyCallable_Check(callable.ptr()))
               throw py::type_error("error_box must be a callable (caption, text) or None");
@@ -554,9 +579,13 @@ PYBIND11_MODULE(_core, m) {
           },
           py::arg("name"), "Removes a host constant; False when there was none.")
       .def_property_readonly(
-          "host_functions", [](const PyEvaluator& self) { return self.evaluator.HostFunctionNames(); },
+          "host_functions", [](const PyEvaluator& self) {
+            ThreadGuard::Scope scope(self.state->guard);
+            return self.evaluator.HostFunctionNames(); },
           "The names of the host functions defined, in order.")
       .def_property_readonly(
-          "host_constants", [](const PyEvaluator& self) { return self.evaluator.HostConstantNames(); },
+          "host_constants", [](const PyEvaluator& self) {
+            ThreadGuard::Scope scope(self.state->guard);
+            return self.evaluator.HostConstantNames(); },
           "The names of the host constants defined, in order.");
 }

@@ -422,3 +422,21 @@ def test_help_texts():
     assert "result text" in Evaluator.evaluate.__doc__
     assert "GIL" in vandrelcalc.PreparedExpression.evaluate_many.__doc__
     assert vandrelcalc.__doc__.strip()
+
+
+def test_stubs_are_installed_and_name_the_public_interface():
+    import ast
+
+    package = Path(vandrelcalc.__file__).parent
+    assert (package / "py.typed").exists()
+    tree = ast.parse((package / "__init__.pyi").read_text(encoding="utf-8"))
+    stubbed = {node.name: node for node in tree.body if isinstance(node, (ast.ClassDef, ast.FunctionDef))}
+    assert set(vandrelcalc.__all__) - {"__version__"} == set(stubbed)
+    for cls in (Evaluator, vandrelcalc.PreparedExpression):
+        members = {
+            n.name if isinstance(n, ast.FunctionDef) else n.target.id
+            for n in stubbed[cls.__name__].body
+            if isinstance(n, (ast.FunctionDef, ast.AnnAssign))
+        }
+        public = {name for name in vars(cls) if not name.startswith("_")}
+        assert public <= members, public - members
