@@ -103,6 +103,7 @@ struct SharedState {
   PyErrorDisplay display;
   // Names assigned through the mapping, in order, not yet known to be in the listing.
   std::vector<std::string> assigned;
+  std::unordered_set<std::string> assigned_set;  // the same names
   // After clear(): the listing is ignored until the next evaluation.
   bool listing_stale = false;
 };
@@ -154,6 +155,7 @@ struct PyEvaluator {
       still_assigned.push_back(name);
     }
     state->assigned = std::move(still_assigned);
+    state->assigned_set = {state->assigned.begin(), state->assigned.end()};
     return names;
   }
 
@@ -399,6 +401,7 @@ PYBIND11_MODULE(_core, m) {
             ThreadGuard::Scope scope(self.state->guard);
             self.evaluator.ClearVarList();
             self.state->assigned.clear();
+            self.state->assigned_set.clear();
             self.state->listing_stale = true;
           },
           "Removes every variable.")
@@ -475,10 +478,13 @@ PYBIND11_MODULE(_core, m) {
           [](PyEvaluator& self, const std::string& name, double value) {
             ThreadGuard::Scope scope(self.state->guard);
             self.evaluator.SetVariable(std::string_view(name), value);
-            std::string canonical = self.CanonicalName(name);
-            auto& assigned = self.state->assigned;
-            if (std::find(assigned.begin(), assigned.end(), canonical) == assigned.end())
-              assigned.push_back(std::move(canonical));
+            // A name already in the table's spelling needs no folding.
+            const bool canonical_already = std::all_of(name.begin(), name.end(), [](char c) {
+              return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+            });
+            std::string canonical = canonical_already ? name : self.CanonicalName(name);
+            if (self.state->assigned_set.insert(canonical).second)
+              self.state->assigned.push_back(std::move(canonical));
           },
           py::arg("name"), py::arg("value"))
       .def(
