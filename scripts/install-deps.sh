@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that VandrelCalc needs, and any packages named after them:
 #
-#   scripts/install-deps.sh [PACKAGE...]        building and testing everything
+#   scripts/install-deps.sh [PACKAGE...]        building and testing everything (the
+#                                               Python package too)
 #   scripts/install-deps.sh --run [PACKAGE...]  building and running the calculator only
 #
 # Does nothing when they are all present; uses sudo when not run as root.
@@ -11,12 +12,15 @@ set -euo pipefail
 run_packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libedit-dev)
 # The tests, the benchmark and the clang builds (tsan, fuzz).
 test_packages=(clang clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev)
+# The Python package (python/): its build, its tests and the peers of its benchmark.
+python_packages=(python3-dev python3-venv python3-setuptools python3-pybind11 pybind11-dev
+                 python3-pytest python3-numpy python3-numexpr python3-simpleeval python3-asteval)
 
 if [ "${1:-}" = "--run" ]; then
   shift
   packages=("${run_packages[@]}" "$@")
 else
-  packages=("${run_packages[@]}" "${test_packages[@]}" "$@")
+  packages=("${run_packages[@]}" "${test_packages[@]}" "${python_packages[@]}" "$@")
 fi
 
 missing=()
