@@ -169,7 +169,7 @@ class VANDRELCALC_API Evaluator {
   /// Removes a host function (constant) definition; false when there was none.
   bool UndefineFunction(std::string_view name);
   bool UndefineConstant(std::string_view name);
-  /// The names defined, in order.
+  /// The names defined, in alphabetical order.
   std::vector<std::string> HostFunctionNames() const;
   std::vector<std::string> HostConstantNames() const;
 
