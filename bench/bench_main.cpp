@@ -102,34 +102,28 @@ BENCHMARK(BM_PlotBulk);
 
 // 1d. A call of a host's function against a call of a built-in, and the corpus on an
 // instance that defines words it never uses.
-void BM_CallBuiltIn(benchmark::State& state) {
+void RunCall(benchmark::State& state, std::u16string_view text) {
   Evaluator calc;
   calc.SetVariable("x", 2.5);
+  DefineTwice(calc);
   std::u16string exp;
   for (auto _ : state) {
-    exp = u"abs(x)+1";
+    exp = text;
     benchmark::DoNotOptimize(calc.GetExpressionValue(exp));
   }
 }
+
+void BM_CallBuiltIn(benchmark::State& state) { RunCall(state, u"abs(x)+1"); }
 BENCHMARK(BM_CallBuiltIn);
 
-void BM_CallHostFunction(benchmark::State& state) {
-  Evaluator calc;
-  calc.SetVariable("x", 2.5);
-  calc.DefineFunction("twice", 1, 1, [](std::span<const double> a) { return HostResult::Of(2 * a[0]); });
-  std::u16string exp;
-  for (auto _ : state) {
-    exp = u"twice(x)+1";
-    benchmark::DoNotOptimize(calc.GetExpressionValue(exp));
-  }
-}
+void BM_CallHostFunction(benchmark::State& state) { RunCall(state, u"twice(x)+1"); }
 BENCHMARK(BM_CallHostFunction);
 
 void BM_CorpusOneShotWithHostWords(benchmark::State& state) {
   Evaluator calc;
   calc.SetErrorShowEnabled(false);
   DefineVariables(calc);
-  calc.DefineFunction("twice", 1, 1, [](std::span<const double> a) { return HostResult::Of(2 * a[0]); });
+  DefineTwice(calc);
   calc.DefineConstant("rate", 0.1);
   RunCorpusOneShot(state, calc);
 }

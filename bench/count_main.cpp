@@ -103,8 +103,7 @@ int Run(int argc, char** argv) {
   if ((workload == "corpus" || workload == "hostwords") && argc == 3) {
     for (auto definition : data.vars) calc.GetExpressionValue(definition);
     if (workload == "hostwords") {
-      calc.DefineFunction("twice", 1, 1,
-                          [](std::span<const double> a) { return HostResult::Of(2 * a[0]); });
+      DefineTwice(calc);
       calc.DefineConstant("rate", 0.1);
     }
     std::u16string exp;
@@ -152,8 +151,7 @@ int Run(int argc, char** argv) {
   }
   if ((workload == "builtin" || workload == "host") && argc == 3) {
     calc.SetVariable("x", 2.5);
-    calc.DefineFunction("twice", 1, 1,
-                        [](std::span<const double> a) { return HostResult::Of(2 * a[0]); });
+    DefineTwice(calc);
     Repeat(calc, workload == "host" ? u"twice(x)+1" : u"abs(x)+1", repetitions);
     return 0;
   }

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <vector>
+
+#include "vandrelcalc/evaluator.hpp"
 
 namespace vandrelcalc::bench {
 
@@ -23,6 +26,12 @@ inline std::vector<double> PlotAbscissas() {
   std::vector<double> xs(PLOT_POINTS);
   for (std::size_t i = 0; i < xs.size(); ++i) xs[i] = -50.0 + 100.0 * static_cast<double>(i) / PLOT_POINTS;
   return xs;
+}
+
+// The host function of the call benchmarks: twice(x), as cheap as abs(x).
+inline void DefineTwice(Evaluator& calc) {
+  calc.DefineFunction("twice", 1, 1,
+                      [](std::span<const double> a) { return HostResult::Of(2 * a[0]); });
 }
 
 }  // namespace vandrelcalc::bench
