@@ -55,12 +55,21 @@ std::u16string ErrorResult(EvaluatorState& state) {
   return std::u16string{RESULT_ERROR};
 }
 
-// Where the comment begins, or npos. Most texts hold no comment marker: a test over the
-// whole text without an early exit (vector code) decides that before any search.
-std::size_t CommentStart(std::u16string_view text) noexcept {
+// What one look at the whole text tells: whether folding may change it (MayFold) and
+// whether it holds the comment marker. Most texts do neither; one loop without an early
+// exit (vector code) answers both.
+struct TextSurvey {
+  bool may_fold;
+  bool marked;
+};
+TextSurvey SurveyText(std::u16string_view text) noexcept {
+  char16_t all_bits = 0;
   std::uint16_t marked = 0;  // a 16-bit flag: GCC vectorises this, not a bool
-  for (const char16_t c : text) marked |= static_cast<std::uint16_t>(c == COMMENT_MARKER);
-  return marked != 0 ? text.find(COMMENT_MARKER) : std::u16string_view::npos;
+  for (const char16_t c : text) {
+    all_bits |= c;
+    marked |= static_cast<std::uint16_t>(c == COMMENT_MARKER);
+  }
+  return {all_bits >= WIDE_CHARACTERS_START, marked != 0};
 }
 
 // How a value renders, setting NumericalResult: the text is made only where it is wanted.
@@ -133,14 +142,17 @@ enum class Opening : std::uint8_t { Blank, NoteLine, Code };
 // Folding, the blank test and the comment cut, in place. A text that folding may change
 // is kept as it was in `unfolded`, when given: the diagnostic shows the host's own text.
 VANDRELCALC_STEP Opening OpenText(std::u16string& Exp, std::u16string* unfolded = nullptr) {
-  if (MayFold(Exp)) {
+  TextSurvey survey = SurveyText(Exp);
+  if (survey.may_fold) {
     if (unfolded != nullptr) unfolded->assign(Exp);
     FoldCharacters(Exp);
+    survey = SurveyText(Exp);  // a wide apostrophe folds to the comment marker
   } else if (unfolded != nullptr) {
     unfolded->clear();
   }
   if (Trim(Exp).empty()) return Opening::Blank;
-  const std::size_t comment = CommentStart(Exp);
+  const std::size_t comment =
+      survey.marked ? std::u16string_view{Exp}.find(COMMENT_MARKER) : std::u16string_view::npos;
   if (comment != std::u16string_view::npos) {
     if (Trim(std::u16string_view{Exp}.substr(0, comment)).empty()) return Opening::NoteLine;
     Exp.resize(comment);

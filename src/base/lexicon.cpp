@@ -75,11 +75,20 @@ static_assert(REPLACEMENT_BUCKETS.fits, "raise MOST_REPLACEMENTS_PER_LETTER");
 
 }  // namespace
 
+// Names are short: a plain loop after the length test beats the general comparison's call.
+constexpr bool SameName(std::u16string_view spelling, std::u16string_view name) noexcept {
+  if (spelling.size() != name.size()) return false;
+  for (std::size_t k = 0; k < name.size(); ++k) {
+    if (spelling[k] != name[k]) return false;
+  }
+  return true;
+}
+
 std::optional<FunctionId> LookUpFunctionId(std::u16string_view name) noexcept {
   for (std::size_t k = FunctionHash(name);; k = (k + 1) & (FUNCTION_TABLE_SIZE - 1)) {
     const std::uint8_t id = FUNCTION_TABLE.ids[k];
     if (id == NO_FUNCTION) return std::nullopt;
-    if (FUNCTIONS[id].spelling == name) return static_cast<FunctionId>(id);
+    if (SameName(FUNCTIONS[id].spelling, name)) return static_cast<FunctionId>(id);
   }
 }
 
@@ -87,7 +96,7 @@ std::u16string_view LookUpNameReplacement(std::u16string_view name) noexcept {
   const auto letter = static_cast<std::size_t>(name[0] - u'a');
   for (std::size_t k = 0; k < REPLACEMENT_BUCKETS.counts[letter]; ++k) {
     const Replacement& entry = REPLACEMENT_BUCKETS.entries[letter][k];
-    if (entry.name == name) return entry.text;
+    if (SameName(entry.name, name)) return entry.text;
   }
   return {};
 }

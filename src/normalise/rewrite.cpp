@@ -88,12 +88,16 @@ struct TokenVerdict {
 constexpr TokenVerdict Refused(ErrorCode error) { return {TokenVerdict::Refuse, error, {}}; }
 
 // For a token of digits and "." with at least one ".": whether it reads as a number
-// (ReadsAsNumber), that is one "." and a digit. Counting needs no early exit, so the
-// compiler turns it into vector code.
+// (ReadsAsNumber), that is one "." and a digit. Number tokens are short: a plain loop
+// that stops at a second "." beats vector code's set-up.
 bool HasOnePointAndADigit(std::u16string_view name) noexcept {
-  std::size_t points = 0;
-  for (const char16_t c : name) points += c == u'.' ? 1 : 0;
-  return points == 1 && name.size() >= 2;
+  bool point = false;
+  for (const char16_t c : name) {
+    if (c != u'.') continue;
+    if (point) return false;
+    point = true;
+  }
+  return point && name.size() >= 2;
 }
 
 // A host's function (or constant) of that name; the host's names are functions and
