@@ -86,3 +86,11 @@ echo "abs(x)+1, a built-in call             $builtin"
 echo "twice(x)+1, a host function call      $host"
 awk -v h="$hostwords" -v n="$corpus_lines" \
   'BEGIN { printf "corpus with unused host words        %.0f per expression\n", h / n }'
+
+# A failure against a success of the same operator: 2^2^...^2, where every "^" from the
+# tenth on overflows, and 1^1^...^1, each with 16,383 operators in a 32,767-long text.
+failing=$(per_run failing)
+succeeding=$(per_run succeeding)
+awk -v f="$failing" -v s="$succeeding" -v n=16383 'BEGIN {
+  printf "2^2^...^2, per failing operator      %.0f\n", f / n
+  printf "1^1^...^1, per succeeding operator   %.0f (failing %.2fx)\n", s / n, f / s }'

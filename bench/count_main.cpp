@@ -12,6 +12,9 @@
 //   vandrelcalc_count plot <repetitions>          the plotting formula over 100,000 values
 //   vandrelcalc_count builtin|host <repetitions>  abs(x)+1, or twice(x)+1 with a host function
 //   vandrelcalc_count hostwords <repetitions>     the corpus on an instance with unused host words
+//   vandrelcalc_count failing|succeeding <repetitions>
+//                                                 2^2^...^2 (from the tenth "^" on each one
+//                                                 overflows), or 1^1^...^1, both 32,767 long
 //   vandrelcalc_count muparser-prepared|muparser-setvars|muparser-plot <repetitions>
 //                                                 the same with muparser, when built with it
 #include <cstdlib>
@@ -33,6 +36,18 @@ namespace vandrelcalc::bench {
 namespace {
 
 constexpr int MANY_VARIABLES = 3000;
+// "^" operators of the failing and succeeding texts: the longest text the rewriting takes.
+constexpr int POWER_CHAIN_OPERATORS = 16383;
+
+// base^base^...^base with `operators` operators.
+std::u16string PowerChain(char16_t base, int operators) {
+  std::u16string text(1, base);
+  for (int k = 0; k < operators; ++k) {
+    text += u'^';
+    text += base;
+  }
+  return text;
+}
 
 void DefineNumberedVariables(Evaluator& calc, int count) {
   for (int k = 1; k <= count; ++k) calc.Evaluate("v" + std::to_string(k) + "=" + std::to_string(k));
@@ -153,6 +168,11 @@ int Run(int argc, char** argv) {
     calc.SetVariable("x", 2.5);
     DefineTwice(calc);
     Repeat(calc, workload == "host" ? u"twice(x)+1" : u"abs(x)+1", repetitions);
+    return 0;
+  }
+  if ((workload == "failing" || workload == "succeeding") && argc == 3) {
+    Repeat(calc, PowerChain(workload == "failing" ? u'2' : u'1', POWER_CHAIN_OPERATORS),
+           repetitions);
     return 0;
   }
   if (workload == "plot" && argc == 3) {

@@ -69,15 +69,31 @@ class GroupDepthGuard {
   int& depth_;
 };
 
+// A number token the scanner did not read on the way. One that does not read as a number
+// fails here without unwinding; the reading still throws a number beyond the double range.
+[[gnu::noinline]] Checked<double> ReadNumberToken(std::u16string_view token) {
+  if (!ReadsAsNumber(token)) return Failure::Other;
+  return ReadNumber(token);
+}
+
 // operand -> number | variable
+// A failure of its steps is reported at the token, which stays. The scanner's and the
+// variable table's failures are thrown (they end the call anywhere else): caught here too.
 VANDRELCALC_LEVEL double EvalOperand(EvaluationParts& state, double value) {
   const Cursor& scan = state.Scan;
   try {
     switch (scan.TokenKind) {
-      case TK_NUMBER:
-        value = scan.TokenNumberRead ? scan.TokenNumber : ReadNumber(scan.Token);
+      case TK_NUMBER: {
+        const Checked<double> number =
+            scan.TokenNumberRead ? Checked<double>{scan.TokenNumber} : ReadNumberToken(scan.Token);
+        if (number.Failed()) {
+          ReportAtToken(state, ErrorNumberOf(number.Why()));
+          break;
+        }
+        value = number.Value();
         Next(state);
         break;
+      }
       case TK_FUNCTION:
         break;  // the function-call level handles it
       case TK_VARIABLE:
@@ -90,7 +106,7 @@ VANDRELCALC_LEVEL double EvalOperand(EvaluationParts& state, double value) {
         break;
     }
   } catch (const ArithmeticFailure& failure) {
-    ReportAtToken(state, failure.overflow ? ERR_OVERFLOW : ERR_UNKNOWN);
+    ReportAtToken(state, ErrorNumberOf(failure.Kind()));
   }
   return value;
 }

@@ -1,4 +1,4 @@
-// The binary operators and ",": ApplyOperator carries them out and catches their failures;
+// The binary operators and ",": ApplyOperator carries them out and reports their failures;
 // ApplyBinaryOperator first takes the cases that cannot fail.
 #pragma once
 
@@ -10,8 +10,8 @@
 
 namespace vandrelcalc {
 
-// ApplyOperator for the binary operators and ","; failures are caught and reported here,
-// at the operator, which ends at canonical position `op_end`.
+// ApplyOperator for the binary operators and ","; failures are reported here, at the
+// operator, which ends at canonical position `op_end`.
 void ApplyOperator(ErrorSink& errors, Op op, double& left, double right, std::uint32_t op_end);
 
 // "," and the four arithmetic operators with a finite result cannot fail: they need neither

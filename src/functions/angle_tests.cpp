@@ -13,12 +13,19 @@ namespace {
 enum class HalfPiMultiple : std::uint8_t { None, Even, Odd };
 
 // Which multiple of π/2 the angle is taken for, judged on the quotient, not the angle.
-HalfPiMultiple NearestHalfPiMultiple(double angle) {
+Checked<HalfPiMultiple> NearestHalfPiMultiple(double angle) noexcept {
   const double q = std::fabs(angle / (PI_VALUE / 2));
   const double k = std::floor(q + 0.5);
   if (!(std::fabs(q - k) < ZERO_TEST_TOLERANCE)) return HalfPiMultiple::None;
-  const std::int32_t n = ToInt32(k);  // fails once q + 0.5 reaches 2^31
-  return n % 2 == 0 ? HalfPiMultiple::Even : HalfPiMultiple::Odd;
+  const Checked<std::int32_t> n = ToInt32(k);  // fails once q + 0.5 reaches 2^31
+  if (n.Failed()) return n.Why();
+  return n.Value() % 2 == 0 ? HalfPiMultiple::Even : HalfPiMultiple::Odd;
+}
+
+Checked<bool> IsHalfPiMultiple(double angle, HalfPiMultiple which) noexcept {
+  const Checked<HalfPiMultiple> multiple = NearestHalfPiMultiple(angle);
+  if (multiple.Failed()) return multiple.Why();
+  return multiple.Value() == which;
 }
 
 // The angle's place within its turn, from -0.5 to 0.5 (in turns).
@@ -34,12 +41,12 @@ bool IsPoleOnPositiveSide(double angle, double pole_place) {
 
 }  // namespace
 
-bool IsMultipleOfPi(double angle) {
-  return NearestHalfPiMultiple(angle) == HalfPiMultiple::Even;
+Checked<bool> IsMultipleOfPi(double angle) noexcept {
+  return IsHalfPiMultiple(angle, HalfPiMultiple::Even);
 }
 
-bool IsOddMultipleOfHalfPi(double angle) {
-  return NearestHalfPiMultiple(angle) == HalfPiMultiple::Odd;
+Checked<bool> IsOddMultipleOfHalfPi(double angle) noexcept {
+  return IsHalfPiMultiple(angle, HalfPiMultiple::Odd);
 }
 
 bool IsPositiveTangentPole(double angle) {

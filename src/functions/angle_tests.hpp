@@ -6,13 +6,15 @@
 // an angle computed as PI_VALUE / 2 and one typed as 1.5707963267949 are judged alike.
 #pragma once
 
+#include "base/failure.hpp"
+
 namespace vandrelcalc {
 
 // The zero tests: true when angle / (PI_VALUE / 2) lies within ZERO_TEST_TOLERANCE of an
 // even (IsMultipleOfPi) or odd (IsOddMultipleOfHalfPi) whole number. A whole number of
 // 2^31 or more is an overflow failure, so huge angles fail rather than test.
-bool IsMultipleOfPi(double angle);
-bool IsOddMultipleOfHalfPi(double angle);
+Checked<bool> IsMultipleOfPi(double angle) noexcept;
+Checked<bool> IsOddMultipleOfHalfPi(double angle) noexcept;
 
 // The pole tests: true when the angle's place in its turn, from -0.5 to 0.5, is not
 // negative and at most POLE_TEST_TOLERANCE past a quarter (tangent) or a half (cotangent).

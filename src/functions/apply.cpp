@@ -20,12 +20,13 @@ namespace {
 
 // One implementation per canonical function: the pointer of its kind ("rnd" draws from
 // the instance's generator and needs none).
-enum class Implementation : std::uint8_t { Pure, Checked, List, Random };
+enum class Implementation : std::uint8_t { Pure, Fallible, Checked, List, Random };
 
 struct FunctionEntry {
   FunctionId id;
   Implementation kind;
   PureFunction pure = nullptr;
+  FallibleFunction fallible = nullptr;
   CheckedFunction checked = nullptr;
   ListFunction list = nullptr;
 
@@ -37,11 +38,14 @@ struct FunctionEntry {
 constexpr FunctionEntry Scalar(FunctionId id, PureFunction function) {
   return {id, Implementation::Pure, function};
 }
+constexpr FunctionEntry Scalar(FunctionId id, FallibleFunction function) {
+  return {id, Implementation::Fallible, nullptr, function};
+}
 constexpr FunctionEntry Scalar(FunctionId id, CheckedFunction function) {
-  return {id, Implementation::Checked, nullptr, function};
+  return {id, Implementation::Checked, nullptr, nullptr, function};
 }
 constexpr FunctionEntry List(FunctionId id, ListFunction function) {
-  return {id, Implementation::List, nullptr, nullptr, function};
+  return {id, Implementation::List, nullptr, nullptr, nullptr, function};
 }
 constexpr FunctionEntry Random(FunctionId id) { return {id, Implementation::Random}; }
 
@@ -102,21 +106,40 @@ static_assert([] {
   return true;
 }(), "FUNCTION_TABLE must follow the lexicon's FUNCTIONS");
 
-// The function's result; throws ArithmeticFailure.
-double Evaluate(const FunctionEntry& entry, const Arguments& args, RandomState& random,
-                ErrorSink& errors, double value) {
+// The function's result, or the failure that ended it.
+Checked<double> Evaluate(const FunctionEntry& entry, const Arguments& args, RandomState& random,
+                         ErrorSink& errors, double value) {
   if (entry.kind == Implementation::List) return entry.list(args, errors, value);
   if (args.Count() != 1) {
     ReportError(errors, ERR_BAD_ARGUMENT);
     return value;
   }
-  double result;
+  if (entry.kind == Implementation::Pure) return CheckResult(entry.pure(value), value);
+  Checked<double> result = 0.0;
   switch (entry.kind) {
-    case Implementation::Pure: result = entry.pure(value); break;
+    case Implementation::Fallible: result = entry.fallible(value); break;
     case Implementation::Checked: result = entry.checked(value, errors); break;
     default: result = NextRandom(random, value); break;
   }
-  return CheckResult(result, value);
+  if (result.Failed()) [[unlikely]] return result;
+  return CheckResult(result.Value(), value);
+}
+
+// Evaluates the function into value, or reports its failure and leaves value as it came in.
+// The reading of number texts (base/number_text) throws its rare failures: caught here too.
+void EvaluateInto(FunctionId id, const Arguments& args, RandomState& random, ErrorSink& errors,
+                  double& value) {
+  try {
+    const Checked<double> result =
+        Evaluate(FUNCTION_TABLE[static_cast<std::size_t>(id)], args, random, errors, value);
+    if (!result.Failed()) [[likely]] {
+      value = result.Value();
+      return;
+    }
+    ReportError(errors, ErrorNumberOf(result.Why()));
+  } catch (const ArithmeticFailure& failure) {
+    ReportError(errors, ErrorNumberOf(failure.Kind()));
+  }
 }
 
 }  // namespace
@@ -124,23 +147,17 @@ double Evaluate(const FunctionEntry& entry, const Arguments& args, RandomState& 
 void ApplyFunction(FunctionId id, const ArgList& args, RandomState& random, ErrorSink& errors,
                    double& value) {
   if (IsAlias(id)) return;
-  try {
-    const Arguments items(args);  // fails when no list was completed yet
-    value = Evaluate(FUNCTION_TABLE[static_cast<std::size_t>(id)], items, random, errors, value);
-  } catch (const ArithmeticFailure& failure) {
-    ReportError(errors, failure.overflow ? ERR_OVERFLOW : ERR_UNKNOWN);
+  if (!args.Exists) {
+    ReportError(errors, ErrorNumberOf(Failure::Other));  // no list was completed yet
+    return;
   }
+  EvaluateInto(id, Arguments{args}, random, errors, value);
 }
 
 void ApplyFunction(FunctionId id, std::span<const double> items, RandomState& random,
                    ErrorSink& errors, double& value) {
   if (IsAlias(id)) return;
-  try {
-    value = Evaluate(FUNCTION_TABLE[static_cast<std::size_t>(id)], Arguments{items}, random,
-                     errors, value);
-  } catch (const ArithmeticFailure& failure) {
-    ReportError(errors, failure.overflow ? ERR_OVERFLOW : ERR_UNKNOWN);
-  }
+  EvaluateInto(id, Arguments{items}, random, errors, value);
 }
 
 }  // namespace vandrelcalc

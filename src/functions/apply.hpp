@@ -16,7 +16,7 @@ namespace vandrelcalc {
 // A scalar function works on value itself and takes exactly one argument: more are
 // refused with ERR_BAD_ARGUMENT. A list function reads `args`. Domain errors are
 // reported to `errors` and the function goes on as its rule says. Failures inside the
-// function are caught here (overflow -> ERR_OVERFLOW, anything else -> ERR_UNKNOWN,
+// function are reported here (overflow -> ERR_OVERFLOW, anything else -> ERR_UNKNOWN,
 // reading the list before any list was completed included) and leave value as it came in.
 // An alias id (the rewriting turns aliases into canonical names; only a TAB or CR LF join
 // lets one through) does nothing and reports nothing.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/failure.hpp"
-#include "base/number_text.hpp"
+#include "functions/checked_arithmetic.hpp"
 
 namespace vandrelcalc {
 
@@ -23,20 +23,20 @@ struct ArgList {
 // back, so no text is built for an argument nobody reads.
 class Arguments {
  public:
-  // Reading ArgList before the instance has completed any comma list is a failure.
-  explicit Arguments(const ArgList& list) : values_(list.Values) {
-    if (!list.Exists) FailOther();
+  // Expects: list.Exists (reading ArgList before any list was completed is a failure of
+  // its own, which the caller tells apart).
+  explicit Arguments(const ArgList& list) noexcept : values_(list.Values) {
+    assert(list.Exists);
   }
   // The items of a list just completed.
   explicit Arguments(std::span<const double> items) noexcept : values_(items) {}
 
   std::size_t Count() const noexcept { return values_.size(); }
 
-  // Element i read back from its text. The texts of infinities and NaN do not read: a
-  // failure (not an overflow).
-  double Value(std::size_t i) const {
+  // Element i read back from its text (ReadBackFromText).
+  Checked<double> Value(std::size_t i) const {
     assert(i < values_.size());
-    return RoundTo15Digits(values_[i]);
+    return ReadBackFromText(values_[i]);
   }
 
   // The value that element i's text is written from, for "short", which cuts the text.

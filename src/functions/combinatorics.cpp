@@ -40,51 +40,67 @@ struct Selection {
 };
 
 // The arguments (n, r) of "perm" and "comb", or nothing when they are refused (reported).
-std::optional<Selection> ReadSelection(const Arguments& args, ErrorSink& errors) {
-  const double n = args.Value(0);
+Checked<std::optional<Selection>> ReadSelection(const Arguments& args, ErrorSink& errors) {
+  const Checked<double> first = args.Value(0);
+  if (first.Failed()) return first.Why();
+  const double n = first.Value();
   double r = 0;
   if (args.Count() == COUNT_WITHOUT_R) {
     r = n;
   } else if (args.Count() == COUNT_WITH_R) {
-    r = args.Value(1);
+    const Checked<double> second = args.Value(1);
+    if (second.Failed()) return second.Why();
+    r = second.Value();
   } else {
     ReportError(errors, ERR_BAD_ARGUMENT);  // and go on with r = 0
   }
   const bool invalid = n <= 0 || r < 0 || n < r || !IsWhole(n) || !IsWhole(r);
   if (invalid) {
     ReportError(errors, ERR_BAD_ARGUMENT);
-    return std::nullopt;
+    return std::optional<Selection>{};
   }
-  return Selection{n, r};
+  return std::optional<Selection>{Selection{n, r}};
 }
 
 }  // namespace
 
-double Factorial(double x, ErrorSink& errors) {
+Checked<double> Factorial(double x, ErrorSink& errors) {
   if (!(x >= 0) || !IsWhole(x)) {
     ReportError(errors, ERR_BAD_ARGUMENT);
     return 0.0;
   }
-  const std::int32_t n = ToInt32(x);  // above 2147483647: an overflow
-  if (n > LARGEST_FACTORIAL_ARGUMENT) FailOverflow();
-  return FACTORIALS[static_cast<std::size_t>(n)];
+  const Checked<std::int32_t> n = ToInt32(x);  // above 2147483647: an overflow
+  if (n.Failed()) return n.Why();
+  if (n.Value() > LARGEST_FACTORIAL_ARGUMENT) return Failure::Overflow;
+  return FACTORIALS[static_cast<std::size_t>(n.Value())];
 }
 
-double ListPermutations(const Arguments& args, ErrorSink& errors, double) {
-  const std::optional<Selection> selection = ReadSelection(args, errors);
+Checked<double> ListPermutations(const Arguments& args, ErrorSink& errors, double) {
+  const Checked<std::optional<Selection>> read = ReadSelection(args, errors);
+  if (read.Failed()) return read.Why();
+  const std::optional<Selection> selection = read.Value();
   if (!selection) return 0.0;
-  const double rest = Factorial(selection->n - selection->r, errors);
-  const double all = Factorial(selection->n, errors);
-  return std::round(all / rest);
+  const Checked<double> rest = Factorial(selection->n - selection->r, errors);
+  if (rest.Failed()) return rest;
+  const Checked<double> all = Factorial(selection->n, errors);
+  if (all.Failed()) return all;
+  return std::round(all.Value() / rest.Value());
 }
 
-double ListCombinations(const Arguments& args, ErrorSink& errors, double) {
-  const std::optional<Selection> selection = ReadSelection(args, errors);
+Checked<double> ListCombinations(const Arguments& args, ErrorSink& errors, double) {
+  const Checked<std::optional<Selection>> read = ReadSelection(args, errors);
+  if (read.Failed()) return read.Why();
+  const std::optional<Selection> selection = read.Value();
   if (!selection) return 0.0;
-  const double rest = Factorial(selection->n - selection->r, errors);
-  const double chosen = Factorial(selection->r, errors);
-  const double all = Factorial(selection->n, errors);
-  return std::round(all / CheckFinite(chosen * rest));
+  const Checked<double> rest = Factorial(selection->n - selection->r, errors);
+  if (rest.Failed()) return rest;
+  const Checked<double> chosen = Factorial(selection->r, errors);
+  if (chosen.Failed()) return chosen;
+  const Checked<double> all = Factorial(selection->n, errors);
+  if (all.Failed()) return all;
+  const Checked<double> below = CheckFinite(chosen.Value() * rest.Value());
+  if (below.Failed()) return below;
+  return std::round(all.Value() / below.Value());
 }
 
 }  // namespace vandrelcalc

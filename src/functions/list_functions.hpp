@@ -8,25 +8,25 @@
 namespace vandrelcalc {
 
 // Sum and product in index order; a partial result beyond the double range is an overflow.
-double ListSum(const Arguments& args, ErrorSink& errors, double value);
-double ListProduct(const Arguments& args, ErrorSink& errors, double value);
+Checked<double> ListSum(const Arguments& args, ErrorSink& errors, double value);
+Checked<double> ListProduct(const Arguments& args, ErrorSink& errors, double value);
 // Arithmetic mean.
-double ListMean(const Arguments& args, ErrorSink& errors, double value);
+Checked<double> ListMean(const Arguments& args, ErrorSink& errors, double value);
 // Population variance: the mean of the squared deviations from the mean ("cov").
-double ListCov(const Arguments& args, ErrorSink& errors, double value);
+Checked<double> ListCov(const Arguments& args, ErrorSink& errors, double value);
 // Its square root, the population standard deviation ("std").
-double ListStd(const Arguments& args, ErrorSink& errors, double value);
+Checked<double> ListStd(const Arguments& args, ErrorSink& errors, double value);
 
 // iif(c, a, b): a when c is not 0, else b. Another count than 3 is refused with result 0.
-double ListIif(const Arguments& args, ErrorSink& errors, double value);
+Checked<double> ListIif(const Arguments& args, ErrorSink& errors, double value);
 
 // The first of the largest (smallest) arguments.
-double ListMax(const Arguments& args, ErrorSink& errors, double value);
-double ListMin(const Arguments& args, ErrorSink& errors, double value);
+Checked<double> ListMax(const Arguments& args, ErrorSink& errors, double value);
+Checked<double> ListMin(const Arguments& args, ErrorSink& errors, double value);
 
 // short(x [, d]): the text form of x cut (never rounded) to d decimals, 5 without d, at
 // most 20. A d below 0 is reported and still used; 3 or more arguments are refused and
 // leave the value unchanged.
-double ListShort(const Arguments& args, ErrorSink& errors, double value);
+Checked<double> ListShort(const Arguments& args, ErrorSink& errors, double value);
 
 }  // namespace vandrelcalc

@@ -3,6 +3,7 @@
 #include "functions/scalar_functions.hpp"
 
 #include <cmath>
+#include <optional>
 
 #include "base/errors.hpp"
 #include "base/int32_conversion.hpp"
@@ -16,7 +17,7 @@ namespace vandrelcalc::scalar {
 namespace {
 
 // The angle tests judge the angle as its text reads back.
-double AngleText(double x) { return RoundTo15Digits(x); }
+Checked<double> AngleText(double x) { return ReadBackFromText(x); }
 
 // The text form differs from x by at most half a unit of its 15th digit: an angle whose
 // quotient by PI_VALUE / 2 lies clearly farther than the tolerance from every whole
@@ -29,6 +30,33 @@ bool ClearOfHalfPiMultiples(double x) noexcept {
 }
 
 double Pole(bool positive) { return positive ? LARGEST_VALUE : -LARGEST_VALUE; }
+
+// An angle test on x as its text reads back.
+Checked<bool> TestAngle(Checked<bool> (*test)(double), double x) {
+  const Checked<double> angle = AngleText(x);
+  if (angle.Failed()) return angle.Why();
+  return test(angle.Value());
+}
+
+// The angle tests of tan and cot: ±LARGEST_VALUE where `at_pole` holds (its sign from
+// `positive_pole`), 0 where `at_zero` holds, otherwise nothing.
+struct PolesAndZeros {
+  Checked<bool> (*at_pole)(double);
+  bool (*positive_pole)(double);
+  Checked<bool> (*at_zero)(double);
+};
+
+Checked<std::optional<double>> PoleOrZero(const PolesAndZeros& tests, double x) {
+  const Checked<double> angle = AngleText(x);
+  if (angle.Failed()) return angle.Why();
+  const Checked<bool> pole = tests.at_pole(angle.Value());
+  if (pole.Failed()) return pole.Why();
+  if (pole.Value()) return std::optional<double>{Pole(tests.positive_pole(angle.Value()))};
+  const Checked<bool> zero = tests.at_zero(angle.Value());
+  if (zero.Failed()) return zero.Why();
+  if (zero.Value()) return std::optional<double>{0.0};
+  return std::optional<double>{};
+}
 
 // Reports a domain error; the function's value stays x.
 double RefuseArgument(double x, ErrorSink& errors) {
@@ -43,51 +71,65 @@ bool NearUnit(double x) { return std::fabs(x) > 1 && std::fabs(x) < 2; }
 
 }  // namespace
 
-double Sin(double x) {
-  if (ClearOfHalfPiMultiples(x)) return std::sin(x);
-  return IsMultipleOfPi(AngleText(x)) ? 0.0 : std::sin(x);
+Checked<double> Sin(double x) {
+  if (!ClearOfHalfPiMultiples(x)) {
+    const Checked<bool> zero = TestAngle(IsMultipleOfPi, x);
+    if (zero.Failed()) return zero.Why();
+    if (zero.Value()) return 0.0;
+  }
+  return std::sin(x);
 }
 
-double Cos(double x) {
-  if (ClearOfHalfPiMultiples(x)) return std::cos(x);
-  return IsOddMultipleOfHalfPi(AngleText(x)) ? 0.0 : std::cos(x);
+Checked<double> Cos(double x) {
+  if (!ClearOfHalfPiMultiples(x)) {
+    const Checked<bool> zero = TestAngle(IsOddMultipleOfHalfPi, x);
+    if (zero.Failed()) return zero.Why();
+    if (zero.Value()) return 0.0;
+  }
+  return std::cos(x);
 }
 
-double Tan(double x) {
-  if (ClearOfHalfPiMultiples(x)) return std::tan(x);
-  const double angle = AngleText(x);
-  if (IsOddMultipleOfHalfPi(angle)) return Pole(IsPositiveTangentPole(angle));
-  if (IsMultipleOfPi(angle)) return 0.0;
+Checked<double> Tan(double x) {
+  if (!ClearOfHalfPiMultiples(x)) {
+    const Checked<std::optional<double>> special =
+        PoleOrZero({IsOddMultipleOfHalfPi, IsPositiveTangentPole, IsMultipleOfPi}, x);
+    if (special.Failed()) return special.Why();
+    if (special.Value()) return *special.Value();
+  }
   return std::tan(x);
 }
 
-double Cot(double x) {
-  if (ClearOfHalfPiMultiples(x)) return Divide(1.0, std::tan(x));
-  const double angle = AngleText(x);
-  if (IsMultipleOfPi(angle)) return Pole(IsPositiveCotangentPole(angle));
-  if (IsOddMultipleOfHalfPi(angle)) return 0.0;
+Checked<double> Cot(double x) {
+  if (!ClearOfHalfPiMultiples(x)) {
+    const Checked<std::optional<double>> special =
+        PoleOrZero({IsMultipleOfPi, IsPositiveCotangentPole, IsOddMultipleOfHalfPi}, x);
+    if (special.Failed()) return special.Why();
+    if (special.Value()) return *special.Value();
+  }
   return Divide(1.0, std::tan(x));
 }
 
 // No tolerance here: only an exact zero of the cosine or sine is a pole.
-double Sec(double x) {
+Checked<double> Sec(double x) {
   const double c = std::cos(x);
-  return c == 0 ? LARGEST_VALUE : Divide(1.0, c);
+  if (c == 0) return LARGEST_VALUE;
+  return Divide(1.0, c);
 }
 
-double Csc(double x) {
+Checked<double> Csc(double x) {
   const double s = std::sin(x);
-  return s == 0 ? LARGEST_VALUE : Divide(1.0, s);
+  if (s == 0) return LARGEST_VALUE;
+  return Divide(1.0, s);
 }
 
 // At ±1 the ends are ±PI_VALUE / 2 (arcsin) and 0 or PI_VALUE (arccos), the stored π.
-double Arcsin(double x, ErrorSink& errors) {
+Checked<double> Arcsin(double x, ErrorSink& errors) {
   if (!(std::fabs(x) <= 1)) return RefuseArgument(x, errors);
   if (std::fabs(x) == 1) return std::copysign(PI_VALUE / 2, x);
   return std::asin(x);
 }
 
-double Arccos(double x, ErrorSink& errors) {
+Checked<double> Arccos(double x, ErrorSink& errors) {
   if (!(std::fabs(x) <= 1)) return RefuseArgument(x, errors);
   if (x == 1) return 0.0;
   if (x == -1) return PI_VALUE;
@@ -100,7 +142,7 @@ double Arctan(double x) { return std::atan(x); }
 double Arccot(double x) { return x > 1 ? std::atan(1.0 / x) : QUARTER_TURN - std::atan(x); }
 
 // Defined for |x| >= 1: arcsec in [0, π], arccsc in [-π/2, π/2].
-double Arcsec(double x, ErrorSink& errors) {
+Checked<double> Arcsec(double x, ErrorSink& errors) {
   if (!(std::fabs(x) >= 1)) return RefuseArgument(x, errors);
   if (NearUnit(x)) {
     const double t = std::atan(SecantLeg(x));
@@ -109,7 +151,7 @@ double Arcsec(double x, ErrorSink& errors) {
   return std::acos(1.0 / x);
 }
 
-double Arccsc(double x, ErrorSink& errors) {
+Checked<double> Arccsc(double x, ErrorSink& errors) {
   if (!(std::fabs(x) >= 1)) return RefuseArgument(x, errors);
   if (NearUnit(x)) return std::copysign(std::atan(1.0 / SecantLeg(x)), x);
   return std::asin(1.0 / x);
@@ -128,34 +170,34 @@ double Th(double x) { return std::tanh(x); }
 double Arsh(double x) { return std::asinh(x); }
 
 // |x| < 1 is refused; x <= -1 has no real value, a failure.
-double Arch(double x, ErrorSink& errors) {
+Checked<double> Arch(double x, ErrorSink& errors) {
   if (!(std::fabs(x) >= 1)) return RefuseArgument(x, errors);
-  if (x <= -1) FailOther();
+  if (x <= -1) return Failure::Other;
   return std::acosh(x);
 }
 
 // x = 1 makes (x + 1) / (1 - x) divide by zero, a failure; x <= -1 and x > 1 make that
 // quotient not positive, which is refused.
-double Arth(double x, ErrorSink& errors) {
-  if (x == 1) FailOther();
+Checked<double> Arth(double x, ErrorSink& errors) {
+  if (x == 1) return Failure::Other;
   if (!(x > -1 && x < 1)) return RefuseArgument(x, errors);
   return std::atanh(x);
 }
 
 double Exp(double x) { return std::exp(x); }
 
-double Ln(double x, ErrorSink& errors) {
+Checked<double> Ln(double x, ErrorSink& errors) {
   if (!(x > 0)) return RefuseArgument(x, errors);
   return std::log(x);
 }
 
 // The base-10 logarithm itself, so that powers of ten give whole numbers.
-double Lg(double x, ErrorSink& errors) {
+Checked<double> Lg(double x, ErrorSink& errors) {
   if (!(x > 0)) return RefuseArgument(x, errors);
   return std::log10(x);
 }
 
-double Sqr(double x, ErrorSink& errors) {
+Checked<double> Sqr(double x, ErrorSink& errors) {
   if (!(x >= 0)) return RefuseArgument(x, errors);
   return std::sqrt(x);
 }
@@ -173,6 +215,10 @@ double Int(double x) { return std::floor(x); }
 double Fix(double x) { return std::trunc(x); }
 
 // The bit-wise complement of x as a 32-bit integer, that is -n - 1.
-double Not(double x) { return static_cast<double>(~ToInt32(x)); }
+Checked<double> Not(double x) {
+  const Checked<std::int32_t> n = ToInt32(x);
+  if (n.Failed()) return n.Why();
+  return static_cast<double>(~n.Value());
+}
 
 }  // namespace vandrelcalc::scalar

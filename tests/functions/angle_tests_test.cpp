@@ -34,12 +34,18 @@ struct AngleCase {
 
 std::ostream& operator<<(std::ostream& out, const AngleCase& c) { return out << c.label; }
 
+// The outcome of a zero test that must not fail.
+bool Holds(Checked<bool> outcome) {
+  EXPECT_FALSE(outcome.Failed());
+  return !outcome.Failed() && outcome.Value();
+}
+
 class AngleTest : public ::testing::TestWithParam<AngleCase> {};
 
 TEST_P(AngleTest, Classifies) {
   const AngleCase& c = GetParam();
-  EXPECT_EQ(IsMultipleOfPi(c.angle), c.multiple_of_pi);
-  EXPECT_EQ(IsOddMultipleOfHalfPi(c.angle), c.odd_multiple_of_half_pi);
+  EXPECT_EQ(Holds(IsMultipleOfPi(c.angle)), c.multiple_of_pi);
+  EXPECT_EQ(Holds(IsOddMultipleOfHalfPi(c.angle)), c.odd_multiple_of_half_pi);
   EXPECT_EQ(IsPositiveTangentPole(c.angle), c.positive_tangent_pole);
   EXPECT_EQ(IsPositiveCotangentPole(c.angle), c.positive_cotangent_pole);
 }
@@ -71,15 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
 // The whole number of the zero test is converted to 32 bits.
 TEST(AngleTestLimits, WholeNumberBeyond32BitsOverflows) {
   const double largest_fit = 2147483647 * (PI_VALUE / 2);
-  EXPECT_TRUE(IsOddMultipleOfHalfPi(largest_fit));
+  EXPECT_TRUE(Holds(IsOddMultipleOfHalfPi(largest_fit)));
   const double first_beyond = 2147483648.0 * (PI_VALUE / 2);
-  try {
-    IsMultipleOfPi(first_beyond);
-    ADD_FAILURE() << "expected an overflow failure";
-  } catch (const ArithmeticFailure& failure) {
-    EXPECT_TRUE(failure.overflow);
-  }
-  EXPECT_THROW(IsOddMultipleOfHalfPi(1E+16), ArithmeticFailure);
+  EXPECT_EQ(IsMultipleOfPi(first_beyond).Why(), Failure::Overflow);
+  EXPECT_EQ(IsOddMultipleOfHalfPi(1E+16).Why(), Failure::Overflow);
 }
 
 }  // namespace
@@ -91,24 +92,28 @@ namespace {
 // The circular functions take the angle tests only for angles near a multiple of π/2; the
 // outcome is the one the tests on every angle give, down to the bit.
 TEST(AngleTestShortcut, CircularFunctionsEqualTheTestsOnEveryAngle) {
-  const auto reference = [](double x, int which) {
+  const auto reference = [](double x, int which) -> Checked<double> {
     const double angle = RoundTo15Digits(x);
+    const Checked<bool> even = IsMultipleOfPi(angle);
+    const Checked<bool> odd = IsOddMultipleOfHalfPi(angle);
+    if (even.Failed()) return even.Why();  // the two fail alike
     switch (which) {
-      case 0: return IsMultipleOfPi(angle) ? 0.0 : std::sin(x);
-      case 1: return IsOddMultipleOfHalfPi(angle) ? 0.0 : std::cos(x);
+      case 0: return even.Value() ? 0.0 : std::sin(x);
+      case 1: return odd.Value() ? 0.0 : std::cos(x);
       default:
-        if (IsOddMultipleOfHalfPi(angle)) return IsPositiveTangentPole(angle) ? 1.0 : -1.0;
-        if (IsMultipleOfPi(angle)) return 0.0;
+        if (odd.Value()) return IsPositiveTangentPole(angle) ? 1.0 : -1.0;
+        if (even.Value()) return 0.0;
         return std::tan(x);
     }
   };
-  const auto actual = [](double x, int which) {
+  const auto actual = [](double x, int which) -> Checked<double> {
     switch (which) {
       case 0: return scalar::Sin(x);
       case 1: return scalar::Cos(x);
       default: {
-        const double t = scalar::Tan(x);
-        return std::fabs(t) == LARGEST_VALUE ? std::copysign(1.0, t) : t;
+        const Checked<double> t = scalar::Tan(x);
+        if (t.Failed()) return t;
+        return std::fabs(t.Value()) == LARGEST_VALUE ? std::copysign(1.0, t.Value()) : t.Value();
       }
     }
   };
@@ -122,23 +127,11 @@ TEST(AngleTestShortcut, CircularFunctionsEqualTheTestsOnEveryAngle) {
     const double offset = unit(random) * std::pow(10.0, -(i % 17));
     const double x = k * (PI_VALUE / 2) + offset;
     for (int which = 0; which < 3; ++which) {
-      double expected = 0;
-      double got = 0;
-      bool expected_fails = false;
-      bool got_fails = false;
-      try {
-        expected = reference(x, which);
-      } catch (const ArithmeticFailure&) {
-        expected_fails = true;
-      }
-      try {
-        got = actual(x, which);
-      } catch (const ArithmeticFailure&) {
-        got_fails = true;
-      }
-      if (expected_fails != got_fails ||
-          (!expected_fails && std::bit_cast<std::uint64_t>(expected) !=
-                                  std::bit_cast<std::uint64_t>(got))) {
+      const Checked<double> expected = reference(x, which);
+      const Checked<double> got = actual(x, which);
+      if (expected.Why() != got.Why() ||
+          (!expected.Failed() && std::bit_cast<std::uint64_t>(expected.Value()) !=
+                                     std::bit_cast<std::uint64_t>(got.Value()))) {
         ADD_FAILURE() << "function " << which << " at " << x;
         ++mismatches;
       }

@@ -9,6 +9,7 @@ namespace {
 using F = FunctionId;
 constexpr double THIRD = 1.0 / 3;
 constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
 class ListFunctionTest : public ::testing::TestWithParam<FunctionCase> {};
 
@@ -111,6 +112,28 @@ INSTANTIATE_TEST_SUITE_P(
         FunctionCase{"CutToLoneSign", F::Short, {-0.5, -2}, "0", ERR_BAD_ARGUMENT, Match::Exact},
         FunctionCase{"CutBeforeTheStartFails", F::Short, {0.5, -5}, "-5", ERR_UNKNOWN},
         FunctionCase{"InfinityFails", F::Short, {INF, 2}, "2", ERR_UNKNOWN}),
+    CaseName);
+
+// An argument whose text does not read ends the function wherever it stands, leaving the
+// value as it came in (the last argument); one the function never reads changes nothing.
+INSTANTIATE_TEST_SUITE_P(
+    UnreadableArguments, ListFunctionTest,
+    ::testing::Values(
+        FunctionCase{"ProdOfNaN", F::Prod, {2, NOT_A_NUMBER, 3}, "3", ERR_UNKNOWN},
+        FunctionCase{"MeanOfNaN", F::Mean, {NOT_A_NUMBER, 1}, "1", ERR_UNKNOWN},
+        FunctionCase{"StdLastInfinity", F::Std, {1, 2, INF}, "INF", ERR_UNKNOWN},
+        FunctionCase{"MaxMiddleInfinity", F::Max, {1, INF, 2}, "2", ERR_UNKNOWN},
+        FunctionCase{"MinFirstInfinity", F::Min, {INF, 1}, "1", ERR_UNKNOWN},
+        FunctionCase{"IifCondition", F::Iif, {INF, 1, 2}, "2", ERR_UNKNOWN},
+        FunctionCase{"IifChosen", F::Iif, {1, INF, 2}, "2", ERR_UNKNOWN},
+        FunctionCase{"IifNotChosen", F::Iif, {1, 2, INF}, "2", NO_ERROR, Match::Exact},
+        FunctionCase{"IifOtherNotChosen", F::Iif, {0, INF, 3}, "3", NO_ERROR, Match::Exact},
+        FunctionCase{"PermN", F::Perm, {INF, 2}, "2", ERR_UNKNOWN},
+        FunctionCase{"CombR", F::Comb, {5, INF}, "INF", ERR_UNKNOWN},
+        // A third argument is refused and never read: perm(5, 0).
+        FunctionCase{"PermThirdNotRead", F::Perm, {5, 1, INF}, "1", ERR_BAD_ARGUMENT,
+                     Match::Exact},
+        FunctionCase{"ShortDecimals", F::Short, {2.5, INF}, "INF", ERR_UNKNOWN}),
     CaseName);
 
 }  // namespace
