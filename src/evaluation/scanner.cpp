@@ -9,6 +9,7 @@
 #include "base/lexicon.hpp"
 #include "base/number_text.hpp"
 #include "evaluation/grammar.hpp"
+#include "evaluation/symbol_table.hpp"
 
 namespace vandrelcalc {
 namespace {
@@ -35,46 +36,13 @@ constexpr CharClass ScannerClass(std::uint8_t lexicon_class) noexcept {
   return OTHER;
 }
 
-// The two-character symbols that begin with one character: at most two, so that a
-// symbol costs two comparisons instead of a search of the lexicon.
-struct SymbolPairs {
-  char16_t second[2];
-  Op op[2];  // Op::None where there is no pair
-};
-
-struct CharTables {
+struct CharClasses {
   CharClass classes[128];
-  Op symbols[128];  // the operator of each one-character symbol
-  SymbolPairs pairs[128];
-  bool fits = true;
-  constexpr CharTables() : classes{}, symbols{}, pairs{} {
-    for (std::size_t c = 0; c < 128; ++c) {
-      classes[c] = ScannerClass(CHARACTER_CLASSES[c]);
-      symbols[c] = OneCharacterOperator(static_cast<char16_t>(c));
-      pairs[c] = SymbolPairs{{0, 0}, {Op::None, Op::None}};
-    }
-    for (const OperatorWord& entry : OPERATORS) {
-      if (entry.spelling.size() != 2) continue;
-      SymbolPairs& p = pairs[entry.spelling[0]];
-      const int k = p.op[0] == Op::None ? 0 : p.op[1] == Op::None ? 1 : 2;
-      if (k == 2) {
-        fits = false;
-        continue;
-      }
-      p.second[k] = entry.spelling[1];
-      p.op[k] = entry.op;
-    }
+  constexpr CharClasses() : classes{} {
+    for (std::size_t c = 0; c < 128; ++c) classes[c] = ScannerClass(CHARACTER_CLASSES[c]);
   }
 };
-constexpr CharTables CHARS{};
-static_assert(CHARS.fits, "a symbol starts more than two two-character symbols");
-
-// The two-character symbol of first and second, or Op::None.
-constexpr Op PairedSymbol(char16_t first, char16_t second) noexcept {
-  const SymbolPairs& p = CHARS.pairs[first];
-  if (p.second[0] == second) return p.op[0];
-  return p.second[1] == second ? p.op[1] : Op::None;
-}
+constexpr CharClasses CHARS{};
 
 constexpr CharClass ClassOf(char16_t c) noexcept { return c < 128 ? CHARS.classes[c] : OTHER; }
 
@@ -188,7 +156,7 @@ void ScanToken(ScanParts& parts) {
     // A two-character symbol needs a third character behind it: a remaining ">=" is
     // read as ">" and then "=".
     std::size_t length = 1;
-    Op op = CHARS.symbols[first];
+    Op op = SingleSymbol(first);
     if (end - pos >= 3) {
       const Op pair = PairedSymbol(first, text[pos + 1]);
       if (pair != Op::None) {
