@@ -2,12 +2,23 @@
 #include "vandrelcalc/utf.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "vandrelcalc/evaluator.hpp"
 
 namespace vandrelcalc {
 namespace {
+
+// Texts are mostly ASCII: eight bytes are tested at once and widened together.
+constexpr std::size_t ASCII_RUN = 8;
+constexpr std::uint64_t HIGH_BITS = 0x8080808080808080U;
+
+bool IsAsciiRun(const char* bytes) noexcept {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return (word & HIGH_BITS) == 0;
+}
 
 // Decodes one UTF-8 sequence at text[i]; returns its length, or 0 when malformed
 // (overlong forms, surrogates and values above U+10FFFF included).
@@ -51,36 +62,46 @@ std::optional<std::size_t> FindInvalidUtf8(std::string_view text) noexcept {
   return std::nullopt;
 }
 
-std::u16string Utf8ToUtf16(std::string_view text) {
-  std::u16string out;
-  out.resize(text.size());
-  std::size_t ascii = 0;  // most texts are ASCII: copy those code units straight across
-  while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) {
-    out[ascii] = static_cast<char16_t>(text[ascii]);
-    ++ascii;
-  }
-  out.resize(ascii);
-  char32_t cp;
-  for (std::size_t i = ascii; i < text.size();) {
-    const std::size_t n = DecodeOne(text, i, cp);
-    if (n == 0) {
-      throw CallFailed(FailureKind::InvalidArgument,
-                       "invalid UTF-8 at byte offset " + std::to_string(i));
+std::optional<std::size_t> Utf8ToUtf16(std::string_view text, std::u16string& out) {
+  out.resize(text.size());  // never more code units than bytes
+  char16_t* const begin = out.data();
+  char16_t* unit = begin;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text.size() - i >= ASCII_RUN && IsAsciiRun(text.data() + i)) {
+      for (std::size_t k = 0; k < ASCII_RUN; ++k) {
+        unit[k] = static_cast<unsigned char>(text[i + k]);
+      }
+      unit += ASCII_RUN;
+      i += ASCII_RUN;
+      continue;
     }
+    char32_t cp;
+    const std::size_t n = DecodeOne(text, i, cp);
+    if (n == 0) return i;
     i += n;
     if (cp < 0x10000) {
-      out += static_cast<char16_t>(cp);
+      *unit++ = static_cast<char16_t>(cp);
     } else {
       cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      *unit++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *unit++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     }
+  }
+  out.resize(static_cast<std::size_t>(unit - begin));
+  return std::nullopt;
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  if (const auto invalid = Utf8ToUtf16(text, out)) {
+    throw CallFailed(FailureKind::InvalidArgument,
+                     "invalid UTF-8 at byte offset " + std::to_string(*invalid));
   }
   return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view text) {
-  std::string out;
+void Utf16ToUtf8(std::u16string_view text, std::string& out) {
   out.resize(text.size());
   std::size_t ascii = 0;
   while (ascii < text.size() && text[ascii] < 0x80) {
@@ -113,6 +134,11 @@ std::string Utf16ToUtf8(std::u16string_view text) {
       out += static_cast<char>(0x80 | (cp & 0x3F));
     }
   }
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  Utf16ToUtf8(text, out);
   return out;
 }
 

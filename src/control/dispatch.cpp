@@ -116,10 +116,10 @@ Status Dispatch::Invoke(MemberId id, InvokeKind kind, std::span<Argument> argume
           return Status{StatusCode::TypeMismatch,
                         "argument 1 (Exp) of GetExpressionValue must be a text by reference"};
         }
-        std::u16string exp = exp_target->text();
+        // Changed in place, so it also holds what a failed call left in it; the caller's
+        // text keeps its capacity from call to call.
         std::u16string value;
-        Status status = control.GetExpressionValue(exp, value);
-        *exp_target = Variant::Text(std::move(exp));  // also after a failure
+        Status status = control.GetExpressionValue(exp_target->text(), value);
         Deliver(result, Variant::Text(std::move(value)));
         return status;
       }

@@ -61,6 +61,9 @@ class VANDRELCALC_CONTROL_API Variant {
   std::int16_t int16() const { return std::get<std::int16_t>(value_); }
   double real() const { return std::get<double>(value_); }
   const std::u16string& text() const { return std::get<std::u16string>(value_); }
+  /// The stored text to change in place, keeping its capacity (an in-out argument's text is
+  /// written back this way).
+  std::u16string& text() { return std::get<std::u16string>(value_); }
 
   /// Boolean: Empty is false; a Boolean as it is; a number is true when non-zero; a text
   /// is true or false when it reads "True" or "False" in any case, otherwise it must read
