@@ -93,12 +93,12 @@ std::string ReadFailureNote(int error) {
 
 int RunLineMode(InputLines& in, Calculator& calc, Console& console) {
   bool any_error = false;
-  std::string line;    // reused, as result is: each keeps its capacity from line to line
-  std::string result;
+  std::string result;  // reused: keeps its capacity from line to line
   std::size_t number = 0;
   bool cr_noted = false;  // the note on CR-only line ends is given once
   while (true) {
-    const InputLines::Got got = in.Next(line);
+    std::string_view line;
+    const InputLines::Got got = in.NextView(line);
     if (got == InputLines::Got::End) break;
     if (got == InputLines::Got::Failed) {
       console.Note("vandrelcalc: " + ReadFailureNote(in.error()));

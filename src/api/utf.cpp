@@ -5,19 +5,59 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vandrelcalc/evaluator.hpp"
 
 namespace vandrelcalc {
 namespace {
 
-// Texts are mostly ASCII: eight bytes are tested at once and widened together.
-constexpr std::size_t ASCII_RUN = 8;
-constexpr std::uint64_t HIGH_BITS = 0x8080808080808080U;
+// Texts are mostly ASCII: a block of them is tested at once and converted together, with
+// SSE2 where there is SSE2 (the compilers do not find this on their own).
+constexpr std::size_t ASCII_BYTES = 16;  // a block of UTF-8
+constexpr std::size_t ASCII_HALF_BYTES = 8;
+constexpr std::size_t ASCII_UNITS = 8;  // a block of UTF-16
 
-bool IsAsciiRun(const char* bytes) noexcept {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return (word & HIGH_BITS) == 0;
+// Widens text[0, BYTES) into units when all those bytes are ASCII; BYTES is 16 or 8.
+template <std::size_t BYTES>
+bool WidenAscii(const char* text, char16_t* units) noexcept {
+  static_assert(BYTES == 16 || BYTES == 8);
+#if defined(__SSE2__)
+  const __m128i bytes = BYTES == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(text))
+                                    : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text));
+  if (_mm_movemask_epi8(bytes) != 0) return false;
+  const __m128i zero = _mm_setzero_si128();
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(bytes, zero));
+  if constexpr (BYTES == 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(bytes, zero));
+  }
+#else
+  for (std::size_t k = 0; k < BYTES; ++k) {
+    if (static_cast<unsigned char>(text[k]) >= 0x80) return false;
+  }
+  for (std::size_t k = 0; k < BYTES; ++k) units[k] = static_cast<unsigned char>(text[k]);
+#endif
+  return true;
+}
+
+// Narrows units[0, 8) into text when all eight code units are ASCII.
+bool NarrowAsciiBlock(const char16_t* units, char* text) noexcept {
+#if defined(__SSE2__)
+  const __m128i wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+  const __m128i above_ascii = _mm_and_si128(wide, _mm_set1_epi16(static_cast<short>(0xFF80)));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(above_ascii, _mm_setzero_si128())) != 0xFFFF) {
+    return false;
+  }
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(text), _mm_packus_epi16(wide, wide));
+#else
+  for (std::size_t k = 0; k < ASCII_UNITS; ++k) {
+    if (units[k] >= 0x80) return false;
+  }
+  for (std::size_t k = 0; k < ASCII_UNITS; ++k) text[k] = static_cast<char>(units[k]);
+#endif
+  return true;
 }
 
 // Decodes one UTF-8 sequence at text[i]; returns its length, or 0 when malformed
@@ -68,14 +108,19 @@ std::optional<std::size_t> Utf8ToUtf16(std::string_view text, std::u16string& ou
   char16_t* unit = begin;
   std::size_t i = 0;
   while (i < text.size()) {
-    if (text.size() - i >= ASCII_RUN && IsAsciiRun(text.data() + i)) {
-      for (std::size_t k = 0; k < ASCII_RUN; ++k) {
-        unit[k] = static_cast<unsigned char>(text[i + k]);
-      }
-      unit += ASCII_RUN;
-      i += ASCII_RUN;
-      continue;
+    while (text.size() - i >= ASCII_BYTES && WidenAscii<ASCII_BYTES>(text.data() + i, unit)) {
+      unit += ASCII_BYTES;
+      i += ASCII_BYTES;
     }
+    if (text.size() - i >= ASCII_HALF_BYTES &&
+        WidenAscii<ASCII_HALF_BYTES>(text.data() + i, unit)) {
+      unit += ASCII_HALF_BYTES;
+      i += ASCII_HALF_BYTES;
+    }
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) {
+      *unit++ = static_cast<unsigned char>(text[i++]);
+    }
+    if (i == text.size()) break;
     char32_t cp;
     const std::size_t n = DecodeOne(text, i, cp);
     if (n == 0) return i;
@@ -104,6 +149,9 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 void Utf16ToUtf8(std::u16string_view text, std::string& out) {
   out.resize(text.size());
   std::size_t ascii = 0;
+  while (text.size() - ascii >= ASCII_UNITS && NarrowAsciiBlock(&text[ascii], &out[ascii])) {
+    ascii += ASCII_UNITS;
+  }
   while (ascii < text.size() && text[ascii] < 0x80) {
     out[ascii] = static_cast<char>(text[ascii]);
     ++ascii;
