@@ -39,9 +39,13 @@ void Check(const Status& status) {
                        std::string{expected});
 }
 
-std::string TextOf(const Variant& value, std::string_view member) {
+const std::u16string& Utf16TextOf(const Variant& value, std::string_view member) {
   if (value.kind() != VariantKind::Text) ThrowUnexpected(member, value, "Text");
-  return Utf16ToUtf8(value.text());
+  return value.text();
+}
+
+std::string TextOf(const Variant& value, std::string_view member) {
+  return Utf16ToUtf8(Utf16TextOf(value, member));
 }
 
 bool BooleanOf(const Variant& value, std::string_view member) {
@@ -181,18 +185,43 @@ void Calculator::Put(control::MemberId id, Variant value) {
 void Calculator::Replace(std::unique_ptr<control::VandrelCalc> control) {
   prepared_.clear();  // bound to the instance that ends here
   control_ = std::move(control);
-  exp_ = Variant{};
+  exp_.text().clear();
   error_box_.shown = false;
 }
 
-std::string Calculator::Evaluate(std::string_view expression) {
+std::optional<std::size_t> Calculator::TakeExpression(std::string_view expression) {
+  try {
+    if (const auto invalid = Utf8ToUtf16(expression, next_exp_)) return invalid;
+  } catch (...) {
+    // Too large to convert: a malformed text is still told as such, and any other fails
+    // without leaving a stale Exp behind.
+    if (const auto invalid = FindInvalidUtf8(expression)) return invalid;
+    exp_.text().clear();
+    throw;
+  }
+  exp_.text().swap(next_exp_);  // the old Exp's buffer takes the next expression
+  return std::nullopt;
+}
+
+std::optional<std::size_t> Calculator::EvaluateInto(std::string_view expression,
+                                                    std::string& result) {
   error_box_.shown = false;
-  exp_ = Variant{};  // a text that does not convert leaves no stale Exp behind
-  exp_ = Variant::Text(Utf8ToUtf16(expression));
+  if (const auto invalid = TakeExpression(expression)) return invalid;
   const BoxScope boxes(site_, error_box_);
   std::array<Argument, 1> arguments{Argument::ByReference(exp_)};
-  return TextOf(Invoke(ids_.get_expression_value, InvokeKind::Method, arguments),
-                "GetExpressionValue");
+  const Variant value = Invoke(ids_.get_expression_value, InvokeKind::Method, arguments);
+  Utf16ToUtf8(Utf16TextOf(value, "GetExpressionValue"), result);
+  return std::nullopt;
+}
+
+std::string Calculator::Evaluate(std::string_view expression) {
+  std::string result;
+  if (const auto invalid = EvaluateInto(expression, result)) {
+    exp_.text().clear();  // no stale Exp is left behind
+    throw CallFailed(FailureKind::InvalidArgument,
+                     "invalid UTF-8 at byte offset " + std::to_string(*invalid));
+  }
+  return result;
 }
 
 void Calculator::SetVariable(std::string_view name, double value) {
@@ -217,7 +246,7 @@ bool Calculator::RunPrepared(std::uint64_t id, std::string& result) {
   const auto found = prepared_.find(id);
   if (found == prepared_.end()) return false;
   error_box_.shown = false;
-  exp_ = Variant::Text(found->second.Exp());  // Exp as the evaluation leaves it
+  exp_.text().assign(found->second.Exp());  // Exp as the evaluation leaves it
   const BoxScope boxes(site_, error_box_);
   result = found->second.EvaluateUtf8();
   return true;
@@ -225,9 +254,7 @@ bool Calculator::RunPrepared(std::uint64_t id, std::string& result) {
 
 bool Calculator::Release(std::uint64_t id) { return prepared_.erase(id) == 1; }
 
-std::string Calculator::Exp() const {
-  return exp_.kind() == VariantKind::Text ? Utf16ToUtf8(exp_.text()) : std::string{};
-}
+std::string Calculator::Exp() const { return Utf16ToUtf8(exp_.text()); }
 
 Diagnostic Calculator::LastDiagnostic() const { return control_->Engine().LastDiagnostic(); }
 

@@ -10,6 +10,7 @@
 // afterwards.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -56,9 +57,16 @@ class Calculator {
   Calculator(const Calculator&) = delete;
   Calculator& operator=(const Calculator&) = delete;
 
-  // GetExpressionValue: expression must be valid UTF-8. Returns the result text. Virtual,
-  // with GetVariableValue, so that tests can make calls fail as other hosts' calls can.
-  virtual std::string Evaluate(std::string_view expression);
+  // GetExpressionValue of expression, with its result text in result. Both texts reuse
+  // the buffers of the call before, so evaluating line after line allocates nothing of its
+  // own. A text that is not UTF-8 is not evaluated: the answer is then the byte offset of
+  // its first malformed sequence, Exp stays as it was and no error box is left. Virtual, with
+  // GetVariableValue, so that tests can make calls fail as other hosts' calls can.
+  virtual std::optional<std::size_t> EvaluateInto(std::string_view expression,
+                                                  std::string& result);
+  // GetExpressionValue: expression must be valid UTF-8 (otherwise a CallFailed, with no Exp
+  // and no error box left). Returns the result text.
+  std::string Evaluate(std::string_view expression);
   // Exp as the last evaluation left it (folded, cut before its comment).
   std::string Exp() const;
   // The error box that the last evaluation showed; nullptr when it showed none.
@@ -157,13 +165,19 @@ class Calculator {
   void Put(control::MemberId id, control::Variant value);
   class BoxScope;
 
+  // Converts expression into Exp; a malformed text leaves Exp as it was and gives the
+  // offset of its first malformed sequence.
+  std::optional<std::size_t> TakeExpression(std::string_view expression);
   // Starts over with control as the instance: no Exp and no error box yet.
   void Replace(std::unique_ptr<control::VandrelCalc> control);
 
   Site site_;  // outlives control_, which points at it
   std::unique_ptr<control::VandrelCalc> control_;
   MemberIds ids_;
-  control::Variant exp_;  // Exp, passed by reference to GetExpressionValue
+  // Exp, always a text, passed by reference to GetExpressionValue.
+  control::Variant exp_ = control::Variant::Text({});
+  // The next expression while it is converted: Exp stays as it was if the text is not UTF-8.
+  std::u16string next_exp_;
   RecordedBox error_box_;
   RecordedBox about_box_;
   std::map<std::uint64_t, PreparedExpression> prepared_;

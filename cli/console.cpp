@@ -14,8 +14,19 @@ Console::Console(std::ostream& out, std::ostream& err, Flushing flushing)
 void Console::Result(std::string_view text) {
   line_.assign(text);
   line_ += '\n';
-  out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+  WriteOut(line_);
   if (flushing_.each_result) out_.flush();
+}
+
+void Console::WriteOut(std::string_view text) {
+  // A result line is short: the stream's sentry would cost more than copying it into the
+  // buffer. With no tied stream to flush and no unit buffering, this is all write does.
+  if (out_.tie() != nullptr || (out_.flags() & std::ios::unitbuf) != 0 || !out_.good()) {
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return;
+  }
+  const auto size = static_cast<std::streamsize>(text.size());
+  if (out_.rdbuf()->sputn(text.data(), size) != size) out_.setstate(std::ios::badbit);
 }
 
 void Console::WriteErr(std::string_view text) {

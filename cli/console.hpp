@@ -42,6 +42,7 @@ class Console {
   bool OutputFailed() const { return out_.fail(); }
 
  private:
+  void WriteOut(std::string_view text);
   void WriteErr(std::string_view text);
 
   std::ostream& out_;

@@ -63,6 +63,22 @@ InputLines::Got InputLines::Next(std::string& line) {
   return got;
 }
 
+InputLines::Got InputLines::NextView(std::string_view& line) {
+  const char* begin = buffer_.data() + start_;
+  const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', end_ - start_));
+  if (newline == nullptr || EndingSignal() != 0) {
+    const Got got = Next(spill_);
+    line = spill_;
+    return got;
+  }
+  line = std::string_view{begin, static_cast<std::size_t>(newline - begin)};
+  start_ += line.size() + 1;
+  if (std::exchange(at_start_, false) && line.starts_with(BYTE_ORDER_MARK)) {
+    line.remove_prefix(BYTE_ORDER_MARK.size());
+  }
+  return Got::Line;
+}
+
 InputLines::Got InputLines::NextRaw(std::string& line) {
   line.clear();
   if (EndingSignal() != 0) return Got::End;

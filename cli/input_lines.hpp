@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vandrelcalc::cli {
@@ -28,6 +29,9 @@ class InputLines {
 
   // The next line. A UTF-8 byte-order mark at the very start of input is not part of it.
   Got Next(std::string& line);
+  // Next as a view, valid until the next call: a line that lies whole in the read buffer
+  // is not copied.
+  Got NextView(std::string_view& line);
   // The errno of the read error once Next has answered Failed.
   int error() const { return error_; }
 
@@ -47,6 +51,7 @@ class InputLines {
   bool at_start_ = true;
   bool at_end_ = false;
   int error_ = 0;
+  std::string spill_;  // NextView's line when it does not lie whole in the buffer
 };
 
 }  // namespace vandrelcalc::cli

@@ -2,13 +2,13 @@
 #include "cli/line_mode.hpp"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "cli/ending_signals.hpp"
 #include "cli/error_gloss.hpp"
 #include "cli/exit_status.hpp"
 #include "cli/failed_call.hpp"
-#include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc::cli {
 namespace {
@@ -24,12 +24,13 @@ bool IsBlank(std::string_view text) {
 }
 
 // Blank texts answer an empty line and count as no error; the rest is evaluated.
-bool AnswerText(Calculator& calc, std::string_view text, TextOrigin origin, Console& console) {
+bool AnswerText(Calculator& calc, std::string_view text, TextOrigin origin, Console& console,
+                std::string& result) {
   if (IsBlank(text)) {
     console.Result({});
     return false;
   }
-  return EvaluateAndReport(calc, text, origin, console);
+  return EvaluateAndReport(calc, text, origin, console, result);
 }
 
 std::string NotePrefix(TextOrigin origin) {
@@ -51,15 +52,15 @@ std::string_view WithoutLineEnd(std::string_view line) {
 }
 
 bool EvaluateAndReport(Calculator& calc, std::string_view text, TextOrigin origin,
-                       Console& console) {
-  if (const auto offset = FindInvalidUtf8(text)) {
-    console.Note(NotePrefix(origin) + "invalid UTF-8 at byte " + std::to_string(*offset) +
+                       Console& console, std::string& result) {
+  std::optional<std::size_t> invalid;
+  const auto failure = CatchFailure([&] { invalid = calc.EvaluateInto(text, result); });
+  if (invalid) {
+    console.Note(NotePrefix(origin) + "invalid UTF-8 at byte " + std::to_string(*invalid) +
                  "; the text was not evaluated");
     console.Result(NO_RESULT);
     return true;
   }
-  std::string result;
-  const auto failure = CatchFailure([&] { result = calc.Evaluate(text); });
   if (const MessageBoxText* box = calc.LastErrorBox()) console.Box(*box);
   if (!failure && console.ErrorGloss() && calc.ErrorCaptured()) {
     const Diagnostic diagnostic = calc.LastDiagnostic();
@@ -78,8 +79,9 @@ bool EvaluateAndReport(Calculator& calc, std::string_view text, TextOrigin origi
 int RunArgumentMode(std::span<const std::string_view> expressions, Calculator& calc,
                     Console& console) {
   bool any_error = false;
+  std::string result;
   for (std::size_t i = 0; i < expressions.size() && EndingSignal() == 0; ++i) {
-    any_error |= AnswerText(calc, expressions[i], {"argument", i + 1}, console);
+    any_error |= AnswerText(calc, expressions[i], {"argument", i + 1}, console, result);
     if (console.OutputFailed()) return EXIT_RUN_FAILED;
   }
   return any_error ? EXIT_SOME_ERROR : EXIT_ALL_EVALUATED;
@@ -91,11 +93,12 @@ std::string ReadFailureNote(int error) {
 
 int RunLineMode(InputLines& in, Calculator& calc, Console& console) {
   bool any_error = false;
-  std::string line;  // reused: keeps its capacity from line to line
+  std::string result;  // reused: keeps its capacity from line to line
   std::size_t number = 0;
   bool cr_noted = false;  // the note on CR-only line ends is given once
   while (true) {
-    const InputLines::Got got = in.Next(line);
+    std::string_view line;
+    const InputLines::Got got = in.NextView(line);
     if (got == InputLines::Got::End) break;
     if (got == InputLines::Got::Failed) {
       console.Note("vandrelcalc: " + ReadFailureNote(in.error()));
@@ -119,7 +122,7 @@ int RunLineMode(InputLines& in, Calculator& calc, Console& console) {
                    "one line");
       cr_noted = true;
     }
-    any_error |= AnswerText(calc, text, origin, console);
+    any_error |= AnswerText(calc, text, origin, console, result);
     if (console.OutputFailed()) return EXIT_RUN_FAILED;
   }
   return any_error ? EXIT_SOME_ERROR : EXIT_ALL_EVALUATED;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "cli/console.hpp"
@@ -20,9 +21,10 @@ struct TextOrigin {
 // Evaluates text and writes its error box (if one was shown), the explanation of its
 // first error (when the console shows them) and then its result line.
 // A text that is not UTF-8, or a call that fails, gets a note and the result line "Error".
+// result holds the result text; passing the same buffer each time spares an allocation.
 // Returns whether the evaluation reported an error, failed or could not be made.
 bool EvaluateAndReport(Calculator& calc, std::string_view text, TextOrigin origin,
-                       Console& console);
+                       Console& console, std::string& result);
 
 // Exit status 1 when any evaluation reported an error (see EvaluateAndReport), else 0; 2
 // at once when standard output cannot be written.

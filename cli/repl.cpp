@@ -159,13 +159,14 @@ int RunRepl(LineSource& lines, Calculator& calc, Console& console) {
   });
   console.Text(VersionText() + ": type an expression, :help for the commands, :quit to leave\n");
   std::string line;
+  std::string result;
   while (lines.ReadLine(line)) {
     const std::string_view text = TrimSpaces(line);
     if (text.empty()) continue;  // Enter alone asks for nothing
     if (text.front() == COMMAND_MARK) {
       if (!RunCommand(text, calc, console)) return EXIT_ALL_EVALUATED;
     } else {
-      EvaluateAndReport(calc, line, {}, console);
+      EvaluateAndReport(calc, line, {}, console, result);
       if (const CommandWord* word = FindCommandWord(text)) {
         console.Note(std::string{word->hint} + "; " + std::string{text} + " is a variable here");
       }

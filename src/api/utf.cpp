@@ -2,12 +2,63 @@
 #include "vandrelcalc/utf.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "vandrelcalc/evaluator.hpp"
 
 namespace vandrelcalc {
 namespace {
+
+// Texts are mostly ASCII: a block of them is tested at once and converted together, with
+// SSE2 where there is SSE2 (the compilers do not find this on their own).
+constexpr std::size_t ASCII_BYTES = 16;  // a block of UTF-8
+constexpr std::size_t ASCII_HALF_BYTES = 8;
+constexpr std::size_t ASCII_UNITS = 8;  // a block of UTF-16
+
+// Widens text[0, BYTES) into units when all those bytes are ASCII; BYTES is 16 or 8.
+template <std::size_t BYTES>
+bool WidenAscii(const char* text, char16_t* units) noexcept {
+  static_assert(BYTES == 16 || BYTES == 8);
+#if defined(__SSE2__)
+  const __m128i bytes = BYTES == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(text))
+                                    : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text));
+  if (_mm_movemask_epi8(bytes) != 0) return false;
+  const __m128i zero = _mm_setzero_si128();
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(bytes, zero));
+  if constexpr (BYTES == 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(bytes, zero));
+  }
+#else
+  for (std::size_t k = 0; k < BYTES; ++k) {
+    if (static_cast<unsigned char>(text[k]) >= 0x80) return false;
+  }
+  for (std::size_t k = 0; k < BYTES; ++k) units[k] = static_cast<unsigned char>(text[k]);
+#endif
+  return true;
+}
+
+// Narrows units[0, 8) into text when all eight code units are ASCII.
+bool NarrowAsciiBlock(const char16_t* units, char* text) noexcept {
+#if defined(__SSE2__)
+  const __m128i wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+  const __m128i above_ascii = _mm_and_si128(wide, _mm_set1_epi16(static_cast<short>(0xFF80)));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(above_ascii, _mm_setzero_si128())) != 0xFFFF) {
+    return false;
+  }
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(text), _mm_packus_epi16(wide, wide));
+#else
+  for (std::size_t k = 0; k < ASCII_UNITS; ++k) {
+    if (units[k] >= 0x80) return false;
+  }
+  for (std::size_t k = 0; k < ASCII_UNITS; ++k) text[k] = static_cast<char>(units[k]);
+#endif
+  return true;
+}
 
 // Decodes one UTF-8 sequence at text[i]; returns its length, or 0 when malformed
 // (overlong forms, surrogates and values above U+10FFFF included).
@@ -51,38 +102,56 @@ std::optional<std::size_t> FindInvalidUtf8(std::string_view text) noexcept {
   return std::nullopt;
 }
 
-std::u16string Utf8ToUtf16(std::string_view text) {
-  std::u16string out;
-  out.resize(text.size());
-  std::size_t ascii = 0;  // most texts are ASCII: copy those code units straight across
-  while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) {
-    out[ascii] = static_cast<char16_t>(text[ascii]);
-    ++ascii;
-  }
-  out.resize(ascii);
-  char32_t cp;
-  for (std::size_t i = ascii; i < text.size();) {
-    const std::size_t n = DecodeOne(text, i, cp);
-    if (n == 0) {
-      throw CallFailed(FailureKind::InvalidArgument,
-                       "invalid UTF-8 at byte offset " + std::to_string(i));
+std::optional<std::size_t> Utf8ToUtf16(std::string_view text, std::u16string& out) {
+  out.resize(text.size());  // never more code units than bytes
+  char16_t* const begin = out.data();
+  char16_t* unit = begin;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (text.size() - i >= ASCII_BYTES && WidenAscii<ASCII_BYTES>(text.data() + i, unit)) {
+      unit += ASCII_BYTES;
+      i += ASCII_BYTES;
     }
+    if (text.size() - i >= ASCII_HALF_BYTES &&
+        WidenAscii<ASCII_HALF_BYTES>(text.data() + i, unit)) {
+      unit += ASCII_HALF_BYTES;
+      i += ASCII_HALF_BYTES;
+    }
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) {
+      *unit++ = static_cast<unsigned char>(text[i++]);
+    }
+    if (i == text.size()) break;
+    char32_t cp;
+    const std::size_t n = DecodeOne(text, i, cp);
+    if (n == 0) return i;
     i += n;
     if (cp < 0x10000) {
-      out += static_cast<char16_t>(cp);
+      *unit++ = static_cast<char16_t>(cp);
     } else {
       cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      *unit++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *unit++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     }
+  }
+  out.resize(static_cast<std::size_t>(unit - begin));
+  return std::nullopt;
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  if (const auto invalid = Utf8ToUtf16(text, out)) {
+    throw CallFailed(FailureKind::InvalidArgument,
+                     "invalid UTF-8 at byte offset " + std::to_string(*invalid));
   }
   return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view text) {
-  std::string out;
+void Utf16ToUtf8(std::u16string_view text, std::string& out) {
   out.resize(text.size());
   std::size_t ascii = 0;
+  while (text.size() - ascii >= ASCII_UNITS && NarrowAsciiBlock(&text[ascii], &out[ascii])) {
+    ascii += ASCII_UNITS;
+  }
   while (ascii < text.size() && text[ascii] < 0x80) {
     out[ascii] = static_cast<char>(text[ascii]);
     ++ascii;
@@ -113,6 +182,11 @@ std::string Utf16ToUtf8(std::u16string_view text) {
       out += static_cast<char>(0x80 | (cp & 0x3F));
     }
   }
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  Utf16ToUtf8(text, out);
   return out;
 }
 

@@ -64,8 +64,21 @@ Status TextArgument(const MemberInfo& member, const Argument& argument, std::u16
   return status.ok() ? status : ArgumentMismatch(member, 0, status);
 }
 
-void Deliver(Variant* result, Variant value) {
+// Every call starts with the caller's result empty; one that is empty already stays as it is.
+void ClearResult(Variant* result) {
+  if (result != nullptr && result->kind() != VariantKind::Empty) *result = Variant{};
+}
+
+void Deliver(Variant* result, Variant&& value) {
   if (result != nullptr) *result = std::move(value);
+}
+
+// Where a member writes its text result: straight into the caller's variant, or into
+// scratch when the caller takes no result.
+std::u16string& TextResult(Variant* result, std::u16string& scratch) {
+  if (result == nullptr) return scratch;
+  *result = Variant::Text({});
+  return result->text();
 }
 
 }  // namespace
@@ -85,7 +98,7 @@ Status Dispatch::Invoke(MemberId id, InvokeKind kind, std::span<Argument> argume
                         Variant* result) const {
   VandrelCalc& control = *control_;
   return GuardCall([&] {
-    Deliver(result, Variant{});
+    ClearResult(result);
     const MemberInfo* member = FindMember(id, kind);
     if (member == nullptr) return RefuseInvocation(id, kind);
     if (arguments.size() != member->parameters.size()) {
@@ -103,10 +116,8 @@ Status Dispatch::Invoke(MemberId id, InvokeKind kind, std::span<Argument> argume
         std::u16string name;
         Status status = TextArgument(*member, arguments[0], name);
         if (!status.ok()) return status;
-        std::u16string value;
-        status = control.GetVariableValue(name, value);
-        Deliver(result, Variant::Text(std::move(value)));
-        return status;
+        std::u16string scratch;
+        return control.GetVariableValue(name, TextResult(result, scratch));
       }
 
       case MEMBER_ID_GET_EXPRESSION_VALUE: {
@@ -116,12 +127,10 @@ Status Dispatch::Invoke(MemberId id, InvokeKind kind, std::span<Argument> argume
           return Status{StatusCode::TypeMismatch,
                         "argument 1 (Exp) of GetExpressionValue must be a text by reference"};
         }
-        std::u16string exp = exp_target->text();
-        std::u16string value;
-        Status status = control.GetExpressionValue(exp, value);
-        *exp_target = Variant::Text(std::move(exp));  // also after a failure
-        Deliver(result, Variant::Text(std::move(value)));
-        return status;
+        // Changed in place, so it also holds what a failed call left in it; the caller's
+        // text keeps its capacity from call to call.
+        std::u16string scratch;
+        return control.GetExpressionValue(exp_target->text(), TextResult(result, scratch));
       }
 
       case MEMBER_ID_SHOW_ABOUT:

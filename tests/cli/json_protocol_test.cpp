@@ -301,8 +301,9 @@ class FailingCalculator : public Calculator {
   std::string GetVariableValue(std::string_view) override {
     throw CallFailed(FailureKind::Overflow, "variable read failed");
   }
-  std::string Evaluate(std::string_view expression) override {
-    Calculator::Evaluate(expression);
+  std::optional<std::size_t> EvaluateInto(std::string_view expression,
+                                          std::string& result) override {
+    Calculator::EvaluateInto(expression, result);
     throw std::bad_alloc();
   }
 };

@@ -42,16 +42,14 @@ class VANDRELCALC_CONTROL_API Variant {
   Variant() = default;
 
   static Variant Boolean(bool value) {
-    return Variant{Storage{BooleanValue{ToVariantBool(value)}}};
+    return Variant{std::in_place_type<BooleanValue>, BooleanValue{ToVariantBool(value)}};
   }
   static Variant Int16(std::int16_t value) {
-    return Variant{Storage{std::in_place_type<std::int16_t>, value}};
+    return Variant{std::in_place_type<std::int16_t>, value};
   }
-  static Variant Double(double value) {
-    return Variant{Storage{std::in_place_type<double>, value}};
-  }
+  static Variant Double(double value) { return Variant{std::in_place_type<double>, value}; }
   static Variant Text(std::u16string value) {
-    return Variant{Storage{std::in_place_type<std::u16string>, std::move(value)}};
+    return Variant{std::in_place_type<std::u16string>, std::move(value)};
   }
 
   VariantKind kind() const noexcept { return static_cast<VariantKind>(value_.index()); }
@@ -61,6 +59,9 @@ class VANDRELCALC_CONTROL_API Variant {
   std::int16_t int16() const { return std::get<std::int16_t>(value_); }
   double real() const { return std::get<double>(value_); }
   const std::u16string& text() const { return std::get<std::u16string>(value_); }
+  /// The stored text to change in place, keeping its capacity (an in-out argument's text is
+  /// written back this way).
+  std::u16string& text() { return std::get<std::u16string>(value_); }
 
   /// Boolean: Empty is false; a Boolean as it is; a number is true when non-zero; a text
   /// is true or false when it reads "True" or "False" in any case, otherwise it must read
@@ -85,7 +86,10 @@ class VANDRELCALC_CONTROL_API Variant {
   using Storage = std::variant<std::monostate, BooleanValue, std::int16_t, double, std::u16string>;
   static_assert(std::variant_size_v<Storage> == static_cast<std::size_t>(VariantKind::Text) + 1);
 
-  explicit Variant(Storage value) : value_(std::move(value)) {}
+  // Built in place: a value crossing the interface is not moved through a temporary.
+  template <typename Alternative, typename Value>
+  Variant(std::in_place_type_t<Alternative> kind, Value&& value)
+      : value_(kind, std::forward<Value>(value)) {}
 
   Storage value_;
 };

@@ -20,7 +20,8 @@
 namespace vandrelcalc::control {
 
 /// One positional argument: a value, or a reference to the caller's variant, which an
-/// in-out parameter writes back.
+/// in-out parameter changes in place during the call (so the caller leaves that variant
+/// alone until the call returns, also from the site's callbacks).
 class Argument {
  public:
   Argument(Variant value) : value_(std::move(value)) {}  // implicit: by value is the usual case
