@@ -14,6 +14,7 @@
 #include "evaluation/grammar.hpp"
 #include "base/number_text.hpp"
 #include "normalise/fold.hpp"
+#include "normalise/quick_rewrite.hpp"
 #include "normalise/rewrite.hpp"
 #include "vandrelcalc/evaluator.hpp"
 
@@ -208,6 +209,9 @@ std::u16string EvaluateText(EvaluatorState& state, std::u16string& Exp) {
     case Opening::Code: break;
   }
   try {
+    if (RewriteQuickly(Exp, state.Host, state.Scan.RestText, state.Scan.Tokens)) {
+      return EvaluateCanonical(state, true);
+    }
     RewriteExpression(Exp, state.Errors, state.Scan.RestText, state.Host);
     if (state.Errors.ErrorCaptured) return ErrorResult(state);
     return EvaluateCanonical(state);
@@ -294,8 +298,8 @@ Diagnostic LastDiagnostic(EvaluatorState& state) {
   return state.LastDiagnostic;
 }
 
-std::u16string EvaluateCanonical(EvaluatorState& state) {
-  state.Scan.Start();
+std::u16string EvaluateCanonical(EvaluatorState& state, bool with_tokens) {
+  state.Scan.Start(with_tokens);
   ScanToken(state);
   if (state.Scan.Token.empty()) {
     ReportError(state.Errors, ERR_EMPTY, HostSite(0, 0));

@@ -343,6 +343,32 @@ inline constexpr std::size_t LONGEST_FUNCTION_NAME = [] {
   return longest;
 }();
 
+// For each first letter a-z, bit k set: some word of the language (function, alias,
+// constant or word operator) of k characters begins with it. A name whose first letter
+// and length match none is no word of the language, without any lookup.
+inline constexpr std::array<std::uint32_t, 26> WORD_SHAPES = [] {
+  std::array<std::uint32_t, 26> shapes{};
+  const auto add = [&shapes](std::u16string_view word) {
+    shapes[static_cast<std::size_t>(word[0] - u'a')] |= std::uint32_t{1} << word.size();
+  };
+  for (const FunctionWord& entry : FUNCTIONS) add(entry.spelling);
+  for (const ConstantWord& entry : CONSTANTS) add(entry.name);
+  for (const WordOperator& entry : WORD_OPERATORS) add(entry.word);
+  return shapes;
+}();
+static_assert([] {
+  for (const FunctionWord& entry : FUNCTIONS) {
+    if (entry.spelling.size() >= 32 || entry.spelling[0] < u'a' || entry.spelling[0] > u'z') return false;
+  }
+  return true;
+}());
+
+// Whether a lower-case name may be a word of the language (false: surely none).
+constexpr bool MayBeLanguageWord(std::u16string_view name) noexcept {
+  if (name.empty() || name.size() >= 32 || name[0] < u'a' || name[0] > u'z') return false;
+  return ((WORD_SHAPES[static_cast<std::size_t>(name[0] - u'a')] >> name.size()) & 1U) != 0;
+}
+
 // The function a lower-case-initial name of a function name's length spells, if any.
 std::optional<FunctionId> LookUpFunctionId(std::u16string_view name) noexcept;
 

@@ -7,42 +7,45 @@
 #include <string>
 #include <string_view>
 
+#include "base/canonical_tokens.hpp"
 #include "base/errors.hpp"
 #include "base/lexicon.hpp"
 
 namespace vandrelcalc {
 
-enum TokenKindValue : std::int16_t {
-  TK_NONE = 0,
-  TK_DELIMITER = 101,
-  TK_FUNCTION = 102,
-  TK_NUMBER = 103,
-  TK_VARIABLE = 104,
-};
-
 // RestText is the canonical text with a cursor: the scanner moves the cursor instead of
 // cutting the front off, so scanning stays linear. RestEnd excludes trailing spaces.
-struct Cursor {
+struct Cursor : ScannedToken {
   std::u16string RestText;
   std::size_t RestPos = 0;
   std::size_t RestEnd = 0;
   std::u16string_view Token;  // a view into RestText
-  std::int16_t TokenKind = TK_NONE;
-  Op TokenOp = Op::None;                       // for TK_DELIMITER
-  FunctionId TokenFunction = FunctionId::Iif;  // for TK_FUNCTION
-  // For TK_VARIABLE: its slot, or 0 to look it up by name; for a host's function
-  // (FunctionId::Host): its index among the host's functions.
-  std::int32_t TokenSlot = 0;
-  // For TK_NUMBER: its value, when the scanner could read it on the way; otherwise the
-  // grammar reads the token.
-  double TokenNumber = 0;
-  bool TokenNumberRead = false;
 
-  // Puts the cursor at the start of RestText, which the caller has just written.
-  void Start() noexcept {
+  // The tokens of RestText, when the rewriting cut them while writing it, and the next
+  // one to take: the scanner then takes them instead of reading the text.
+  CanonicalTokens Tokens;
+  std::size_t NextToken = 0;
+  bool UseTokens = false;
+
+  // Puts the cursor at the start of RestText, which the caller has just written; the
+  // scanner reads it, or takes its Tokens when `with_tokens`.
+  void Start(bool with_tokens = false) noexcept {
     RestPos = 0;
     const std::size_t last = RestText.find_last_not_of(u' ');
     RestEnd = last == std::u16string::npos ? 0 : last + 1;
+    NextToken = 0;
+    UseTokens = with_tokens;
+  }
+
+  // Where the scanner stands, to go back to.
+  struct Mark {
+    std::size_t rest_pos;
+    std::size_t next_token;
+  };
+  Mark Here() const noexcept { return {RestPos, NextToken}; }
+  void GoBack(Mark mark) noexcept {
+    RestPos = mark.rest_pos;
+    NextToken = mark.next_token;
   }
 
   // The canonical span of the current token; without one, the point before the character

@@ -12,7 +12,7 @@
 #include "base/failure.hpp"
 #include "base/number_text.hpp"
 #include "evaluation/operators.hpp"
-#include "evaluation/symbol_table.hpp"
+#include "base/symbols.hpp"
 #include "functions/apply.hpp"
 #include "functions/host_functions.hpp"
 
@@ -42,6 +42,10 @@ double EvalCommaList(EvaluationParts& state, double value);
 #endif
 inline void Next(EvaluationParts& state) {
   Cursor& scan = state.Scan;
+  if (scan.UseTokens) {
+    TakeToken(state);
+    return;
+  }
   const std::size_t pos = scan.RestPos;
   const std::size_t end = scan.RestEnd;
   if (pos < end) {
@@ -231,7 +235,7 @@ double EvalAssignment(EvaluationParts& state, double value) {
   Cursor& scan = state.Scan;
   if (scan.TokenKind == TK_VARIABLE) {
     const std::u16string_view name = scan.Token;
-    const std::size_t after_name = scan.RestPos;
+    const Cursor::Mark after_name = scan.Here();
     const std::int32_t name_slot = scan.TokenSlot;
     const std::int32_t slot = name_slot != 0 ? name_slot : state.Vars.Index(name);
     Next(state);
@@ -245,7 +249,7 @@ double EvalAssignment(EvaluationParts& state, double value) {
     }
     // Not an assignment: put the look-ahead back. Rescanning from just after the name
     // reads the same symbol again, as splicing its text back in front would.
-    scan.RestPos = after_name;
+    scan.GoBack(after_name);
     scan.Token = name;
     scan.TokenKind = TK_VARIABLE;
     scan.TokenOp = Op::None;

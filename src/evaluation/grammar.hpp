@@ -27,6 +27,28 @@ inline constexpr std::size_t STACK_FOR_SANITIZED_BUILDS = std::size_t{1} << 20;
 // a function name becomes a variable as it is read.
 void ScanToken(ScanParts& parts);
 
+// A name token taken from the rewriting's tokens: its variable is found or created.
+void TakeVariable(ScanParts& parts, const CanonicalToken& token);
+
+// ScanToken where the cursor has the rewriting's tokens: the next one becomes the current
+// token, as reading it from the text would make it.
+#if defined(__OPTIMIZE__)
+[[gnu::always_inline]]
+#endif
+inline void TakeToken(ScanParts& parts) {
+  Cursor& scan = parts.Scan;
+  const CanonicalToken& token = scan.Tokens.Data()[scan.NextToken];
+  if (token.scanned.TokenKind == TK_VARIABLE) {
+    TakeVariable(parts, token);
+    return;
+  }
+  static_cast<ScannedToken&>(scan) = token.scanned;
+  scan.Token = std::u16string_view{scan.RestText.data() + token.start, token.length};
+  scan.RestPos = token.start + token.length;
+  // The end stays the current token, as a scan at the end of the text finds nothing.
+  scan.NextToken += token.scanned.TokenKind != TK_NONE ? 1 : 0;
+}
+
 // EvalCommaList at the top level, from the first token of the cursor's text on.
 double EvalExpression(EvaluationParts& parts);
 

@@ -1,0 +1,61 @@
+// The tokens of a canonical text, for a scanner that takes them instead of reading them:
+// what the scanner tells of each token, its place in the text, and the end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "base/lexicon.hpp"
+
+namespace vandrelcalc {
+
+enum TokenKindValue : std::int16_t {
+  TK_NONE = 0,
+  TK_DELIMITER = 101,
+  TK_FUNCTION = 102,
+  TK_NUMBER = 103,
+  TK_VARIABLE = 104,
+};
+
+// What the scanner tells of the token it read, besides its text.
+struct ScannedToken {
+  // For TK_VARIABLE: its slot, or 0 to look it up by name; for a host's function
+  // (FunctionId::Host): its index among the host's functions.
+  std::int32_t TokenSlot = 0;
+  std::int16_t TokenKind = TK_NONE;
+  Op TokenOp = Op::None;                       // for TK_DELIMITER
+  FunctionId TokenFunction = FunctionId::Iif;  // for TK_FUNCTION
+  // For TK_NUMBER: its value, when it could be read on the way; otherwise the grammar
+  // reads the token.
+  double TokenNumber = 0;
+  bool TokenNumberRead = false;
+};
+
+// A token of the text. A variable's slot is left for the scanner: reading a name creates
+// its variable, and only the names the grammar reaches are read.
+struct CanonicalToken {
+  ScannedToken scanned;
+  std::uint32_t start = 0;  // position in the canonical text
+  std::uint32_t length = 0;
+};
+
+// The tokens in order, the last of kind TK_NONE at the end of the text.
+class CanonicalTokens {
+ public:
+  // Room for `count` tokens from the start on; the writer fills them and says how many.
+  CanonicalToken* Room(std::size_t count) {
+    if (storage_.size() < count) storage_.resize(count);
+    return storage_.data();
+  }
+  void SetCount(std::size_t count) noexcept { count_ = count; }
+
+  const CanonicalToken* Data() const noexcept { return storage_.data(); }
+  std::size_t Size() const noexcept { return count_; }
+
+ private:
+  std::vector<CanonicalToken> storage_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace vandrelcalc
