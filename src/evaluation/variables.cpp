@@ -53,6 +53,7 @@ bool SameCharacters(const char16_t* stored, std::u16string_view name) noexcept {
 }  // namespace
 
 std::int32_t VariableTable::Find(std::u16string_view name) const noexcept {
+  if (name.size() == 1 && name[0] < one_character_.size()) return one_character_[name[0]];
   if (buckets_.empty()) return 0;
   const std::size_t mask = buckets_.size() - 1;
   const char16_t* const names = name_list_.data();
@@ -102,6 +103,7 @@ std::int32_t VariableTable::Add(std::u16string_view name) {
   const auto slot = static_cast<std::int32_t>(values_.size());
   names_.push_back(NameSpan{offset, static_cast<std::uint32_t>(name.size())});
   values_.push_back(0.0);
+  if (name.size() == 1 && name[0] < one_character_.size()) one_character_[name[0]] = slot;
   if (static_cast<std::size_t>(slot) * 2 > buckets_.size()) {
     GrowIndex();  // indexes every slot, the new one included
   } else {
@@ -147,6 +149,7 @@ void VariableTable::Clear() {
   if (listing_pending_) MaterialiseListing();
   ++generation_;
   std::fill(buckets_.begin(), buckets_.end(), 0);
+  one_character_.fill(0);
   name_list_.clear();
   names_.assign(1, NameSpan{0, 0});
   values_.assign(1, 0.0);

@@ -7,6 +7,7 @@
 // snapshot (an undo log remembers values that assignments overwrote since).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -82,6 +83,8 @@ class VariableTable {
   std::vector<double> values_;        // slot -> value; empty until the first variable
   // Open-addressing hash index: slot numbers, 0 for an empty bucket; at most half full.
   std::vector<std::int32_t> buckets_;
+  // The slots of the one-character ASCII names, the commonest, found without hashing.
+  std::array<std::int32_t, 128> one_character_{};
 
   std::uint64_t generation_ = 0;
   std::u16string listing_;            // VarsListText once built

@@ -27,6 +27,13 @@ TEST(Variables, SlotsFollowTheOrderOfCreation) {
   table.Clear();
   EXPECT_FALSE(table.Exists(u"x"));
   EXPECT_EQ(table.Add(u"y"), 1);  // slot 1 again after a clear
+  // One-character names, found without the hash index, the same way.
+  EXPECT_EQ(table.Add(u" X "), 2);
+  EXPECT_EQ(table.Find(u"x"), 2);
+  EXPECT_EQ(table.Find(u"X"), 0);  // Find takes names as stored: lower case
+  EXPECT_EQ(table.Find(u"z"), 0);
+  table.Clear();
+  EXPECT_EQ(table.Find(u"x"), 0);
 }
 
 TEST(Variables, GetVariableValueIsThePlainTextForm) {
