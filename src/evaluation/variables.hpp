@@ -37,9 +37,14 @@ class VariableTable {
   // `canonical` may be passed as false conservatively; true promises no capital and no
   // space in the token.
   std::int32_t Intern(std::u16string_view token, bool canonical) {
-    // A known name from the canonical text, the common case, costs one lookup.
+    // A known name from the canonical text, the common case, costs one lookup; a known
+    // one-character name not even a call.
     if (canonical) {
-      if (const std::int32_t slot = Find(token); slot != 0) return slot;
+      if (token.size() == 1 && token[0] < one_character_.size()) {
+        if (const std::int32_t slot = one_character_[token[0]]; slot != 0) return slot;
+      } else if (const std::int32_t slot = Find(token); slot != 0) {
+        return slot;
+      }
     }
     return InternNew(token, canonical);
   }
