@@ -203,14 +203,17 @@ class PreparedDiagnosticSource {
 };
 
 std::u16string EvaluateText(EvaluatorState& state, std::u16string& Exp) {
-  switch (OpenText(Exp, &state.UnfoldedExp)) {
-    case Opening::Blank: return BlankResult(state);
-    case Opening::NoteLine: return NoteLineResult(state);
-    case Opening::Code: break;
-  }
   try {
+    // A text the quick rewriting takes is all ASCII code, not blank: there is nothing to
+    // fold and no comment to cut, so it goes first.
     if (RewriteQuickly(Exp, state.Host, state.Scan.RestText, state.Scan.Tokens)) {
+      state.UnfoldedExp.clear();
       return EvaluateCanonical(state, true);
+    }
+    switch (OpenText(Exp, &state.UnfoldedExp)) {
+      case Opening::Blank: return BlankResult(state);
+      case Opening::NoteLine: return NoteLineResult(state);
+      case Opening::Code: break;
     }
     RewriteExpression(Exp, state.Errors, state.Scan.RestText, state.Host);
     if (state.Errors.ErrorCaptured) return ErrorResult(state);

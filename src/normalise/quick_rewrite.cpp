@@ -198,7 +198,7 @@ bool RewriteQuickly(std::u16string_view code, const HostWords* host, std::u16str
     if (!JudgeName({text + start, at - start}, (seen & DIGIT) != 0, host, scanned)) return false;
     Put(token, scanned, start, at - start);
   }
-  if (opening != closing) return false;
+  if (at == 0 || opening != closing) return false;  // spaces only: a blank text
   // A two-character symbol needs a character behind it: one that ends the text is read as
   // its two characters.
   if (token != first && token[-1].scanned.TokenKind == TK_DELIMITER && token[-1].length == 2) {

@@ -12,7 +12,7 @@ namespace vandrelcalc {
 
 // For a code part that asks of the rewriting only lower case, the removal of spaces and
 // the zeros before opening signs (no literal, word operator, alias, constant, TAB or line
-// break, nothing it refuses): writes the canonical text RewriteExpression would write into
+// break, nothing it refuses; so no character above ASCII, no comment, not blank): writes the canonical text RewriteExpression would write into
 // `out`, its tokens as the scanner reads them into `tokens`, and returns true. For any
 // other code part returns false, having reported nothing; `out` and `tokens` then hold
 // nothing of use.

@@ -125,7 +125,8 @@ TEST_F(QuickRewrite, LeavesEveryTextTheFullRewritingChangesOrRefuses) {
        {u"1e5", u"x2e5", u"2 mod 3", u"x1and", u"x1and2", u"a xor b", u"pi*2", u"E", u"true", u"inf",
         u"sqrt(4)", u"log(x)", u"rate*2", u"rate=1", u"x(1)", u"2(3)", u"(2)3", u"(1)(2)",
         u"(1) (2)", u"a b", u"2 3", u"1.2.3", u"a.b", u"x$", u"__", u"_1", u"2x", u"((1)",
-        u"1\t2", u"a\r\nb", u"1\n", u"中", u"Ａ", u"radtoangsh(1)", u"."}) {
+        u"1\t2", u"a\r\nb", u"1\n", u"中", u"Ａ", u"radtoangsh(1)", u".", u"   ", u"1 ' note",
+        u"' note"}) {
     std::u16string out;
     EXPECT_FALSE(RewriteQuickly(text, &host_, out, tokens_)) << Utf16ToUtf8(text);
   }
