@@ -61,21 +61,27 @@ inline void Put(CanonicalToken*& token, const ScannedToken& scanned, std::size_t
 
 constexpr ScannedToken Symbol(Op op) noexcept { return {0, TK_DELIMITER, op, FunctionId::Iif, 0, false}; }
 
+static_assert([] {
+  for (const FunctionWord& entry : FUNCTIONS) {
+    if (IsConstantName(entry.spelling) || WordOperatorOf(entry.spelling) != Op::None) return false;
+  }
+  return true;
+}(), "a function name is also a constant or a word operator");
+
 // The token of a name, or false where the full rewriting has to judge it: a constant, an
 // alias, a word operator, a host's constant. `digits`: the name holds digits, so each run
 // of letters and "_" between them is a word of its own.
 bool JudgeName(std::u16string_view name, bool digits, const HostWords* host, ScannedToken& scanned) {
   scanned = {0, TK_VARIABLE, Op::None, FunctionId::Iif, 0, false};
   if (MayBeLanguageWord(name)) {
-    if (IsConstantName(name) || !NameReplacementOf(name).empty() ||
-        WordOperatorOf(name) != Op::None) {
-      return false;
-    }
+    // A function name is no constant or word operator; an alias is replaced.
     if (const auto function = FunctionIdOf(name)) {
+      if (IsAlias(*function)) return false;
       scanned.TokenKind = TK_FUNCTION;
       scanned.TokenFunction = *function;
       return true;
     }
+    if (IsConstantName(name) || WordOperatorOf(name) != Op::None) return false;
   }
   if (digits) {
     std::size_t k = 0;
