@@ -16,7 +16,8 @@ inline constexpr std::size_t NUMBER_TEXT_CAPACITY = 32;
 
 // "%.15G": at most 15 significant digits, plain digits while the decimal exponent is in
 // (-5, 15), else mantissa "E" sign and at least two exponent digits; negative zero is
-// "0"; infinities and NaN as "INF", "-INF", "NAN". Returns the number of characters.
+// "0"; infinities and NaN as "INF", "-INF", "NAN". out has room for NUMBER_TEXT_CAPACITY
+// characters, which may serve as scratch beyond the text. Returns the number of characters.
 std::size_t FormatNumber(double v, char16_t* out) noexcept;
 void AppendNumberText(std::u16string& out, double v);
 
