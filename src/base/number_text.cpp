@@ -54,15 +54,14 @@ void WritePair(char16_t* out, std::uint64_t pair) noexcept {
   std::memcpy(out, DIGIT_PAIRS.data() + 2 * pair, 2 * sizeof(char16_t));
 }
 
-// n * ceil(2^48 / 10^6) holds n / 10^6 with 48 fraction bits, too large by less than
-// 10^-6 for n < 10^8, the unit of the last digit: each multiplication of the fraction by
-// 100 then brings the next two digits into the integer part exactly.
-constexpr std::uint64_t MILLIONTHS_SCALE = (std::uint64_t{1} << 48) / 1000000 + 1;
-constexpr std::uint64_t MILLIONTHS_FRACTION = (std::uint64_t{1} << 48) - 1;
+// n * ceil(2^64 / 10^6) holds n / 10^6 in its high word and the fraction in its low word,
+// too large by less than 10^-11 for n < 10^8, far below 10^-6, the unit of the last digit:
+// each multiplication of the fraction by 100 brings the next two digits into the high
+// word exactly.
+constexpr std::uint64_t MILLIONTHS_SCALE = ~std::uint64_t{0} / 1000000 + 1;
 
-std::uint64_t NextPair(std::uint64_t& scaled) noexcept {
-  scaled = (scaled & MILLIONTHS_FRACTION) * 100;
-  return scaled >> 48;
+fifteen_digits::Product NextPair(fifteen_digits::Product scaled) noexcept {
+  return fifteen_digits::Multiply(scaled.low, 100);
 }
 
 // 15 digits as the seven above and the eight below 10^8.
@@ -78,12 +77,18 @@ DigitGroups SplitFifteenDigits(std::uint64_t n) noexcept {
 
 // The 15 digits, leading zeros written, each group from one multiplication.
 void WriteFifteenDigits(DigitGroups groups, char16_t* out) noexcept {
-  std::uint64_t scaled = groups.high * MILLIONTHS_SCALE;
-  out[0] = static_cast<char16_t>(u'0' + (scaled >> 48));
-  for (int i = 1; i < 7; i += 2) WritePair(out + i, NextPair(scaled));
-  scaled = groups.low * MILLIONTHS_SCALE;
-  WritePair(out + 7, scaled >> 48);
-  for (int i = 9; i < 15; i += 2) WritePair(out + i, NextPair(scaled));
+  auto scaled = fifteen_digits::Multiply(groups.high, MILLIONTHS_SCALE);
+  out[0] = static_cast<char16_t>(u'0' + scaled.high);
+  for (int i = 1; i < 7; i += 2) {
+    scaled = NextPair(scaled);
+    WritePair(out + i, scaled.high);
+  }
+  scaled = fifteen_digits::Multiply(groups.low, MILLIONTHS_SCALE);
+  WritePair(out + 7, scaled.high);
+  for (int i = 9; i < 15; i += 2) {
+    scaled = NextPair(scaled);
+    WritePair(out + i, scaled.high);
+  }
 }
 
 // Sixteen characters, whether or not all of them belong to the text: the layouts copy
