@@ -75,7 +75,17 @@ DigitGroups SplitFifteenDigits(std::uint64_t n) noexcept {
   return {static_cast<std::uint32_t>(n / EIGHT_DIGITS), static_cast<std::uint32_t>(n % EIGHT_DIGITS)};
 }
 
-// The 15 digits, leading zeros written, each group from one multiplication.
+// Eight digits of n < 10^8, leading zeros written, from one multiplication.
+void WriteEightDigits(std::uint32_t n, char16_t* out) noexcept {
+  auto scaled = fifteen_digits::Multiply(n, MILLIONTHS_SCALE);
+  WritePair(out, scaled.high);
+  for (int i = 2; i < 8; i += 2) {
+    scaled = NextPair(scaled);
+    WritePair(out + i, scaled.high);
+  }
+}
+
+// The 15 digits, leading zeros written: seven, then eight.
 void WriteFifteenDigits(DigitGroups groups, char16_t* out) noexcept {
   auto scaled = fifteen_digits::Multiply(groups.high, MILLIONTHS_SCALE);
   out[0] = static_cast<char16_t>(u'0' + scaled.high);
@@ -83,12 +93,7 @@ void WriteFifteenDigits(DigitGroups groups, char16_t* out) noexcept {
     scaled = NextPair(scaled);
     WritePair(out + i, scaled.high);
   }
-  scaled = fifteen_digits::Multiply(groups.low, MILLIONTHS_SCALE);
-  WritePair(out + 7, scaled.high);
-  for (int i = 9; i < 15; i += 2) {
-    scaled = NextPair(scaled);
-    WritePair(out + i, scaled.high);
-  }
+  WriteEightDigits(groups.low, out + 7);
 }
 
 // Sixteen characters, whether or not all of them belong to the text: the layouts copy
@@ -108,11 +113,25 @@ struct DigitText {
   char16_t chars[15 + RUN];
 };
 
+// The number of digits of n, 1 <= n < 10^15.
+int DigitCount(std::uint64_t n) noexcept {
+  // bit_width * 1233 / 4096 is floor(log10 2^bit_width) here: the count or one less.
+  const int guess = (std::bit_width(n) * 1233) >> 12;
+  return guess + (n >= WHOLE_POWERS_OF_TEN[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
+
+// A whole number 1 <= n < 10^8: the last digits of one group of eight.
+std::size_t FormatSmallWholeNumber(std::uint32_t n, char16_t* out) noexcept {
+  DigitText text;
+  WriteEightDigits(n, text.chars);
+  const int count = DigitCount(n);
+  CopyRun(out, text.chars + 8 - count);
+  return static_cast<std::size_t>(count);
+}
+
 // A whole number 1 <= n < 10^15 as 15 digits.
 Decimal15 WholeDecimal15(std::uint64_t n) noexcept {
-  // bit_width * 1233 / 4096 is floor(log10 2^bit_width) here: the exponent or one more.
-  int exponent = (std::bit_width(n) * 1233) >> 12;
-  if (n < WHOLE_POWERS_OF_TEN[static_cast<std::size_t>(exponent)]) --exponent;
+  const int exponent = DigitCount(n) - 1;
   return {n * WHOLE_POWERS_OF_TEN[static_cast<std::size_t>(14 - exponent)], exponent};
 }
 
@@ -220,6 +239,9 @@ std::size_t FormatNumber(double v, char16_t* out) noexcept {
   const std::size_t sign = negative ? 1 : 0;
   if (negative) out[0] = u'-';
   const std::uint64_t whole = SmallWholeNumber(magnitude);
+  if (whole != 0 && whole < WHOLE_POWERS_OF_TEN[8]) {
+    return sign + FormatSmallWholeNumber(static_cast<std::uint32_t>(whole), out + sign);
+  }
   const Decimal15 decimal = whole != 0 ? WholeDecimal15(whole) : FindDecimal15(magnitude);
   if (decimal.digits != 0) return sign + LayOutDecimal(decimal, out + sign);
   return FormatExactly(v, out);
