@@ -1,9 +1,9 @@
 // Text form of a number and the readings of number texts.
 //
-// FormatNumber writes the "%.15G" text by its own paths: whole numbers below 1E+15 straight
-// from their bits, every other finite value from the 15 digits of one 128-bit product
-// (FindDecimal15); only values too close to a half between two 15-digit decimals for that
-// product are left to std::to_chars. It must equal its reference exactly:
+// FormatNumber writes the "%.15G" text by its own paths: whole numbers below 1E+08 as one
+// group of eight digits, larger ones below 1E+15 as 15 digits, and every other finite value
+// from the 15 digits of one 128-bit product (FindDecimal15); only values too close to a half
+// between two 15-digit decimals for that product are left to std::to_chars. It must equal its reference exactly:
 // std::to_chars(value, std::chars_format::general, 15) upper-cased, with negative zero
 // written "0".
 #include "base/number_text.hpp"
@@ -121,11 +121,11 @@ int DigitCount(std::uint64_t n) noexcept {
 }
 
 // A whole number 1 <= n < 10^8: the last digits of one group of eight.
-std::size_t FormatSmallWholeNumber(std::uint32_t n, char16_t* out) noexcept {
+std::size_t FormatWholeNumberBelow1E8(std::uint32_t n, char16_t* out) noexcept {
   DigitText text;
-  WriteEightDigits(n, text.chars);
+  WriteEightDigits(n, text.chars + 7);
   const int count = DigitCount(n);
-  CopyRun(out, text.chars + 8 - count);
+  CopyRun(out, text.chars + 15 - count);
   return static_cast<std::size_t>(count);
 }
 
@@ -215,7 +215,7 @@ std::size_t FormatNonFinite(bool negative, bool infinity, char16_t* out) noexcep
 }
 
 // The whole number below 1E+15 that the magnitude's bits hold, or 0 if they hold none.
-std::uint64_t SmallWholeNumber(std::uint64_t magnitude_bits) noexcept {
+std::uint64_t WholeNumberBelow1E15(std::uint64_t magnitude_bits) noexcept {
   // [1, 2^50) covers [1, 1E+15): the point lies 3 to 52 bits into the significand.
   const int shift = 1075 - static_cast<int>(magnitude_bits >> 52);
   if (static_cast<unsigned>(shift - 3) > 49) return 0;
@@ -238,9 +238,9 @@ std::size_t FormatNumber(double v, char16_t* out) noexcept {
   if (magnitude >= INFINITY_BITS) return FormatNonFinite(negative, magnitude == INFINITY_BITS, out);
   const std::size_t sign = negative ? 1 : 0;
   if (negative) out[0] = u'-';
-  const std::uint64_t whole = SmallWholeNumber(magnitude);
+  const std::uint64_t whole = WholeNumberBelow1E15(magnitude);
   if (whole != 0 && whole < WHOLE_POWERS_OF_TEN[8]) {
-    return sign + FormatSmallWholeNumber(static_cast<std::uint32_t>(whole), out + sign);
+    return sign + FormatWholeNumberBelow1E8(static_cast<std::uint32_t>(whole), out + sign);
   }
   const Decimal15 decimal = whole != 0 ? WholeDecimal15(whole) : FindDecimal15(magnitude);
   if (decimal.digits != 0) return sign + LayOutDecimal(decimal, out + sign);

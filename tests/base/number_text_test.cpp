@@ -133,8 +133,8 @@ TEST(RoundTo15Digits, IsTheValueOfTheTextForm) {
 namespace vandrelcalc {
 namespace {
 
-// The text form's fast paths (whole numbers, extended-precision scaling, shortest digits)
-// must agree with C's "%.15G" everywhere; random bit patterns reach every exponent.
+// The text form's fast paths (whole numbers, the 15 digits of one 128-bit product) must
+// agree with C's "%.15G" everywhere; random bit patterns reach every exponent.
 TEST(NumberText, AgreesWithPrintfOverRandomDoubles) {
   std::mt19937_64 random(20261222);
   std::uniform_real_distribution<double> moderate(-1000, 1000);
