@@ -1,266 +1,250 @@
 // Text form of a number and the readings of number texts.
 //
-// FormatNumber writes the "%.15G" text mostly by its own paths (whole numbers, one
-// extended-precision scaling, shortest digits): about 500 instructions a value over 2,000
-// doubles, against about 1,260 for std::to_chars and 2,370 for {fmt}'s "{:.15G}". It must
-// equal its reference exactly: std::to_chars(value, std::chars_format::general, 15)
-// upper-cased, with negative zero written "0".
+// FormatNumber writes the "%.15G" text by its own paths: whole numbers below 1E+08 as one
+// group of eight digits, larger ones below 1E+15 as 15 digits, and every other finite value
+// from the 15 digits of one 128-bit product (FindDecimal15); only values too close to a half
+// between two 15-digit decimals for that product are left to std::to_chars. It must equal its reference exactly:
+// std::to_chars(value, std::chars_format::general, 15) upper-cased, with negative zero
+// written "0".
 #include "base/number_text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <system_error>
 
 #include "base/failure.hpp"
+#include "base/fifteen_digits.hpp"
 
 namespace vandrelcalc {
 namespace {
 
-// Plain digits of a whole number below 1E+15: the common case, without the general
-// formatter's digit search.
-std::size_t FormatWholeNumber(std::int64_t n, char16_t* out) noexcept {
-  char16_t digits[20];
-  std::size_t count = 0;
-  const bool negative = n < 0;
-  std::uint64_t u = negative ? static_cast<std::uint64_t>(-n) : static_cast<std::uint64_t>(n);
-  do {
-    digits[count++] = static_cast<char16_t>(u'0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  std::size_t length = 0;
-  if (negative) out[length++] = u'-';
-  while (count > 0) out[length++] = digits[--count];
-  return length;
-}
+constexpr std::uint64_t SIGN_BIT = std::uint64_t{1} << 63;
+constexpr std::uint64_t INFINITY_BITS = 0x7FF0000000000000;
+constexpr std::uint64_t HIDDEN_BIT = std::uint64_t{1} << 52;
 
-std::size_t CopyAscii(const char* first, const char* last, char16_t* out) noexcept {
-  std::size_t length = 0;
-  for (const char* p = first; p != last; ++p) {
-    const char c = *p;
-    out[length++] = static_cast<char16_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+// 10^0 to 10^15.
+constexpr std::array<std::uint64_t, 16> WHOLE_POWERS_OF_TEN = [] {
+  std::array<std::uint64_t, 16> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& p : powers) {
+    p = power;
+    power *= 10;
   }
-  return length;
-}
+  return powers;
+}();
+constexpr std::uint64_t FIFTEEN_DIGITS_END = WHOLE_POWERS_OF_TEN[15];
 
-// Fifteen significant digits of a finite, non-zero magnitude, rounded to nearest from
-// its exact binary value: value = digits * 10^(exponent - 14), digits in [1E+14, 1E+15).
-struct Decimal15 {
-  std::uint64_t digits;
-  int exponent;  // decimal exponent of the first digit
-};
-
-// Powers of ten up to 10^27 are exact in the x87 extended format (5^27 < 2^64).
-constexpr long double EXTENDED_POWERS_OF_TEN[] = {
-    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
-    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
-    1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
-
-// One extended-precision scaling puts the 15 digits in the integer part with an error far
-// below 1E-4 of a unit; only a fraction that close to a half leaves the rounding in doubt.
-// Returns false where that does not hold (other magnitudes, a narrower long double).
-bool QuickDecimal15(double magnitude, Decimal15& out) noexcept {
-  if constexpr (std::numeric_limits<long double>::digits < 64) {
-    return false;
-  } else {
-    if (!(magnitude >= 1e-13 && magnitude < 1e41)) return false;
-    // The magnitude is a normal number here: its binary exponent is in its bits, and
-    // (e * 78913) >> 18 is floor(e * log10(2)) over this whole range.
-    const int binary_exponent =
-        static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7FF) - 1022;
-    int exponent = ((binary_exponent - 1) * 78913) >> 18;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      const int k = 14 - exponent;
-      if (k > 27 || k < -27) return false;
-      // Powers up to 10^22 are exact doubles too: one rounding of the product, even to
-      // double precision, moves a fraction at most onto a half, which the check below
-      // refuses. Beyond, where long double arithmetic runs at double precision (emulators
-      // do), the power itself is rounded and the error grows far past that check's margin;
-      // x + x * 2^-60 == x tells that case.
-      if (k > 22 || k < -22) {
-        const long double extended = magnitude;
-        if (extended + extended * 0x1p-60L == extended) return false;
-      }
-      const long double scaled =
-          k >= 0 ? static_cast<long double>(magnitude) * EXTENDED_POWERS_OF_TEN[k]
-                 : static_cast<long double>(magnitude) / EXTENDED_POWERS_OF_TEN[-k];
-      if (scaled < 1e14L) {
-        --exponent;
-        continue;
-      }
-      if (scaled >= 1e15L) {
-        ++exponent;
-        continue;
-      }
-      const long double whole = std::floor(scaled);
-      const long double fraction = scaled - whole;
-      if (std::fabs(fraction - 0.5L) < 1e-3L) return false;
-      std::uint64_t digits = static_cast<std::uint64_t>(whole) + (fraction > 0.5L ? 1 : 0);
-      if (digits == 1000000000000000ULL) {
-        digits = 100000000000000ULL;
-        ++exponent;
-      }
-      out = {digits, exponent};
-      return true;
-    }
-    return false;
-  }
-}
-
-// "00" to "99": two digits per division.
-constexpr std::array<char, 200> DIGIT_PAIRS = [] {
-  std::array<char, 200> pairs{};
+// "00" to "99", two characters a pair.
+constexpr std::array<char16_t, 200> DIGIT_PAIRS = [] {
+  std::array<char16_t, 200> pairs{};
   for (int i = 0; i < 100; ++i) {
-    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char16_t>(u'0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char16_t>(u'0' + i % 10);
   }
   return pairs;
 }();
 
-// `count` digits of n (which has no more), two at a time in 32-bit arithmetic.
-void WriteDigits(std::uint32_t n, char* out, int count) noexcept {
-  while (count >= 2) {
-    const std::uint32_t pair = n % 100;
-    n /= 100;
-    count -= 2;
-    std::memcpy(out + count, DIGIT_PAIRS.data() + 2 * pair, 2);
-  }
-  if (count == 1) out[0] = static_cast<char>('0' + n);
+void WritePair(char16_t* out, std::uint64_t pair) noexcept {
+  std::memcpy(out, DIGIT_PAIRS.data() + 2 * pair, 2 * sizeof(char16_t));
 }
 
-// The 15 digits of a number below 1E+15, with leading zeros: seven and then eight.
-void WriteFifteenDigits(std::uint64_t n, char* out) noexcept {
+// n * ceil(2^64 / 10^6) holds n / 10^6 in its high word and the fraction in its low word,
+// too large by less than 10^-11 for n < 10^8, far below 10^-6, the unit of the last digit:
+// each multiplication of the fraction by 100 brings the next two digits into the high
+// word exactly.
+constexpr std::uint64_t MILLIONTHS_SCALE = ~std::uint64_t{0} / 1000000 + 1;
+
+fifteen_digits::Product NextPair(fifteen_digits::Product scaled) noexcept {
+  return fifteen_digits::Multiply(scaled.low, 100);
+}
+
+// 15 digits as the seven above and the eight below 10^8.
+struct DigitGroups {
+  std::uint32_t high;
+  std::uint32_t low;
+};
+
+DigitGroups SplitFifteenDigits(std::uint64_t n) noexcept {
   constexpr std::uint64_t EIGHT_DIGITS = 100000000;
-  WriteDigits(static_cast<std::uint32_t>(n / EIGHT_DIGITS), out, 7);
-  WriteDigits(static_cast<std::uint32_t>(n % EIGHT_DIGITS), out + 7, 8);
+  return {static_cast<std::uint32_t>(n / EIGHT_DIGITS), static_cast<std::uint32_t>(n % EIGHT_DIGITS)};
 }
 
-// Lays out 1 to 15 significant digits with decimal exponent `exponent` (of the first
-// digit) the way "%.15G" does: plain while -5 < exponent < 15, else d.dddE+XX.
-std::size_t LayOutDigits(bool negative, const char* digits, int count, int exponent,
-                         char16_t* out) noexcept {
-  while (count > 1 && digits[count - 1] == '0') --count;  // no trailing zeros
+// Eight digits of n < 10^8, leading zeros written, from one multiplication.
+void WriteEightDigits(std::uint32_t n, char16_t* out) noexcept {
+  auto scaled = fifteen_digits::Multiply(n, MILLIONTHS_SCALE);
+  WritePair(out, scaled.high);
+  for (int i = 2; i < 8; i += 2) {
+    scaled = NextPair(scaled);
+    WritePair(out + i, scaled.high);
+  }
+}
+
+// The 15 digits, leading zeros written: seven, then eight.
+void WriteFifteenDigits(DigitGroups groups, char16_t* out) noexcept {
+  auto scaled = fifteen_digits::Multiply(groups.high, MILLIONTHS_SCALE);
+  out[0] = static_cast<char16_t>(u'0' + scaled.high);
+  for (int i = 1; i < 7; i += 2) {
+    scaled = NextPair(scaled);
+    WritePair(out + i, scaled.high);
+  }
+  WriteEightDigits(groups.low, out + 7);
+}
+
+// Sixteen characters, whether or not all of them belong to the text: the layouts copy
+// runs of digits in one fixed-size move, into the room NUMBER_TEXT_CAPACITY leaves.
+constexpr std::size_t RUN = 16;
+void CopyRun(char16_t* out, const char16_t* digits) noexcept {
+  std::memcpy(out, digits, RUN * sizeof(char16_t));
+}
+
+// The longest run follows a sign, 14 whole digits and the point.
+static_assert(NUMBER_TEXT_CAPACITY >= 16 + RUN);
+
+// Fifteen digits and a run's room after them, so that any run starting at a digit reads
+// initialised characters.
+struct DigitText {
+  DigitText() noexcept { std::fill_n(chars + 15, RUN, u'0'); }
+  char16_t chars[15 + RUN];
+};
+
+// The number of digits of n, 1 <= n < 10^15.
+int DigitCount(std::uint64_t n) noexcept {
+  // bit_width * 1233 / 4096 is floor(log10 2^bit_width) here: the count or one less.
+  const int guess = (std::bit_width(n) * 1233) >> 12;
+  return guess + (n >= WHOLE_POWERS_OF_TEN[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
+
+// A whole number 1 <= n < 10^8: the last digits of one group of eight.
+std::size_t FormatWholeNumberBelow1E8(std::uint32_t n, char16_t* out) noexcept {
+  DigitText text;
+  WriteEightDigits(n, text.chars + 7);
+  const int count = DigitCount(n);
+  CopyRun(out, text.chars + 15 - count);
+  return static_cast<std::size_t>(count);
+}
+
+// A whole number 1 <= n < 10^15 as 15 digits.
+Decimal15 WholeDecimal15(std::uint64_t n) noexcept {
+  const int exponent = DigitCount(n) - 1;
+  return {n * WHOLE_POWERS_OF_TEN[static_cast<std::size_t>(14 - exponent)], exponent};
+}
+
+// The trailing zeros of 0 < n < 10^8, found in steps of 4, 2 and 1.
+int TrailingZeros(std::uint32_t n) noexcept {
+  int zeros = 0;
+  if (n % 10000 == 0) {
+    n /= 10000;
+    zeros = 4;
+  }
+  if (n % 100 == 0) {
+    n /= 100;
+    zeros += 2;
+  }
+  return n % 10 == 0 ? zeros + 1 : zeros;
+}
+
+// How many of the 15 digits (the first not zero) remain without their trailing zeros.
+int SignificantDigits(DigitGroups groups) noexcept {
+  return groups.low != 0 ? 15 - TrailingZeros(groups.low) : 7 - TrailingZeros(groups.high);
+}
+
+// Lays out 15 digits the way "%.15G" does: without trailing zeros, plain while the
+// decimal exponent is in [-4, 14], else d.dddE+XX with at least two exponent digits.
+std::size_t LayOutDecimal(Decimal15 decimal, char16_t* out) noexcept {
+  const DigitGroups groups = SplitFifteenDigits(decimal.digits);
+  DigitText text;
+  const char16_t* digits = text.chars;
+  WriteFifteenDigits(groups, text.chars);
+  const int count = SignificantDigits(groups);
+  const int exponent = decimal.exponent;
+  if (exponent < -4 || exponent >= 15) {
+    out[0] = digits[0];
+    out[1] = u'.';
+    CopyRun(out + 2, digits + 1);
+    char16_t* p = out + (count > 1 ? count + 1 : 1);
+    *p++ = u'E';
+    *p++ = exponent < 0 ? u'-' : u'+';
+    unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
+    if (magnitude >= 100) {
+      *p++ = static_cast<char16_t>(u'0' + magnitude / 100);
+      magnitude %= 100;
+    }
+    WritePair(p, magnitude);
+    return static_cast<std::size_t>(p + 2 - out);
+  }
+  if (exponent < 0) {  // "0." and up to three zeros before the digits
+    constexpr char16_t LEAD[] = u"0.000";
+    std::memcpy(out, LEAD, 5 * sizeof(char16_t));
+    CopyRun(out + 1 - exponent, digits);
+    return static_cast<std::size_t>(1 - exponent + count);
+  }
+  // The whole part; when the digits hold no more, the 15 digits end in its zeros.
+  const int whole_digits = exponent + 1;
+  CopyRun(out, digits);
+  if (count <= whole_digits) return static_cast<std::size_t>(whole_digits);
+  out[whole_digits] = u'.';
+  CopyRun(out + whole_digits + 1, digits + whole_digits);
+  return static_cast<std::size_t>(count + 1);
+}
+
+std::size_t FormatNonFinite(bool negative, bool infinity, char16_t* out) noexcept {
   std::size_t n = 0;
   if (negative) out[n++] = u'-';
-  if (exponent < -4 || exponent >= 15) {
-    out[n++] = static_cast<char16_t>(digits[0]);
-    if (count > 1) {
-      out[n++] = u'.';
-      for (int i = 1; i < count; ++i) out[n++] = static_cast<char16_t>(digits[i]);
-    }
-    out[n++] = u'E';
-    out[n++] = exponent < 0 ? u'-' : u'+';
-    int magnitude = exponent < 0 ? -exponent : exponent;
-    char16_t reversed[4];
-    int length = 0;
-    do {
-      reversed[length++] = static_cast<char16_t>(u'0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    if (length < 2) reversed[length++] = u'0';
-    while (length > 0) out[n++] = reversed[--length];
-    return n;
-  }
-  if (exponent < 0) {
-    out[n++] = u'0';
-    out[n++] = u'.';
-    for (int i = exponent + 1; i < 0; ++i) out[n++] = u'0';
-    for (int i = 0; i < count; ++i) out[n++] = static_cast<char16_t>(digits[i]);
-    return n;
-  }
-  for (int i = 0; i <= exponent; ++i) {
-    out[n++] = static_cast<char16_t>(i < count ? digits[i] : '0');
-  }
-  if (count > exponent + 1) {
-    out[n++] = u'.';
-    for (int i = exponent + 1; i < count; ++i) out[n++] = static_cast<char16_t>(digits[i]);
-  }
+  const char16_t* word = infinity ? u"INF" : u"NAN";
+  for (int i = 0; i < 3; ++i) out[n++] = word[i];
   return n;
 }
 
-// The 15-digit text from the shortest round-trip digits, which are much cheaper to get
-// than a fixed precision. When the shortest form has at most 15 digits those are the
-// 15-digit rounding too; with 16 or 17 digits the tail decides the rounding, unless it
-// lies so close to a half that the exact binary value must decide (then false).
-bool FormatFromShortest(double v, char16_t* out, std::size_t& length) noexcept {
+// The reference itself, upper-cased, for the values next to a half. Out of line: rare, and
+// its registers would otherwise be saved on every call.
+[[gnu::noinline]] std::size_t FormatExactly(double v, char16_t* out) noexcept {
   char buffer[NUMBER_TEXT_CAPACITY];
   const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific);
-  const char* p = buffer;
-  const bool negative = *p == '-';
-  if (negative) ++p;
-  char digits[20];
-  int count = 0;
-  for (; p != result.ptr && *p != 'e'; ++p) {
-    if (*p != '.') digits[count++] = *p;
+      std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 15);
+  std::size_t length = 0;
+  for (const char* p = buffer; p != result.ptr; ++p) {
+    out[length++] = static_cast<char16_t>(*p == 'e' ? 'E' : *p);
   }
-  int exponent = 0;
-  std::from_chars(p + 1 + (p[1] == '+'), result.ptr, exponent);
-  if (count > 15) {
-    int tail = (digits[15] - '0') * 10 + (count > 16 ? digits[16] - '0' : 0);
-    if (tail >= 49 && tail <= 51) return false;
-    if (tail > 50) {
-      int i = 14;
-      while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-      if (i < 0) {
-        digits[0] = '1';
-        ++exponent;
-      } else {
-        ++digits[i];
-      }
-    }
-    count = 15;
-  }
-  length = LayOutDigits(negative, digits, count, exponent, out);
-  return true;
+  return length;
+}
+
+// The whole number below 1E+15 that the magnitude's bits hold, or 0 if they hold none.
+std::uint64_t WholeNumberBelow1E15(std::uint64_t magnitude_bits) noexcept {
+  // [1, 2^50) covers [1, 1E+15): the point lies 3 to 52 bits into the significand.
+  const int shift = 1075 - static_cast<int>(magnitude_bits >> 52);
+  if (static_cast<unsigned>(shift - 3) > 49) return 0;
+  const std::uint64_t significand = (magnitude_bits & (HIDDEN_BIT - 1)) | HIDDEN_BIT;
+  if ((significand & ((std::uint64_t{1} << shift) - 1)) != 0) return 0;
+  const std::uint64_t n = significand >> shift;
+  return n < FIFTEEN_DIGITS_END ? n : 0;
 }
 
 }  // namespace
 
 std::size_t FormatNumber(double v, char16_t* out) noexcept {
-  if (v == 0) {  // also negative zero
+  const auto bits = std::bit_cast<std::uint64_t>(v);
+  const std::uint64_t magnitude = bits & ~SIGN_BIT;
+  const bool negative = bits != magnitude;
+  if (magnitude == 0) {  // also negative zero
     out[0] = u'0';
     return 1;
   }
-  if (std::isnan(v)) {
-    std::size_t n = 0;
-    if (std::signbit(v)) out[n++] = u'-';
-    out[n++] = u'N';
-    out[n++] = u'A';
-    out[n++] = u'N';
-    return n;
+  if (magnitude >= INFINITY_BITS) return FormatNonFinite(negative, magnitude == INFINITY_BITS, out);
+  const std::size_t sign = negative ? 1 : 0;
+  if (negative) out[0] = u'-';
+  const std::uint64_t whole = WholeNumberBelow1E15(magnitude);
+  if (whole != 0 && whole < WHOLE_POWERS_OF_TEN[8]) {
+    return sign + FormatWholeNumberBelow1E8(static_cast<std::uint32_t>(whole), out + sign);
   }
-  if (std::isinf(v)) {
-    std::size_t n = 0;
-    if (v < 0) out[n++] = u'-';
-    out[n++] = u'I';
-    out[n++] = u'N';
-    out[n++] = u'F';
-    return n;
-  }
-  if (std::fabs(v) < 1e15 && v == std::trunc(v)) {
-    return FormatWholeNumber(static_cast<std::int64_t>(v), out);
-  }
-  Decimal15 decimal;
-  if (QuickDecimal15(std::fabs(v), decimal)) {
-    char digits[15];
-    WriteFifteenDigits(decimal.digits, digits);
-    return LayOutDigits(v < 0, digits, 15, decimal.exponent, out);
-  }
-  // Subnormals carry fewer bits than 15 digits describe: only normal numbers may take the
-  // shortest digits.
-  std::size_t length = 0;
-  if (std::fabs(v) >= DBL_MIN && FormatFromShortest(v, out, length)) return length;
-  char buffer[NUMBER_TEXT_CAPACITY];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 15);
-  return CopyAscii(buffer, result.ptr, out);
+  const Decimal15 decimal = whole != 0 ? WholeDecimal15(whole) : FindDecimal15(magnitude);
+  if (decimal.digits != 0) return sign + LayOutDecimal(decimal, out + sign);
+  return FormatExactly(v, out);
 }
 
 std::u16string NumberText(double v) {
@@ -366,8 +350,8 @@ double RoundTo15Digits(double v) {
   if (!std::isfinite(v)) FailOther();
   if (v == 0) return 0.0;  // the text "0" reads back as positive zero
   if (std::fabs(v) < 1e15 && v == std::trunc(v)) return v;
-  Decimal15 decimal;
-  if (QuickDecimal15(std::fabs(v), decimal)) {
+  const Decimal15 decimal = FindDecimal15(std::bit_cast<std::uint64_t>(std::fabs(v)));
+  if (decimal.digits != 0) {
     // The digits and a power of ten up to 10^22 are exact doubles: one correctly rounded
     // operation gives the double nearest to the 15-digit text.
     const int k = 14 - decimal.exponent;

@@ -16,7 +16,8 @@ inline constexpr std::size_t NUMBER_TEXT_CAPACITY = 32;
 
 // "%.15G": at most 15 significant digits, plain digits while the decimal exponent is in
 // (-5, 15), else mantissa "E" sign and at least two exponent digits; negative zero is
-// "0"; infinities and NaN as "INF", "-INF", "NAN". Returns the number of characters.
+// "0"; infinities and NaN as "INF", "-INF", "NAN". out has room for NUMBER_TEXT_CAPACITY
+// characters, which may serve as scratch beyond the text. Returns the number of characters.
 std::size_t FormatNumber(double v, char16_t* out) noexcept;
 void AppendNumberText(std::u16string& out, double v);
 
@@ -44,44 +45,51 @@ inline constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1
 
 // The quick path of ReadDecimal, fed one character ("0"-"9" or ".") at a time, so that
 // the scanner can read a number while it looks for the token's end. Most number tokens have
-// at most 15 significant digits and 22 decimals: then the digits and the power of ten are
-// both exact doubles, and one correctly rounded division gives the nearest double.
+// at most 19 digits, 15 of them significant: then the digits and the power of ten are both
+// exact doubles, and one correctly rounded division gives the nearest double.
 class ShortNumberReading {
  public:
   constexpr void Add(char16_t c) noexcept {
     if (c == u'.') {
-      ++points_;
+      Point();
     } else {
       Digit(static_cast<unsigned>(c - u'0'));
     }
   }
-  // d in 0..9. At most 15 significant digits means digits below 10^15: once there, the
-  // digits stop growing, so they never overflow.
+  // d in 0..9. Up to 19 digits cannot overflow (10^19 < 2^64), and Value refuses more; one
+  // addition counts both the digits and, after a point, the decimals.
   constexpr void Digit(unsigned d) noexcept {
-    if (digits_ < FIFTEEN_DIGITS_END) digits_ = digits_ * 10 + d;
-    decimals_ += points_;
-    digit_ = true;
+    digits_ = digits_ * 10 + d;
+    counts_ += step_;
   }
-  constexpr void Point() noexcept { ++points_; }
+  constexpr void Point() noexcept { step_ += ONE_DECIMAL; }
 
   // The value, when the characters so far read as a number that the quick path covers;
   // false leaves the reading to ReadNumber.
   constexpr bool Value(double& value) const noexcept {
-    if (points_ > 1 || !digit_ || digits_ >= FIFTEEN_DIGITS_END || decimals_ > MAX_DECIMALS) {
+    // The decimals, at most the digits, stay below the 23 exact powers.
+    const auto digit_count = static_cast<std::uint32_t>(counts_);
+    const auto decimals = static_cast<std::uint32_t>(counts_ >> 32);
+    if (step_ > ONE_DIGIT + ONE_DECIMAL || digit_count - 1 >= MAX_DIGITS ||
+        digits_ >= FIFTEEN_DIGITS_END) {
       return false;
     }
-    value = static_cast<double>(digits_) / EXACT_POWERS_OF_TEN[decimals_];
+    // Below 10^15 the digits convert as a signed number, in one instruction.
+    value = static_cast<double>(static_cast<std::int64_t>(digits_)) / EXACT_POWERS_OF_TEN[decimals];
     return true;
   }
 
  private:
   static constexpr std::uint64_t FIFTEEN_DIGITS_END = 1000000000000000;
-  static constexpr unsigned MAX_DECIMALS = 22;
+  static constexpr std::uint32_t MAX_DIGITS = 19;
+  // counts_ holds the digit count in its low half and the decimals in its high half; each
+  // "." adds a decimal to the step, so a second one shows as a step above one decimal.
+  static constexpr std::uint64_t ONE_DIGIT = 1;
+  static constexpr std::uint64_t ONE_DECIMAL = std::uint64_t{1} << 32;
 
   std::uint64_t digits_ = 0;
-  unsigned decimals_ = 0;
-  unsigned points_ = 0;
-  bool digit_ = false;
+  std::uint64_t counts_ = 0;
+  std::uint64_t step_ = ONE_DIGIT;
 };
 
 // True when text has the Token syntax (no value computed).

@@ -200,8 +200,7 @@ const Family FAMILIES[] = {
        return std::bit_cast<double>(random() & 0x000FFFFFFFFFFFFF);
      },
      100000, 0, false},
-    // Random mantissas over binary exponents -60 to 140, where most values lie and the
-    // extended-precision scaling works.
+    // Random mantissas over binary exponents -60 to 140, where most values lie.
     {"ModerateExponents",
      [](std::mt19937_64& random, std::uint64_t) {
        const auto exponent = static_cast<int>(Uniform(random, 0, 200)) - 60;
@@ -324,6 +323,8 @@ TEST(NumberTextReference, NamedValues) {
       {"infinity", INFINITY},
       {"quiet NaN", std::numeric_limits<double>::quiet_NaN()},
       {"signalling NaN", std::numeric_limits<double>::signaling_NaN()},
+      {"99999999: the largest whole number of one group of eight digits", 99999999.0},
+      {"1E+08", 1e8},
       {"1E-05", 1e-5},
       {"9.999999999999995E-05: up to the plain 0.0001", 9.999999999999995e-05},
       {"999999999999999.5: up to 1E+15, a tie", 999999999999999.5},
@@ -331,9 +332,9 @@ TEST(NumberTextReference, NamedValues) {
       {"2^53", 0x1p53},
       {"10000000000000050: a tie kept down", 10000000000000050.0},
       {"10000000000000150: a tie rounded up", 10000000000000150.0},
-      {"1E-13: lowest of the extended scaling", 1e-13},
-      {"1E+41: above the extended scaling", 1e41},
-      // Scaled by 10^25 and 10^23, which only the extended format holds exactly.
+      {"1E-13", 1e-13},
+      {"1E+41", 1e41},
+      // Scaled by 10^25 and 10^23, beyond the powers that doubles hold exactly.
       {"9.48847682853697E-11", std::bit_cast<double>(std::uint64_t{0x3dda14ec07436bb3})},
       {"9.2937433086006E-09", std::bit_cast<double>(std::uint64_t{0x3e43f54a173640bf})},
   };

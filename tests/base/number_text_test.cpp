@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,54 @@ TEST(ReadNumber, RefusesOtherFormsAndOverflows) {
   }
 }
 
+// The scanner's quick reading gives the nearest double where it answers, and answers for
+// the short tokens it is there for.
+TEST(ShortNumberReading, AgreesWithFromCharsWhereItAnswers) {
+  const auto reading_of = [](const std::string& text) {
+    ShortNumberReading reading;
+    for (const char c : text) reading.Add(static_cast<char16_t>(c));
+    return reading;
+  };
+  const auto nearest = [](const std::string& text) {
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+  };
+  const struct {
+    const char* text;
+    bool answers;
+  } rows[] = {
+      {"0", true}, {"7.", true}, {".5", true}, {"12.5", true}, {"0.1", true},
+      {"999999999999999", true}, {"1000000000000000", false},  // 15 and 16 significant digits
+      {"0.000000000000000000001", false},                       // 22 digits: may overflow
+      {"0.00000000000000001", true},                            // 19 digits, 17 decimals
+      {"1.00000000000000000", false},                           // 18 digits, 16 significant
+      {"000000000000000000123", false}, {"0000000000000000123", true},
+      {"1.2.3", false}, {".", false}, {"..5", false}, {"", false},
+  };
+  for (const auto& row : rows) {
+    double value = 0;
+    EXPECT_EQ(reading_of(row.text).Value(value), row.answers) << row.text;
+    if (row.answers) {
+      EXPECT_EQ(value, nearest(row.text)) << row.text;
+    }
+  }
+
+  std::mt19937_64 random(20260114);
+  int answered = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::string text(static_cast<std::size_t>(random() % 24 + 1), '0');
+    for (char& c : text) c = static_cast<char>('0' + random() % 10);
+    if (random() % 4 != 0) text.insert(random() % (text.size() + 1), 1, '.');
+    if (random() % 3 == 0) text.insert(0, random() % 8, '0');  // leading zeros
+    double value = 0;
+    if (!reading_of(text).Value(value)) continue;
+    ++answered;
+    ASSERT_EQ(value, nearest(text)) << text;
+  }
+  EXPECT_GT(answered, 50000);
+}
+
 TEST(ReadNumberText, ReadsTheTextFormBack) {
   EXPECT_EQ(ReadNumberText(u"-1.5E-07"), -1.5e-7);
   EXPECT_EQ(ReadNumberText(u"1E+20"), 1e20);
@@ -84,8 +133,8 @@ TEST(RoundTo15Digits, IsTheValueOfTheTextForm) {
 namespace vandrelcalc {
 namespace {
 
-// The text form's fast paths (whole numbers, extended-precision scaling, shortest digits)
-// must agree with C's "%.15G" everywhere; random bit patterns reach every exponent.
+// The text form's fast paths (whole numbers, the 15 digits of one 128-bit product) must
+// agree with C's "%.15G" everywhere; random bit patterns reach every exponent.
 TEST(NumberText, AgreesWithPrintfOverRandomDoubles) {
   std::mt19937_64 random(20261222);
   std::uniform_real_distribution<double> moderate(-1000, 1000);
