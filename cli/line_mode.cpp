@@ -44,6 +44,12 @@ std::string NotePrefix(TextOrigin origin) {
   return prefix;
 }
 
+// Whether the evaluation that answered `result` reported an error. Only such an evaluation
+// answers "Error", or nothing for a blank text: any other answer needs no second call.
+bool ReportedAnError(const Calculator& calc, std::string_view result) {
+  return (result.empty() || result == "Error") && calc.ErrorCaptured();
+}
+
 }  // namespace
 
 std::string_view WithoutLineEnd(std::string_view line) {
@@ -62,7 +68,7 @@ bool EvaluateAndReport(Calculator& calc, std::string_view text, TextOrigin origi
     return true;
   }
   if (const MessageBoxText* box = calc.LastErrorBox()) console.Box(*box);
-  if (!failure && console.ErrorGloss() && calc.ErrorCaptured()) {
+  if (!failure && console.ErrorGloss() && ReportedAnError(calc, result)) {
     const Diagnostic diagnostic = calc.LastDiagnostic();
     if (!diagnostic.empty()) console.Note(FormatErrorGloss(diagnostic, text));
   }
@@ -73,7 +79,7 @@ bool EvaluateAndReport(Calculator& calc, std::string_view text, TextOrigin origi
     return true;
   }
   console.Result(result);
-  return calc.ErrorCaptured();
+  return ReportedAnError(calc, result);
 }
 
 int RunArgumentMode(std::span<const std::string_view> expressions, Calculator& calc,
