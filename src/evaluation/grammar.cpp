@@ -63,7 +63,8 @@ inline void Next(EvaluationParts& state) {
 }
 
 bool IsSymbol(const EvaluationParts& state, Op op) noexcept {
-  return state.Scan.TokenKind == TK_DELIMITER && state.Scan.TokenOp == op;
+  // TokenOp is Op::None for every token that is no symbol.
+  return state.Scan.TokenOp == op;
 }
 
 // Reports n at the current token. Out of line and cold: the levels that report are inlined
@@ -196,7 +197,7 @@ template <double (*NextLevel)(EvaluationParts&, double), OperatorLevel LEVEL>
 VANDRELCALC_LEVEL double EvalBinaryLevel(EvaluationParts& state, double value) {
   value = NextLevel(state, value);
   double right = 0;
-  while (state.Scan.TokenKind == TK_DELIMITER && LevelOf(state.Scan.TokenOp) == LEVEL) {
+  while (LevelOf(state.Scan.TokenOp) == LEVEL) {  // Op::None has no level
     // The operator and where it ends (for its errors) in one word: each inlined level keeps
     // one register for them, and the frames stay small.
     const std::uint64_t op_and_end = static_cast<std::uint64_t>(state.Scan.TokenOp) |
