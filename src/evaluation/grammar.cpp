@@ -181,7 +181,7 @@ VANDRELCALC_LEVEL double EvalFunctionCall(EvaluationParts& state, double value) 
 }
 
 // unary -> { "+" | "-" } call
-[[gnu::noinline]] double EvalUnary(EvaluationParts& state, double value) {
+[[gnu::noinline]] double EvalSignedCall(EvaluationParts& state, double value) {
   bool negate = false;
   while (IsSymbol(state, Op::Plus) || IsSymbol(state, Op::Minus)) {
     if (state.Scan.TokenOp == Op::Minus) negate = !negate;
@@ -189,6 +189,22 @@ VANDRELCALC_LEVEL double EvalFunctionCall(EvaluationParts& state, double value) 
   }
   value = EvalFunctionCall(state, value);
   return negate ? -value : value;
+}
+
+// The unary level, with its commonest operand taken without the call: a number read on
+// the way or a known variable, after which no function name can follow (a name or number
+// always ends at a symbol or the end of the text).
+VANDRELCALC_LEVEL double EvalUnary(EvaluationParts& state, double value) {
+  const Cursor& scan = state.Scan;
+  if (scan.TokenKind == TK_NUMBER && scan.TokenNumberRead) {
+    value = scan.TokenNumber;
+  } else if (scan.TokenKind == TK_VARIABLE && scan.TokenSlot != 0) {
+    value = state.Vars.ValueAt(scan.TokenSlot);
+  } else {
+    return EvalSignedCall(state, value);
+  }
+  Next(state);
+  return value;
 }
 
 // One left-to-right binary level. The right operand belongs to the level: 0 on entry,
