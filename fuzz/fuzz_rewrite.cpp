@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "evaluation/evaluation_parts.hpp"
+#include "evaluation/grammar.hpp"
 #include "invariants.hpp"
 #include "normalise/fold.hpp"
+#include "normalise/quick_rewrite.hpp"
 
 namespace vandrelcalc::fuzz {
 namespace {
@@ -45,6 +48,40 @@ bool Rewrite(std::u16string_view input, Rewritten& out) {
   return true;
 }
 
+// The quick rewriting's tokens are what the scanner reads from the canonical text: the
+// same kinds, symbols, functions and numbers (to the bit) at the same places.
+void CheckQuickTokens(const std::u16string& canonical, const CanonicalTokens& tokens) {
+  EvaluationParts parts;
+  parts.Scan.RestText = canonical;
+  parts.Scan.Start();
+  for (std::size_t k = 0;; ++k) {
+    ScanToken(parts);
+    const Cursor& scan = parts.Scan;
+    Require(k < tokens.Size(), "the quick rewriting has fewer tokens than the scanner reads");
+    const CanonicalToken& token = tokens.Data()[k];
+    const ScannedToken& quick = token.scanned;
+    const std::size_t start = scan.Token.empty() ? scan.RestPos : scan.RestPos - scan.Token.size();
+    Require(quick.TokenKind == scan.TokenKind && token.start == start &&
+                token.length == scan.Token.size(),
+            "a quick token differs from the scanner's in kind or place");
+    Require(quick.TokenOp == scan.TokenOp, "a quick token differs from the scanner's symbol");
+    if (scan.TokenKind == TK_FUNCTION) {
+      Require(quick.TokenFunction == scan.TokenFunction, "a quick token names another function");
+    }
+    if (scan.TokenKind == TK_NUMBER) {
+      Require(quick.TokenNumberRead == scan.TokenNumberRead &&
+                  (!scan.TokenNumberRead ||
+                   std::bit_cast<std::uint64_t>(quick.TokenNumber) ==
+                       std::bit_cast<std::uint64_t>(scan.TokenNumber)),
+              "a quick token has another value");
+    }
+    if (scan.TokenKind == TK_NONE) {
+      Require(k + 1 == tokens.Size(), "the quick rewriting has more tokens than the scanner reads");
+      return;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vandrelcalc::fuzz
 
@@ -54,8 +91,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::u16string input = DecodeInput(data, size);
   FoldCharacters(input);  // the entry hands the rewriting folded text only
 
+  std::u16string quick;
+  CanonicalTokens tokens;
+  const bool taken = RewriteQuickly(input, nullptr, quick, tokens);
+
   Rewritten out;
-  if (!Rewrite(input, out)) return 0;
+  if (!Rewrite(input, out)) {
+    Require(!taken, "the quick rewriting took a text the full one fails");
+    return 0;
+  }
+  if (taken) {
+    // Wherever it takes a text, it writes what the full rewriting writes, which reports
+    // nothing, and cuts the tokens the scanner reads.
+    Require(!out.captured, "the quick rewriting took a text the full one refuses");
+    Require(quick == out.text, "the quick rewriting wrote another canonical text");
+    CheckQuickTokens(quick, tokens);
+  }
   if (out.captured) {
     // Its own errors end the rewriting with the empty text; only after a malformed
     // exponent literal alone does it hand back what it built. A code part of layout
