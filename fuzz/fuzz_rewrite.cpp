@@ -48,35 +48,37 @@ bool Rewrite(std::u16string_view input, Rewritten& out) {
   return true;
 }
 
-// The quick rewriting's tokens are what the scanner reads from the canonical text: the
-// same kinds, symbols, functions and numbers (to the bit) at the same places.
+// Scanning with the quick rewriting's names and numbers taken gives what reading the
+// canonical text gives: the same kinds, symbols, functions and numbers (to the bit) at the
+// same places, and every name and number taken.
 void CheckQuickTokens(const std::u16string& canonical, const CanonicalTokens& tokens) {
-  EvaluationParts parts;
-  parts.Scan.RestText = canonical;
-  parts.Scan.Start();
-  for (std::size_t k = 0;; ++k) {
-    ScanToken(parts);
-    const Cursor& scan = parts.Scan;
-    Require(k < tokens.Size(), "the quick rewriting has fewer tokens than the scanner reads");
-    const CanonicalToken& token = tokens.Data()[k];
-    const ScannedToken& quick = token.scanned;
-    const std::size_t start = scan.Token.empty() ? scan.RestPos : scan.RestPos - scan.Token.size();
-    Require(quick.TokenKind == scan.TokenKind && token.start == start &&
-                token.length == scan.Token.size(),
-            "a quick token differs from the scanner's in kind or place");
-    Require(quick.TokenOp == scan.TokenOp, "a quick token differs from the scanner's symbol");
-    if (scan.TokenKind == TK_FUNCTION) {
-      Require(quick.TokenFunction == scan.TokenFunction, "a quick token names another function");
+  EvaluationParts read;
+  read.Scan.RestText = canonical;
+  read.Scan.Start();
+  EvaluationParts taken;
+  taken.Scan.RestText = canonical;
+  taken.Scan.Tokens = tokens;
+  taken.Scan.Start(true);
+  for (;;) {
+    ScanToken(read);
+    ScanToken(taken);
+    const Cursor& a = read.Scan;
+    const Cursor& b = taken.Scan;
+    Require(a.TokenKind == b.TokenKind && a.RestPos == b.RestPos && a.Token == b.Token &&
+                a.TokenOp == b.TokenOp,
+            "a taken token differs from the scanner's in kind or place");
+    if (a.TokenKind == TK_FUNCTION) {
+      Require(a.TokenFunction == b.TokenFunction, "a taken token names another function");
     }
-    if (scan.TokenKind == TK_NUMBER) {
-      Require(quick.TokenNumberRead == scan.TokenNumberRead &&
-                  (!scan.TokenNumberRead ||
-                   std::bit_cast<std::uint64_t>(quick.TokenNumber) ==
-                       std::bit_cast<std::uint64_t>(scan.TokenNumber)),
-              "a quick token has another value");
+    if (a.TokenKind == TK_VARIABLE) Require(a.TokenSlot == b.TokenSlot, "a taken name has another slot");
+    if (a.TokenKind == TK_NUMBER) {
+      Require(a.TokenNumberRead == b.TokenNumberRead &&
+                  (!a.TokenNumberRead || std::bit_cast<std::uint64_t>(a.TokenNumber) ==
+                                             std::bit_cast<std::uint64_t>(b.TokenNumber)),
+              "a taken number has another value");
     }
-    if (scan.TokenKind == TK_NONE) {
-      Require(k + 1 == tokens.Size(), "the quick rewriting has more tokens than the scanner reads");
+    if (a.TokenKind == TK_NONE) {
+      Require(b.NextToken == tokens.Size(), "a name or number cut was not taken");
       return;
     }
   }

@@ -1,5 +1,5 @@
-// The tokens of a canonical text, for a scanner that takes them instead of reading them:
-// what the scanner tells of each token, its place in the text, and the end.
+// The names and numbers of a canonical text, for a scanner that takes them instead of
+// reading them: what the scanner tells of each, and its place in the text.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +32,7 @@ struct ScannedToken {
   bool TokenNumberRead = false;
 };
 
-// A token of the text. A variable's slot is left for the scanner: reading a name creates
+// A name or number of the text. A variable's slot is left for the scanner: reading a name creates
 // its variable, and only the names the grammar reaches are read.
 struct CanonicalToken {
   ScannedToken scanned;
@@ -40,7 +40,7 @@ struct CanonicalToken {
   std::uint32_t length = 0;
 };
 
-// The tokens in order, the last of kind TK_NONE at the end of the text.
+// The names and numbers in the order of the text.
 class CanonicalTokens {
  public:
   // Room for `count` tokens from the start on; the writer fills them and says how many.

@@ -35,32 +35,7 @@ namespace {
 
 double EvalCommaList(EvaluationParts& state, double value);
 
-// ScanToken, with its most common token read in place: a one-character symbol directly at
-// the cursor that starts no two-character symbol (the scanner's own reading of it).
-#if defined(__OPTIMIZE__)
-[[gnu::always_inline]]
-#endif
-inline void Next(EvaluationParts& state) {
-  Cursor& scan = state.Scan;
-  if (scan.UseTokens) {
-    TakeToken(state);
-    return;
-  }
-  const std::size_t pos = scan.RestPos;
-  const std::size_t end = scan.RestEnd;
-  if (pos < end) {
-    const char16_t* text = scan.RestText.data();
-    const Op op = SingleSymbol(text[pos]);
-    if (op != Op::None && (end - pos < 3 || PairedSymbol(text[pos], text[pos + 1]) == Op::None)) {
-      scan.Token = std::u16string_view{text + pos, 1};
-      scan.TokenOp = op;
-      scan.TokenKind = TK_DELIMITER;
-      scan.RestPos = pos + 1;
-      return;
-    }
-  }
-  ScanToken(state);
-}
+inline void Next(EvaluationParts& state) { NextToken(state); }
 
 bool IsSymbol(const EvaluationParts& state, Op op) noexcept {
   // TokenOp is Op::None for every token that is no symbol.

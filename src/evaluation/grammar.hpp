@@ -6,6 +6,7 @@
 
 #include "base/errors.hpp"
 #include "base/lexicon.hpp"
+#include "base/symbols.hpp"
 #include "evaluation/cursor.hpp"
 #include "evaluation/evaluation_parts.hpp"
 #include "evaluation/variables.hpp"
@@ -27,26 +28,56 @@ inline constexpr std::size_t STACK_FOR_SANITIZED_BUILDS = std::size_t{1} << 20;
 // a function name becomes a variable as it is read.
 void ScanToken(ScanParts& parts);
 
-// A name token taken from the rewriting's tokens: its variable is found or created.
-void TakeVariable(ScanParts& parts, const CanonicalToken& token);
+// The scanner's reading of the text, from the cursor on: spaces, the end, names, numbers
+// and characters that start no token.
+void ReadTextToken(ScanParts& parts);
 
-// ScanToken where the cursor has the rewriting's tokens: the next one becomes the current
-// token, as reading it from the text would make it.
+// A name or number the rewriting cut, at canonical position `at`, taken as the current
+// token (a name's variable found or created on the way).
+void TakeVariable(ScanParts& parts, const CanonicalToken& token, std::size_t at);
+
+// ScanToken, inlined where the grammar reads: a symbol is read in place, by the scanner's
+// own rule; a name or number where the rewriting cut the text's names and numbers is the
+// next of them; anything else is the scanner's reading.
 #if defined(__OPTIMIZE__)
 [[gnu::always_inline]]
 #endif
-inline void TakeToken(ScanParts& parts) {
+inline void NextToken(ScanParts& parts) {
   Cursor& scan = parts.Scan;
-  const CanonicalToken& token = scan.Tokens.Data()[scan.NextToken];
-  if (token.scanned.TokenKind == TK_VARIABLE) {
-    TakeVariable(parts, token);
-    return;
+  const std::size_t pos = scan.RestPos;
+  const std::size_t end = scan.RestEnd;
+  if (pos < end) {
+    const char16_t* text = scan.RestText.data();
+    if (const Op op = SingleSymbol(text[pos]); op != Op::None) {
+      // A two-character symbol needs a third character behind it.
+      Op symbol = op;
+      std::size_t length = 1;
+      if (end - pos >= 3) {
+        if (const Op pair = PairedSymbol(text[pos], text[pos + 1]); pair != Op::None) {
+          symbol = pair;
+          length = 2;
+        }
+      }
+      scan.Token = std::u16string_view{text + pos, length};
+      scan.TokenOp = symbol;
+      scan.TokenKind = TK_DELIMITER;
+      scan.RestPos = pos + length;
+      return;
+    }
+    if (scan.UseTokens && scan.NextToken < scan.Tokens.Size()) {
+      const CanonicalToken& token = scan.Tokens.Data()[scan.NextToken];
+      if (token.scanned.TokenKind == TK_VARIABLE) {
+        TakeVariable(parts, token, pos);
+        return;
+      }
+      ++scan.NextToken;
+      static_cast<ScannedToken&>(scan) = token.scanned;
+      scan.Token = std::u16string_view{text + pos, token.length};
+      scan.RestPos = pos + token.length;
+      return;
+    }
   }
-  static_cast<ScannedToken&>(scan) = token.scanned;
-  scan.Token = std::u16string_view{scan.RestText.data() + token.start, token.length};
-  scan.RestPos = token.start + token.length;
-  // The end stays the current token, as a scan at the end of the text finds nothing.
-  scan.NextToken += token.scanned.TokenKind != TK_NONE ? 1 : 0;
+  ReadTextToken(parts);
 }
 
 // EvalCommaList at the top level, from the first token of the cursor's text on.

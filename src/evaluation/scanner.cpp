@@ -136,26 +136,23 @@ constexpr CharClass ClassOf(char16_t c) noexcept { return c < 128 ? CHARS.classe
 
 }  // namespace
 
-// A name token taken from the rewriting's tokens: as ScanName, the kind first and the
-// token once its variable exists.
-void TakeVariable(ScanParts& parts, const CanonicalToken& token) {
+void TakeVariable(ScanParts& parts, const CanonicalToken& token, std::size_t at) {
   Cursor& scan = parts.Scan;
-  const std::u16string_view name{scan.RestText.data() + token.start, token.length};
-  scan.RestPos = token.start + token.length;
+  const std::u16string_view name{scan.RestText.data() + at, token.length};
+  scan.RestPos = at + token.length;
   ++scan.NextToken;
   scan.TokenOp = Op::None;
+  // As ScanName: the kind first, the token once its variable exists.
   scan.TokenKind = TK_VARIABLE;
   scan.Token = {};
   scan.TokenSlot = parts.Vars.Intern(name, true);
   scan.Token = name;
 }
 
-void ScanToken(ScanParts& parts) {
+void ScanToken(ScanParts& parts) { NextToken(parts); }
+
+void ReadTextToken(ScanParts& parts) {
   Cursor& scan = parts.Scan;
-  if (scan.UseTokens) {
-    TakeToken(parts);
-    return;
-  }
   const char16_t* text = scan.RestText.data();
   std::size_t pos = scan.RestPos;
   const std::size_t end = scan.RestEnd;  // trailing spaces are never part of the rest

@@ -11,7 +11,6 @@
 #include "base/lexicon.hpp"
 #include "base/limits.hpp"
 #include "base/number_text.hpp"
-#include "base/symbols.hpp"
 
 namespace vandrelcalc {
 namespace {
@@ -58,8 +57,6 @@ inline void Put(CanonicalToken*& token, const ScannedToken& scanned, std::size_t
   token->length = static_cast<std::uint32_t>(length);
   ++token;
 }
-
-constexpr ScannedToken Symbol(Op op) noexcept { return {0, TK_DELIMITER, op, FunctionId::Iif, 0, false}; }
 
 static_assert([] {
   for (const FunctionWord& entry : FUNCTIONS) {
@@ -139,20 +136,8 @@ bool RewriteQuickly(std::u16string_view code, const HostWords* host, std::u16str
       } else if ((c == u'+' || c == u'-') && (at == 0 || text[at - 1] == u'(')) {
         Put(token, {0, TK_NUMBER, Op::None, FunctionId::Iif, 0, true}, at, 1);
         text[at++] = u'0';
-      } else if (EndsSomePair(c) && !after_operand && token != first) {
-        // Two symbols side by side that form one are read as one, from the left.
-        CanonicalToken& last = token[-1];
-        if (last.scanned.TokenKind == TK_DELIMITER && last.length == 1 && last.start + 1 == at) {
-          if (const Op pair = PairedSymbol(text[at - 1], c); pair != Op::None) {
-            last.length = 2;
-            last.scanned.TokenOp = pair;
-            text[at++] = c;
-            continue;
-          }
-        }
       }
-      Put(token, Symbol(SingleSymbol(c)), at, 1);
-      text[at++] = c;
+      text[at++] = c;  // the grammar reads symbols from the text, by the scanner's rule
       after_operand = false;
       continue;
     }
@@ -205,15 +190,6 @@ bool RewriteQuickly(std::u16string_view code, const HostWords* host, std::u16str
     Put(token, scanned, start, at - start);
   }
   if (at == 0 || opening != closing) return false;  // spaces only: a blank text
-  // A two-character symbol needs a character behind it: one that ends the text is read as
-  // its two characters.
-  if (token != first && token[-1].scanned.TokenKind == TK_DELIMITER && token[-1].length == 2) {
-    CanonicalToken& last = token[-1];
-    last.length = 1;
-    last.scanned.TokenOp = SingleSymbol(text[last.start]);
-    Put(token, Symbol(SingleSymbol(text[last.start + 1])), last.start + 1, 1);
-  }
-  Put(token, ScannedToken{}, at, 0);  // the end
   out.resize(at);
   tokens.SetCount(static_cast<std::size_t>(token - first));
   return true;

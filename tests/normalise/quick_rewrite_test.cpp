@@ -51,29 +51,28 @@ SeenToken Seen(const ScannedToken& token, std::size_t start, std::size_t length)
           static_cast<std::uint32_t>(length)};
 }
 
-// The scanner's reading of a canonical text, token by token, up to the end.
-std::vector<SeenToken> ReadTokens(const std::u16string& canonical, const HostWords* host) {
+// The tokens the grammar sees, a ScanToken at a time up to the end: read from the text, or
+// with the quick rewriting's names and numbers taken.
+std::vector<SeenToken> Scanned(const std::u16string& canonical, const CanonicalTokens* cut,
+                               const HostWords* host) {
   EvaluationParts parts;
   parts.Host = host;
   parts.Scan.RestText = canonical;
-  parts.Scan.Start();
+  if (cut != nullptr) parts.Scan.Tokens = *cut;
+  parts.Scan.Start(cut != nullptr);
   std::vector<SeenToken> tokens;
   for (;;) {
     ScanToken(parts);
     const Cursor& scan = parts.Scan;
     const std::size_t start = scan.Token.empty() ? scan.RestPos : scan.RestPos - scan.Token.size();
     tokens.push_back(Seen(scan, start, scan.Token.size()));
-    if (scan.TokenKind == TK_NONE) return tokens;
+    if (scan.TokenKind != TK_NONE) continue;
+    // Every name and number cut was taken, and nothing else.
+    if (cut != nullptr) {
+      EXPECT_EQ(parts.Scan.NextToken, cut->Size());
+    }
+    return tokens;
   }
-}
-
-std::vector<SeenToken> TakenTokens(const CanonicalTokens& tokens) {
-  std::vector<SeenToken> seen;
-  for (std::size_t k = 0; k < tokens.Size(); ++k) {
-    const CanonicalToken& token = tokens.Data()[k];
-    seen.push_back(Seen(token.scanned, token.start, token.length));
-  }
-  return seen;
 }
 
 class QuickRewrite : public ::testing::Test {
@@ -99,7 +98,7 @@ class QuickRewrite : public ::testing::Test {
     }
     EXPECT_FALSE(errors.ErrorCaptured) << Utf16ToUtf8(text);
     EXPECT_EQ(Utf16ToUtf8(quick), Utf16ToUtf8(full)) << Utf16ToUtf8(text);
-    EXPECT_EQ(TakenTokens(tokens_), ReadTokens(full, host)) << Utf16ToUtf8(text);
+    EXPECT_EQ(Scanned(quick, &tokens_, host), Scanned(full, nullptr, host)) << Utf16ToUtf8(text);
     return true;
   }
 
