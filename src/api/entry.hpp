@@ -38,8 +38,8 @@ Diagnostic LastDiagnostic(EvaluatorState& state);
 void SettleDiagnostic(EvaluatorState& state);
 
 // Steps after the rewriting: scan, evaluate RestText (already canonical), render, list.
-// Failures propagate as ArithmeticFailure. `with_tokens`: the rewriting cut RestText's
-// tokens into the cursor's Tokens.
+// Failures propagate as ArithmeticFailure. `with_tokens`: the rewriting cut the names and
+// numbers of RestText into the cursor's Tokens.
 std::u16string EvaluateCanonical(EvaluatorState& state, bool with_tokens = false);
 
 // The result text of value v, setting NumericalResult. NaN reports ERR_OVERFLOW unless

@@ -21,8 +21,8 @@ struct Cursor : ScannedToken {
   std::size_t RestEnd = 0;
   std::u16string_view Token;  // a view into RestText
 
-  // The tokens of RestText, when the rewriting cut them while writing it, and the next
-  // one to take: the scanner then takes them instead of reading the text.
+  // The names and numbers of RestText, when the rewriting cut them while writing it, and
+  // the next one to take: the scanner then takes them instead of reading them.
   CanonicalTokens Tokens;
   std::size_t NextToken = 0;
   bool UseTokens = false;

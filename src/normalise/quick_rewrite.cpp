@@ -106,7 +106,7 @@ bool RewriteQuickly(std::u16string_view code, const HostWords* host, std::u16str
   const std::size_t n = code.size();
   if (n == 0 || n > MAX_TEXT_LENGTH) return false;  // the full rewriting reports both
   // A zero goes before a sign at the start or after "(": the text grows by half at most,
-  // and it has a token per character, one per zero and the end at most.
+  // and it has a name or number per character and a zero per sign at most.
   const std::size_t most = n + n / 2 + 2;
   out.resize(most);
   char16_t* const text = out.data();
