@@ -32,8 +32,8 @@ void ScanToken(ScanParts& parts);
 // and characters that start no token.
 void ReadTextToken(ScanParts& parts);
 
-// A name or number the rewriting cut, at canonical position `at`, taken as the current
-// token (a name's variable found or created on the way).
+// A variable's name the rewriting cut, at canonical position `at`, taken as the current
+// token: its variable is found or created on the way, as reading the name would.
 void TakeVariable(ScanParts& parts, const CanonicalToken& token, std::size_t at);
 
 // ScanToken, inlined where the grammar reads: a symbol is read in place, by the scanner's
