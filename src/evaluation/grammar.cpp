@@ -35,7 +35,12 @@ namespace {
 
 double EvalCommaList(EvaluationParts& state, double value);
 
-inline void Next(EvaluationParts& state) { NextToken(state); }
+#if defined(__OPTIMIZE__)
+[[gnu::always_inline]]
+#endif
+inline void Next(EvaluationParts& state) {
+  NextToken(state);
+}
 
 bool IsSymbol(const EvaluationParts& state, Op op) noexcept {
   // TokenOp is Op::None for every token that is no symbol.
