@@ -12,16 +12,30 @@ Console::Console(std::ostream& out, std::ostream& err, Flushing flushing)
     : out_(out), err_(err), flushing_(flushing) {}
 
 void Console::Result(std::string_view text) {
-  line_.assign(text);
-  line_ += '\n';
-  WriteOut(line_);
+  if (WritesIntoTheBuffer()) {
+    // The buffer keeps the line together: the text and its line end go in one after the
+    // other, without a copy of their own.
+    std::streambuf& buffer = *out_.rdbuf();
+    const auto size = static_cast<std::streamsize>(text.size());
+    if (buffer.sputn(text.data(), size) != size || buffer.sputc('\n') == std::streambuf::traits_type::eof()) {
+      out_.setstate(std::ios::badbit);
+    }
+  } else {
+    line_.assign(text);
+    line_ += '\n';
+    WriteOut(line_);
+  }
   if (flushing_.each_result) out_.flush();
 }
 
+// A result line is short: the stream's sentry would cost more than writing it into the
+// buffer. With no tied stream to flush and no unit buffering, that is all write does.
+bool Console::WritesIntoTheBuffer() const {
+  return out_.tie() == nullptr && (out_.flags() & std::ios::unitbuf) == 0 && out_.good();
+}
+
 void Console::WriteOut(std::string_view text) {
-  // A result line is short: the stream's sentry would cost more than copying it into the
-  // buffer. With no tied stream to flush and no unit buffering, this is all write does.
-  if (out_.tie() != nullptr || (out_.flags() & std::ios::unitbuf) != 0 || !out_.good()) {
+  if (!WritesIntoTheBuffer()) {
     out_.write(text.data(), static_cast<std::streamsize>(text.size()));
     return;
   }

@@ -42,13 +42,14 @@ class Console {
   bool OutputFailed() const { return out_.fail(); }
 
  private:
+  bool WritesIntoTheBuffer() const;
   void WriteOut(std::string_view text);
   void WriteErr(std::string_view text);
 
   std::ostream& out_;
   std::ostream& err_;
   Flushing flushing_;
-  std::string line_;  // reused for each result: one write per line
+  std::string line_;  // reused for each result: one write per line to an unbuffered stream
   std::string note_;  // reused for each note and box
   bool error_gloss_ = false;
 };
