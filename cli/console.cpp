@@ -17,7 +17,8 @@ void Console::Result(std::string_view text) {
     // other, without a copy of their own.
     std::streambuf& buffer = *out_.rdbuf();
     const auto size = static_cast<std::streamsize>(text.size());
-    if (buffer.sputn(text.data(), size) != size || buffer.sputc('\n') == std::streambuf::traits_type::eof()) {
+    if (buffer.sputn(text.data(), size) != size ||
+        buffer.sputc('\n') == std::streambuf::traits_type::eof()) {
       out_.setstate(std::ios::badbit);
     }
   } else {
