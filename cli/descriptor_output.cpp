@@ -50,6 +50,7 @@ DescriptorOutput::int_type DescriptorOutput::overflow(int_type character) {
 }
 
 std::streamsize DescriptorOutput::xsputn(const char* text, std::streamsize count) {
+  if (count <= 0) return 0;  // an empty text may come without any characters behind it
   const auto size = static_cast<std::size_t>(count);
   const auto room = static_cast<std::size_t>(epptr() - pptr());
   if (size <= room) {
