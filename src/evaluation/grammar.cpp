@@ -12,7 +12,6 @@
 #include "base/failure.hpp"
 #include "base/number_text.hpp"
 #include "evaluation/operators.hpp"
-#include "base/symbols.hpp"
 #include "functions/apply.hpp"
 #include "functions/host_functions.hpp"
 
