@@ -88,7 +88,9 @@ Checked<double> ListCov(const Arguments& args, ErrorSink& errors, double value) 
     if (next.Failed()) return next;
     total = next.Value();
   }
-  return total / static_cast<double>(args.Count());
+  // The sum itself, divided neither by the count nor by the count less one: stored
+  // formulas rely on this definition (the variance is cov(...) / n).
+  return total;
 }
 
 Checked<double> ListStd(const Arguments& args, ErrorSink& errors, double value) {

@@ -12,9 +12,9 @@ Checked<double> ListSum(const Arguments& args, ErrorSink& errors, double value);
 Checked<double> ListProduct(const Arguments& args, ErrorSink& errors, double value);
 // Arithmetic mean.
 Checked<double> ListMean(const Arguments& args, ErrorSink& errors, double value);
-// Population variance: the mean of the squared deviations from the mean ("cov").
+// The sum of the squared deviations from the mean ("cov"), divided by nothing.
 Checked<double> ListCov(const Arguments& args, ErrorSink& errors, double value);
-// Its square root, the population standard deviation ("std").
+// Its square root ("std").
 Checked<double> ListStd(const Arguments& args, ErrorSink& errors, double value);
 
 // iif(c, a, b): a when c is not 0, else b. Another count than 3 is refused with result 0.

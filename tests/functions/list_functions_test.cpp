@@ -29,12 +29,12 @@ INSTANTIATE_TEST_SUITE_P(
         FunctionCase{"ProdOverflows", F::Prod, {1E+200, 1E+200, 2}, "2", ERR_OVERFLOW},
         FunctionCase{"MeanOfFour", F::Mean, {1, 2, 3, 4}, "2.5", NO_ERROR, Match::Exact},
         FunctionCase{"MeanOverflows", F::Mean, {1E+308, 1E+308}, "1E+308", ERR_OVERFLOW},
-        // Population variance and its root.
-        FunctionCase{"CovOfFour", F::Cov, {1, 2, 3, 4}, "1.25", NO_ERROR, Match::Exact},
+        // The sum of squared deviations (neither /n nor /(n-1)) and its root.
+        FunctionCase{"CovOfFour", F::Cov, {1, 2, 3, 4}, "5", NO_ERROR, Match::Exact},
         FunctionCase{"CovOfOne", F::Cov, {7}, "0", NO_ERROR, Match::Exact},
-        FunctionCase{"CovOfTwo", F::Cov, {2, 4}, "1", NO_ERROR, Match::Exact},
+        FunctionCase{"CovOfTwo", F::Cov, {2, 4}, "2", NO_ERROR, Match::Exact},
         FunctionCase{"CovOverflows", F::Cov, {1E+308, -1E+308}, "-1E+308", ERR_OVERFLOW},
-        FunctionCase{"StdOfFour", F::Std, {1, 2, 3, 4}, "1.11803398874989", NO_ERROR},
+        FunctionCase{"StdOfFour", F::Std, {1, 2, 3, 4}, "2.23606797749979", NO_ERROR},
         FunctionCase{"StdOfOne", F::Std, {7}, "0", NO_ERROR, Match::Exact},
         FunctionCase{"MaxKeepsFirstLargest", F::Max, {3, 7, 7, 2}, "7", NO_ERROR, Match::Exact},
         FunctionCase{"MaxOfOne", F::Max, {5}, "5", NO_ERROR, Match::Exact},
