@@ -146,7 +146,7 @@ class RecordingDisplay final : public ErrorDisplay {
   }
 
   static bool IsBoxText(std::u16string_view text) {
-    for (std::int16_t n = 0; n < static_cast<std::int16_t>(ERROR_MESSAGES.size()); ++n) {
+    for (std::int16_t n = 0; n < static_cast<std::int16_t>(ERROR_COUNT); ++n) {
       if (text == ErrorBoxText(static_cast<ErrorCode>(n))) return true;
     }
     return false;

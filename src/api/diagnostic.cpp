@@ -13,20 +13,6 @@
 namespace vandrelcalc {
 namespace {
 
-// Indexed by error number, beside ERROR_MESSAGES.
-constexpr std::array<std::u16string_view, 10> ENGLISH_MESSAGES = {
-    u"syntax error: an operand or operator is missing or out of place",
-    u"parentheses do not balance",
-    u"the expression is empty",
-    u"a character that starts no token",
-    u"a name that begins with a digit is not defined",
-    u"an invalid argument or operand",
-    u"overflow: the value is out of range",
-    u"a constant cannot be assigned",
-    u"not a valid name",
-    u"unknown error",
-};
-
 // Just after the last character the canonical text keeps: spaces, TABs and CR LF pairs
 // at the end are removed by the rewriting.
 std::size_t EndOfCode(std::u16string_view code) noexcept {
@@ -96,9 +82,9 @@ TextSpan SpanOf(const ErrorSite& site, std::u16string_view code,
 }  // namespace
 
 std::u16string_view ErrorMessage(int number, MessageLanguage language) noexcept {
-  if (number < 0 || number >= static_cast<int>(ERROR_MESSAGES.size())) return {};
-  const auto index = static_cast<std::size_t>(number);
-  return language == MessageLanguage::Chinese ? ERROR_MESSAGES[index] : ENGLISH_MESSAGES[index];
+  if (number < 0 || number >= static_cast<int>(ERROR_COUNT)) return {};
+  const ErrorText& row = ERROR_TEXTS[static_cast<std::size_t>(number)];
+  return language == MessageLanguage::Chinese ? row.message : row.english;
 }
 
 Diagnostic ResolveDiagnostic(std::u16string_view code, std::u16string_view host_text,

@@ -6,11 +6,12 @@
 namespace vandrelcalc {
 
 std::u16string ErrorBoxText(ErrorCode n) {
+  static_assert(ERROR_COUNT <= 10, "the box writes the number as one digit");
   std::u16string text{ERROR_NUMBER_PREFIX};
   text += static_cast<char16_t>(u'0' + n);
   text += u"\r\n";
   text += ERROR_MESSAGE_PREFIX;
-  text += ERROR_MESSAGES[static_cast<std::size_t>(n)];
+  text += ERROR_TEXTS[static_cast<std::size_t>(n)].message;
   return text;
 }
 

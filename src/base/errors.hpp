@@ -25,19 +25,38 @@ enum ErrorCode : std::int16_t {
   ERR_UNKNOWN = 9,
 };
 
-// Indexed by error number. The first three keep their trailing space.
-inline constexpr std::array<std::u16string_view, 10> ERROR_MESSAGES = {
-    u"表达式语法错误! ",
-    u"括号不配对! ",
-    u"表达式不可为空或全为空格(没有输入表达式)! ",
-    u"表达式中出现了无法识别的标识符!",
-    u"发现未定义过的函数或变量的标识符错误!",
-    u"函数自变量参数(或运算符的操作数)无效或错误!",
-    u"溢出! 数值已超出范围!",
-    u"不可对系统定义的常量赋值!",
-    u"标识符命名错误!",
-    u"未知错误!!",
+// Each error's fixed message, which the box shows, and an English text of the same
+// meaning, in the order of the numbers. The first three messages keep their trailing space.
+struct ErrorText {
+  ErrorCode number;
+  std::u16string_view message;
+  std::u16string_view english;
 };
+inline constexpr std::array ERROR_TEXTS = std::to_array<ErrorText>({
+    {ERR_SYNTAX, u"表达式语法错误! ",
+     u"syntax error: an operand or operator is missing or out of place"},
+    {ERR_PARENS, u"括号不配对! ", u"parentheses do not balance"},
+    {ERR_EMPTY, u"表达式不可为空或全为空格(没有输入表达式)! ", u"the expression is empty"},
+    {ERR_BAD_SYMBOL, u"表达式中出现了无法识别的标识符!", u"a character that starts no token"},
+    {ERR_UNDEFINED, u"发现未定义过的函数或变量的标识符错误!",
+     u"a name that begins with a digit is not defined"},
+    {ERR_BAD_ARGUMENT, u"函数自变量参数(或运算符的操作数)无效或错误!",
+     u"an invalid argument or operand"},
+    {ERR_OVERFLOW, u"溢出! 数值已超出范围!", u"overflow: the value is out of range"},
+    {ERR_CONST_ASSIGN, u"不可对系统定义的常量赋值!", u"a constant cannot be assigned"},
+    {ERR_BAD_NAME, u"标识符命名错误!", u"not a valid name"},
+    {ERR_UNKNOWN, u"未知错误!!", u"unknown error"},
+});
+// How many error numbers there are: 0 to ERROR_COUNT - 1.
+inline constexpr std::size_t ERROR_COUNT = ERROR_TEXTS.size();
+
+constexpr bool EveryErrorHasItsRow() {
+  for (std::size_t n = 0; n < ERROR_COUNT; ++n) {
+    if (static_cast<std::size_t>(ERROR_TEXTS[n].number) != n) return false;
+  }
+  return ERROR_COUNT == static_cast<std::size_t>(ERR_UNKNOWN) + 1;
+}
+static_assert(EveryErrorHasItsRow(), "one row per error number, in order");
 
 inline constexpr std::u16string_view ERROR_NUMBER_PREFIX = u"错误号：";
 inline constexpr std::u16string_view ERROR_MESSAGE_PREFIX = u"错误信息：";

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "vandrelcalc/diagnostic.hpp"
 #include "vandrelcalc/utf.hpp"
@@ -58,19 +59,18 @@ std::size_t Utf8Offset(std::u16string_view text, std::size_t units) noexcept {
 }
 
 const char* ErrorMessageUtf8(int number, bool english) noexcept {
-  constexpr int COUNT = 10;
-  if (number < 0 || number >= COUNT) return nullptr;
   try {
-    // Both languages, converted once: Chinese first.
-    static const std::array<std::string, 2 * COUNT> texts = [] {
-      std::array<std::string, 2 * COUNT> converted;
-      for (int n = 0; n < COUNT; ++n) {
-        converted[n] = Utf16ToUtf8(ErrorMessage(n, MessageLanguage::Chinese));
-        converted[COUNT + n] = Utf16ToUtf8(ErrorMessage(n, MessageLanguage::English));
+    // Every message in both languages, converted once: as many as the library has.
+    static const std::vector<std::array<std::string, 2>> texts = [] {
+      std::vector<std::array<std::string, 2>> converted;
+      for (int n = 0; !ErrorMessage(n, MessageLanguage::Chinese).empty(); ++n) {
+        converted.push_back({Utf16ToUtf8(ErrorMessage(n, MessageLanguage::Chinese)),
+                             Utf16ToUtf8(ErrorMessage(n, MessageLanguage::English))});
       }
       return converted;
     }();
-    return texts[static_cast<std::size_t>((english ? COUNT : 0) + number)].c_str();
+    if (number < 0 || static_cast<std::size_t>(number) >= texts.size()) return nullptr;
+    return texts[static_cast<std::size_t>(number)][english ? 1 : 0].c_str();
   } catch (...) {
     return nullptr;  // out of memory at the first call; a later one tries again
   }

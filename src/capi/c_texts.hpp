@@ -28,7 +28,7 @@ vandrelcalc_status WriteText(std::string_view text, TextBuffer buffer) noexcept;
 // counts whole at its first unit).
 std::size_t Utf8Offset(std::u16string_view text, std::size_t units) noexcept;
 
-// Error message `number` in UTF-8, static; nullptr outside 0 to 9.
+// Error message `number` in UTF-8, static; nullptr for a number that has none.
 const char* ErrorMessageUtf8(int number, bool english) noexcept;
 
 // A malloc'ed NUL-terminated copy of text for vandrelcalc_free; throws std::bad_alloc.
