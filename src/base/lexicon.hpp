@@ -86,16 +86,6 @@ constexpr Op OneCharacterOperator(char16_t c) noexcept {
   return Op::None;
 }
 
-// The operator a two-character symbol stands for, or Op::None.
-constexpr Op TwoCharacterOperator(char16_t first, char16_t second) noexcept {
-  for (const OperatorWord& entry : OPERATORS) {
-    if (entry.spelling.size() == 2 && entry.spelling[0] == first && entry.spelling[1] == second) {
-      return entry.op;
-    }
-  }
-  return Op::None;
-}
-
 // Word operators: whole runs of letters and "_" that stand for an operator symbol.
 struct WordOperator {
   std::u16string_view word;
@@ -234,10 +224,10 @@ constexpr bool IsAlias(FunctionId id) noexcept {
   return static_cast<std::size_t>(id) >= CANONICAL_FUNCTION_COUNT;
 }
 
-// The published list of function names writes "radtoang" and "sh" without a comma
-// between them, and the aliases follow the names directly: membership in it is a search
-// for "{" name "}", so these two spans across joined entries are function names too.
-// The rewriting's test for a name before "(" sees them; no name the scanner reads does.
+// The list of function names joins "radtoang" and "sh" without a comma, and the aliases
+// follow the names directly; a name is in it when "{" name "}" is, so these two spans
+// across joined entries are function names too. The rewriting's test for a name before
+// "(" sees them; no name the scanner reads does.
 inline constexpr std::array<std::u16string_view, 2> JOINED_FUNCTION_SPANS = {
     u"radtoang}{sh", u"rnd}{permutation"};
 

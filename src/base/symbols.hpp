@@ -16,10 +16,9 @@ struct SymbolTable {
   };
   Op single[128];  // the operator of each one-character symbol, or Op::None
   Pairs pairs[128];
-  bool second[128];  // the character ends some two-character symbol
   bool fits = true;
 
-  constexpr SymbolTable() : single{}, pairs{}, second{} {
+  constexpr SymbolTable() : single{}, pairs{} {
     for (std::size_t c = 0; c < 128; ++c) {
       single[c] = OneCharacterOperator(static_cast<char16_t>(c));
       pairs[c] = Pairs{{0, 0}, {Op::None, Op::None}};
@@ -34,7 +33,6 @@ struct SymbolTable {
       }
       p.second[k] = entry.spelling[1];
       p.op[k] = entry.op;
-      second[entry.spelling[1]] = true;
     }
   }
 };
@@ -43,9 +41,6 @@ static_assert(SYMBOLS.fits, "a symbol starts more than two two-character symbols
 
 // The operator of a one-character symbol, or Op::None.
 constexpr Op SingleSymbol(char16_t c) noexcept { return c < 128 ? SYMBOLS.single[c] : Op::None; }
-
-// Whether c (a one-character symbol) ends some two-character symbol.
-constexpr bool EndsSomePair(char16_t c) noexcept { return SYMBOLS.second[c]; }
 
 // The two-character symbol of first (a one-character symbol) and second, or Op::None.
 constexpr Op PairedSymbol(char16_t first, char16_t second) noexcept {

@@ -1,18 +1,16 @@
 // RewriteExpression: the code part becomes the canonical text that the scanner reads.
 //
-// The rewriting is a sequence of steps, each of which scans again from the beginning
-// after every replacement it makes. A replacement never changes how the text before it
-// is judged: word operators become single symbols, and replacement texts sit between the
-// same delimiters as the names they replace. So the steps run as two forward passes,
-// linear in the text:
+// A replacement never changes how the text before it is judged: word operators become
+// single symbols, and replacement texts sit between the same delimiters as the names they
+// replace. So the rewriting is two forward passes, linear in the text:
 //   1. trimming and number literals, from the code part into `out`;
 //   2. one pass over that working text that replaces word operators, looks for groups
 //      side by side, lower-cases and judges every token and writes the canonical text
 //      (replacements, no spaces, TABs or CR LF pairs, a "0" before opening signs) over
 //      the part of the working text already read.
-// The steps are ordered: groups side by side are refused before any token, and a token's
-// refusal comes before a later replacement that would pass the length bound. So the
-// second pass remembers what it found and decides at its end, in the steps' order.
+// The refusals have an order of precedence: groups side by side before any token's, and a
+// token's before a later replacement that would pass the length bound. So the second pass
+// remembers what it found and decides at its end.
 #include "normalise/rewrite.hpp"
 
 #include <array>
@@ -112,8 +110,7 @@ bool IsHostWord(const HostWords* host, std::u16string_view name, bool function) 
 // working text behind the token. It is read before word operators are replaced: a word
 // operator begins and ends with a letter and its symbol is none of "=", "(" and ")", so
 // every test answers the same. A token with spaces inside is no name of the vocabulary.
-// Inlined into the pass (each of its instantiations calls it once), as it was when the
-// pass had one form.
+// Inlined into the pass: each of its instantiations calls it once per token.
 #if defined(__OPTIMIZE__)
 [[gnu::always_inline]]
 #endif
