@@ -109,14 +109,13 @@ constexpr char16_t SymbolOf(Op op) noexcept {
 // ---------------------------------------------------------------------------------------
 // Functions
 
-// The 42 canonical functions, then the 16 aliases.
+// The canonical functions, then the aliases, as function_rows.inc lists them.
 enum class FunctionId : std::uint8_t {
-  Iif, Perm, Comb, Fac, Short, Mean, Cov, Std, Prod, Max, Min, Sum, Not, AngToRad, RadToAng,
-  Sh, Ch, Th, Arsh, Arch, Arth, Arcsin, Arccos, Arctan, Arccot, Sin, Cos, Tan, Cot, Abs, Exp,
-  Sgn, Sqr, Int, Fix, Lg, Ln, Arcsec, Arccsc, Sec, Csc, Rnd,
-  // aliases
-  Permutation, Combination, Hsin, Hcos, Htan, Harcsin, Harccos, Harctan, Log, Sqrt, Tg,
-  Average, Product, Factorial, Ator, Rtoa,
+#define VANDRELCALC_FUNCTION(spelling, id, shape, purity, implementation) id,
+#define VANDRELCALC_ALIAS(spelling, id, canonical) id,
+#include "base/function_rows.inc"
+#undef VANDRELCALC_FUNCTION
+#undef VANDRELCALC_ALIAS
   Host,  // a function the host defined for its instance (not in FUNCTIONS)
 };
 
@@ -124,75 +123,50 @@ enum class FunctionId : std::uint8_t {
 // items of its argument list.
 enum class FunctionShape : std::uint8_t { Scalar, List };
 
+// Pure: the same value for the same arguments; Drawn: a new draw from the instance's
+// generator at every call, never computed ahead.
+enum class FunctionPurity : std::uint8_t { Pure, Drawn };
+
 struct FunctionWord {
   std::u16string_view spelling;
   FunctionId id;
   FunctionShape shape;
   FunctionId canonical;  // the function an alias stands for; its own id otherwise
+  FunctionPurity purity;
 };
 
-// In the order of FunctionId.
-inline constexpr std::array<FunctionWord, 58> FUNCTIONS = {{
-    {u"iif", FunctionId::Iif, FunctionShape::List, FunctionId::Iif},
-    {u"perm", FunctionId::Perm, FunctionShape::List, FunctionId::Perm},
-    {u"comb", FunctionId::Comb, FunctionShape::List, FunctionId::Comb},
-    {u"fac", FunctionId::Fac, FunctionShape::Scalar, FunctionId::Fac},
-    {u"short", FunctionId::Short, FunctionShape::List, FunctionId::Short},
-    {u"mean", FunctionId::Mean, FunctionShape::List, FunctionId::Mean},
-    {u"cov", FunctionId::Cov, FunctionShape::List, FunctionId::Cov},
-    {u"std", FunctionId::Std, FunctionShape::List, FunctionId::Std},
-    {u"prod", FunctionId::Prod, FunctionShape::List, FunctionId::Prod},
-    {u"max", FunctionId::Max, FunctionShape::List, FunctionId::Max},
-    {u"min", FunctionId::Min, FunctionShape::List, FunctionId::Min},
-    {u"sum", FunctionId::Sum, FunctionShape::List, FunctionId::Sum},
-    {u"not", FunctionId::Not, FunctionShape::Scalar, FunctionId::Not},
-    {u"angtorad", FunctionId::AngToRad, FunctionShape::Scalar, FunctionId::AngToRad},
-    {u"radtoang", FunctionId::RadToAng, FunctionShape::Scalar, FunctionId::RadToAng},
-    {u"sh", FunctionId::Sh, FunctionShape::Scalar, FunctionId::Sh},
-    {u"ch", FunctionId::Ch, FunctionShape::Scalar, FunctionId::Ch},
-    {u"th", FunctionId::Th, FunctionShape::Scalar, FunctionId::Th},
-    {u"arsh", FunctionId::Arsh, FunctionShape::Scalar, FunctionId::Arsh},
-    {u"arch", FunctionId::Arch, FunctionShape::Scalar, FunctionId::Arch},
-    {u"arth", FunctionId::Arth, FunctionShape::Scalar, FunctionId::Arth},
-    {u"arcsin", FunctionId::Arcsin, FunctionShape::Scalar, FunctionId::Arcsin},
-    {u"arccos", FunctionId::Arccos, FunctionShape::Scalar, FunctionId::Arccos},
-    {u"arctan", FunctionId::Arctan, FunctionShape::Scalar, FunctionId::Arctan},
-    {u"arccot", FunctionId::Arccot, FunctionShape::Scalar, FunctionId::Arccot},
-    {u"sin", FunctionId::Sin, FunctionShape::Scalar, FunctionId::Sin},
-    {u"cos", FunctionId::Cos, FunctionShape::Scalar, FunctionId::Cos},
-    {u"tan", FunctionId::Tan, FunctionShape::Scalar, FunctionId::Tan},
-    {u"cot", FunctionId::Cot, FunctionShape::Scalar, FunctionId::Cot},
-    {u"abs", FunctionId::Abs, FunctionShape::Scalar, FunctionId::Abs},
-    {u"exp", FunctionId::Exp, FunctionShape::Scalar, FunctionId::Exp},
-    {u"sgn", FunctionId::Sgn, FunctionShape::Scalar, FunctionId::Sgn},
-    {u"sqr", FunctionId::Sqr, FunctionShape::Scalar, FunctionId::Sqr},
-    {u"int", FunctionId::Int, FunctionShape::Scalar, FunctionId::Int},
-    {u"fix", FunctionId::Fix, FunctionShape::Scalar, FunctionId::Fix},
-    {u"lg", FunctionId::Lg, FunctionShape::Scalar, FunctionId::Lg},
-    {u"ln", FunctionId::Ln, FunctionShape::Scalar, FunctionId::Ln},
-    {u"arcsec", FunctionId::Arcsec, FunctionShape::Scalar, FunctionId::Arcsec},
-    {u"arccsc", FunctionId::Arccsc, FunctionShape::Scalar, FunctionId::Arccsc},
-    {u"sec", FunctionId::Sec, FunctionShape::Scalar, FunctionId::Sec},
-    {u"csc", FunctionId::Csc, FunctionShape::Scalar, FunctionId::Csc},
-    {u"rnd", FunctionId::Rnd, FunctionShape::Scalar, FunctionId::Rnd},
-    // aliases
-    {u"permutation", FunctionId::Permutation, FunctionShape::List, FunctionId::Perm},
-    {u"combination", FunctionId::Combination, FunctionShape::List, FunctionId::Comb},
-    {u"hsin", FunctionId::Hsin, FunctionShape::Scalar, FunctionId::Sh},
-    {u"hcos", FunctionId::Hcos, FunctionShape::Scalar, FunctionId::Ch},
-    {u"htan", FunctionId::Htan, FunctionShape::Scalar, FunctionId::Th},
-    {u"harcsin", FunctionId::Harcsin, FunctionShape::Scalar, FunctionId::Arsh},
-    {u"harccos", FunctionId::Harccos, FunctionShape::Scalar, FunctionId::Arch},
-    {u"harctan", FunctionId::Harctan, FunctionShape::Scalar, FunctionId::Arth},
-    {u"log", FunctionId::Log, FunctionShape::Scalar, FunctionId::Ln},
-    {u"sqrt", FunctionId::Sqrt, FunctionShape::Scalar, FunctionId::Sqr},
-    {u"tg", FunctionId::Tg, FunctionShape::Scalar, FunctionId::Tan},
-    {u"average", FunctionId::Average, FunctionShape::List, FunctionId::Mean},
-    {u"product", FunctionId::Product, FunctionShape::List, FunctionId::Prod},
-    {u"factorial", FunctionId::Factorial, FunctionShape::Scalar, FunctionId::Fac},
-    {u"ator", FunctionId::Ator, FunctionShape::Scalar, FunctionId::AngToRad},
-    {u"rtoa", FunctionId::Rtoa, FunctionShape::Scalar, FunctionId::RadToAng},
-}};
+namespace function_rows {
+
+struct Row {
+  std::u16string_view spelling;
+  FunctionId id;
+  FunctionId canonical;
+  FunctionShape shape;  // of a canonical function; an alias takes its function's
+  FunctionPurity purity;
+};
+inline constexpr Row ROWS[] = {
+#define VANDRELCALC_FUNCTION(spelling, id, shape, purity, implementation) \
+  {spelling, FunctionId::id, FunctionId::id, FunctionShape::shape, FunctionPurity::purity},
+#define VANDRELCALC_ALIAS(spelling, id, canonical) \
+  {spelling, FunctionId::id, FunctionId::canonical, FunctionShape::Scalar, FunctionPurity::Pure},
+#include "base/function_rows.inc"
+#undef VANDRELCALC_FUNCTION
+#undef VANDRELCALC_ALIAS
+};
+
+}  // namespace function_rows
+
+// In the order of FunctionId; an alias has the shape and purity of its function.
+inline constexpr auto FUNCTIONS = [] {
+  constexpr std::size_t count = std::size(function_rows::ROWS);
+  std::array<FunctionWord, count> words{};
+  for (std::size_t i = 0; i < count; ++i) {
+    const function_rows::Row& row = function_rows::ROWS[i];
+    const function_rows::Row& own = function_rows::ROWS[static_cast<std::size_t>(row.canonical)];
+    words[i] = {row.spelling, row.id, own.shape, row.canonical, own.purity};
+  }
+  return words;
+}();
 
 inline constexpr std::size_t CANONICAL_FUNCTION_COUNT = [] {
   std::size_t count = 0;

@@ -339,8 +339,8 @@ void ProgramCompiler::EmitCall(FunctionId function, std::uint32_t host_function,
     Pop(items - 1);
     return;
   }
-  // "rnd" draws from the instance's generator: never computed ahead.
-  if (FunctionOf(function).canonical != FunctionId::Rnd && EndsInNumbers(items)) {
+  // A function that draws from the instance's generator is never computed ahead.
+  if (FunctionOf(function).purity == FunctionPurity::Pure && EndsInNumbers(items)) {
     const std::vector<double> arguments = TakeNumbers(items);
     ErrorSink errors;
     RandomState unused;

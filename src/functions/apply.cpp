@@ -47,57 +47,25 @@ constexpr FunctionEntry Scalar(FunctionId id, CheckedFunction function) {
 constexpr FunctionEntry List(FunctionId id, ListFunction function) {
   return {id, Implementation::List, nullptr, nullptr, nullptr, function};
 }
-constexpr FunctionEntry Random(FunctionId id) { return {id, Implementation::Random}; }
+// The implementation of "rnd": the instance's generator.
+struct DrawsFromGenerator {};
+constexpr DrawsFromGenerator DRAWS_FROM_GENERATOR;
+constexpr FunctionEntry Scalar(FunctionId id, DrawsFromGenerator) { return {id, Implementation::Random}; }
 
-// The canonical functions in the order of FunctionId.
-constexpr std::array<FunctionEntry, CANONICAL_FUNCTION_COUNT> FUNCTION_TABLE = {{
-    List(FunctionId::Iif, ListIif),
-    List(FunctionId::Perm, ListPermutations),
-    List(FunctionId::Comb, ListCombinations),
-    Scalar(FunctionId::Fac, Factorial),
-    List(FunctionId::Short, ListShort),
-    List(FunctionId::Mean, ListMean),
-    List(FunctionId::Cov, ListCov),
-    List(FunctionId::Std, ListStd),
-    List(FunctionId::Prod, ListProduct),
-    List(FunctionId::Max, ListMax),
-    List(FunctionId::Min, ListMin),
-    List(FunctionId::Sum, ListSum),
-    Scalar(FunctionId::Not, scalar::Not),
-    Scalar(FunctionId::AngToRad, scalar::AngToRad),
-    Scalar(FunctionId::RadToAng, scalar::RadToAng),
-    Scalar(FunctionId::Sh, scalar::Sh),
-    Scalar(FunctionId::Ch, scalar::Ch),
-    Scalar(FunctionId::Th, scalar::Th),
-    Scalar(FunctionId::Arsh, scalar::Arsh),
-    Scalar(FunctionId::Arch, scalar::Arch),
-    Scalar(FunctionId::Arth, scalar::Arth),
-    Scalar(FunctionId::Arcsin, scalar::Arcsin),
-    Scalar(FunctionId::Arccos, scalar::Arccos),
-    Scalar(FunctionId::Arctan, scalar::Arctan),
-    Scalar(FunctionId::Arccot, scalar::Arccot),
-    Scalar(FunctionId::Sin, scalar::Sin),
-    Scalar(FunctionId::Cos, scalar::Cos),
-    Scalar(FunctionId::Tan, scalar::Tan),
-    Scalar(FunctionId::Cot, scalar::Cot),
-    Scalar(FunctionId::Abs, scalar::Abs),
-    Scalar(FunctionId::Exp, scalar::Exp),
-    Scalar(FunctionId::Sgn, scalar::Sgn),
-    Scalar(FunctionId::Sqr, scalar::Sqr),
-    Scalar(FunctionId::Int, scalar::Int),
-    Scalar(FunctionId::Fix, scalar::Fix),
-    Scalar(FunctionId::Lg, scalar::Lg),
-    Scalar(FunctionId::Ln, scalar::Ln),
-    Scalar(FunctionId::Arcsec, scalar::Arcsec),
-    Scalar(FunctionId::Arccsc, scalar::Arccsc),
-    Scalar(FunctionId::Sec, scalar::Sec),
-    Scalar(FunctionId::Csc, scalar::Csc),
-    Random(FunctionId::Rnd),
-}};
+// The canonical functions in the order of FunctionId, from their rows.
+constexpr FunctionEntry FUNCTION_TABLE[] = {
+#define VANDRELCALC_FUNCTION(spelling, id, shape, purity, implementation) \
+  shape(FunctionId::id, implementation),
+#define VANDRELCALC_ALIAS(spelling, id, canonical)
+#include "base/function_rows.inc"
+#undef VANDRELCALC_FUNCTION
+#undef VANDRELCALC_ALIAS
+};
+static_assert(std::size(FUNCTION_TABLE) == CANONICAL_FUNCTION_COUNT);
 
 // Each entry implements the function of its row in the lexicon, with the row's shape.
 static_assert([] {
-  for (std::size_t i = 0; i < FUNCTION_TABLE.size(); ++i) {
+  for (std::size_t i = 0; i < std::size(FUNCTION_TABLE); ++i) {
     const FunctionEntry& entry = FUNCTION_TABLE[i];
     if (static_cast<std::size_t>(entry.id) != i || entry.Shape() != FUNCTIONS[i].shape) {
       return false;
