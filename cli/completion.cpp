@@ -5,19 +5,21 @@
 #include <array>
 #include <cctype>
 
+#include "vandrelcalc/language.hpp"
+
 namespace vandrelcalc::cli {
 namespace {
 
-constexpr std::array<std::string_view, 58> FUNCTION_NAMES = {
-    "abs",      "angtorad", "arccos",   "arccot",  "arccsc",  "arch",    "arcsec",  "arcsin",
-    "arctan",   "arsh",     "arth",     "ator",    "average", "ch",      "comb",    "combination",
-    "cos",      "cot",      "cov",      "csc",     "exp",     "fac",     "factorial", "fix",
-    "harccos",  "harcsin",  "harctan",  "hcos",    "hsin",    "htan",    "iif",     "int",
-    "lg",       "ln",       "log",      "max",     "mean",    "min",     "not",     "perm",
-    "permutation", "prod",  "product",  "radtoang", "rnd",    "rtoa",    "sec",     "sgn",
-    "sh",       "short",    "sin",      "sqr",     "sqrt",    "std",     "sum",     "tan",
-    "tg",       "th",
-};
+// The built-in function names and aliases, in alphabetical order.
+const std::vector<std::string_view>& SortedFunctionNames() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> sorted;
+    for (const BuiltInFunction& function : BuiltInFunctions()) sorted.push_back(function.name);
+    std::ranges::sort(sorted);
+    return sorted;
+  }();
+  return names;
+}
 
 constexpr std::string_view BLANKS = " \t";
 constexpr std::string_view GET_COMMAND = ":get";
@@ -42,7 +44,7 @@ void AddMatches(std::vector<std::string>& matches, const Words& words, std::stri
 
 }  // namespace
 
-std::span<const std::string_view> FunctionNames() { return FUNCTION_NAMES; }
+std::span<const std::string_view> FunctionNames() { return SortedFunctionNames(); }
 
 std::vector<std::string> VariableNames(std::string_view listing) {
   std::vector<std::string> names;
@@ -70,7 +72,7 @@ std::vector<std::string> Completions(std::string_view line_before, std::string_v
     const std::string_view command = before.substr(0, before.find_first_of(BLANKS));
     if (command == GET_COMMAND) AddMatches(matches, variables, word);
   } else {
-    AddMatches(matches, FUNCTION_NAMES, word);
+    AddMatches(matches, SortedFunctionNames(), word);
     AddMatches(matches, variables, word);
   }
   return matches;

@@ -10,8 +10,7 @@
 
 namespace vandrelcalc::cli {
 
-// The function names of the language, aliases included. The public headers list none, so
-// the host keeps them; a test holds them against the instance.
+// The function names of the language, aliases included, in alphabetical order.
 std::span<const std::string_view> FunctionNames();
 
 // The variable names in a VarsList listing (name TAB "=" TAB value CR LF each).
