@@ -32,4 +32,19 @@ VANDRELCALC_API void Utf16ToUtf8(std::u16string_view text, std::string& out);
 
 /// @}
 
+/// @name Positions across the encodings
+/// A position in a UTF-16 text (a diagnostic's span, say) as a host that keeps its text in
+/// another encoding counts it. A surrogate pair counts whole at its first unit, so a
+/// position between its two units is the one before the pair's end; an unpaired surrogate
+/// counts as the U+FFFD that Utf16ToUtf8 writes for it.
+/// @{
+
+/// The bytes that Utf16ToUtf8 writes for the first @p units code units of @p text.
+VANDRELCALC_API std::size_t Utf8Offset(std::u16string_view text, std::size_t units) noexcept;
+/// The code points among the first @p units code units of @p text: the index of that
+/// position in a text of code points (a Python str, say).
+VANDRELCALC_API std::size_t CodePointOffset(std::u16string_view text, std::size_t units) noexcept;
+
+/// @}
+
 }  // namespace vandrelcalc

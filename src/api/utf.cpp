@@ -190,4 +190,41 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
+namespace {
+
+constexpr bool IsHighSurrogate(char16_t c) noexcept { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char16_t c) noexcept { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Calls counted(first, length, code point) for each code point that begins among the first
+// `units` units of text; an unpaired surrogate is U+FFFD.
+template <typename Counted>
+void ForEachCodePoint(std::u16string_view text, std::size_t units, Counted&& counted) noexcept {
+  const std::size_t end = units < text.size() ? units : text.size();
+  for (std::size_t i = 0; i < end; ++i) {
+    const char16_t c = text[i];
+    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      counted(char32_t{0x10000});  // any supplementary code point: four bytes
+      ++i;
+    } else {
+      counted(IsHighSurrogate(c) || IsLowSurrogate(c) ? char32_t{0xFFFD} : char32_t{c});
+    }
+  }
+}
+
+}  // namespace
+
+std::size_t Utf8Offset(std::u16string_view text, std::size_t units) noexcept {
+  std::size_t bytes = 0;
+  ForEachCodePoint(text, units, [&](char32_t cp) {
+    bytes += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+  });
+  return bytes;
+}
+
+std::size_t CodePointOffset(std::u16string_view text, std::size_t units) noexcept {
+  std::size_t count = 0;
+  ForEachCodePoint(text, units, [&](char32_t) { ++count; });
+  return count;
+}
+
 }  // namespace vandrelcalc

@@ -334,8 +334,8 @@ vandrelcalc_status vandrelcalc_error_item_at(const vandrelcalc_instance* calc, s
     item->number = error.number;
     item->start_utf16 = error.start;
     item->end_utf16 = error.end;
-    item->start_utf8 = vandrelcalc::capi::Utf8Offset(diagnostic.text, error.start);
-    item->end_utf8 = vandrelcalc::capi::Utf8Offset(diagnostic.text, error.end);
+    item->start_utf8 = vandrelcalc::Utf8Offset(diagnostic.text, error.start);
+    item->end_utf8 = vandrelcalc::Utf8Offset(diagnostic.text, error.end);
     return VANDRELCALC_OK;
   });
 }

@@ -39,25 +39,6 @@ vandrelcalc_status WriteText(std::string_view text, TextBuffer buffer) noexcept 
   return VANDRELCALC_BUFFER_TOO_SMALL;
 }
 
-std::size_t Utf8Offset(std::u16string_view text, std::size_t units) noexcept {
-  std::size_t bytes = 0;
-  for (std::size_t i = 0; i < units && i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c < 0x80) {
-      bytes += 1;
-    } else if (c < 0x800) {
-      bytes += 2;
-    } else if (c >= 0xD800 && c <= 0xDBFF) {
-      bytes += 4;  // with the low surrogate after it
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      // counted with its high surrogate
-    } else {
-      bytes += 3;
-    }
-  }
-  return bytes;
-}
-
 const char* ErrorMessageUtf8(int number, bool english) noexcept {
   try {
     // Every message in both languages, converted once: as many as the library has.

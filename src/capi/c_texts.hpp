@@ -24,10 +24,6 @@ struct TextBuffer {
 // VANDRELCALC_BUFFER_TOO_SMALL. Expects: buffer.IsSound().
 vandrelcalc_status WriteText(std::string_view text, TextBuffer buffer) noexcept;
 
-// The UTF-8 length of the first `units` UTF-16 code units of `text` (a surrogate pair
-// counts whole at its first unit).
-std::size_t Utf8Offset(std::u16string_view text, std::size_t units) noexcept;
-
 // Error message `number` in UTF-8, static; nullptr for a number that has none.
 const char* ErrorMessageUtf8(int number, bool english) noexcept;
 

@@ -76,5 +76,31 @@ TEST(Utf, UnpairedSurrogatesBecomeReplacementCharacters) {
   EXPECT_EQ(Utf16ToUtf8(std::u16string{char16_t(0xDBFF)}), "\xef\xbf\xbd");
 }
 
+// Each position of a text, counted as the UTF-8 text that Utf16ToUtf8 writes and as the
+// code points of a Python str; every prefix's own conversion is the measure.
+TEST(Utf, PositionsCountAsTheConvertedTextDoes) {
+  const std::u16string texts[] = {
+      u"a=1",
+      u"\u00e9\u4e2d+\U0001F600x",  // two, three and four bytes
+      std::u16string{u'1', u'+', char16_t{0xD800}, u'2'},  // an unpaired high surrogate
+      std::u16string{char16_t{0xDC00}, u'y'},               // an unpaired low one
+  };
+  for (const std::u16string& text : texts) {
+    for (std::size_t units = 0; units <= text.size() + 1; ++units) {
+      std::size_t whole = units < text.size() ? units : text.size();
+      // Inside a pair: the pair counts whole at its first unit.
+      if (whole > 0 && whole < text.size() && text[whole - 1] >= 0xD800 &&
+          text[whole - 1] <= 0xDBFF && text[whole] >= 0xDC00 && text[whole] <= 0xDFFF) {
+        ++whole;
+      }
+      const std::string prefix = Utf16ToUtf8(std::u16string_view{text}.substr(0, whole));
+      EXPECT_EQ(Utf8Offset(text, units), prefix.size()) << units;
+      std::size_t code_points = 0;
+      for (const char byte : prefix) code_points += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+      EXPECT_EQ(CodePointOffset(text, units), code_points) << units;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vandrelcalc
