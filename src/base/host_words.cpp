@@ -17,25 +17,65 @@ const HostWords::Word* HostWords::LookUp(std::u16string_view name) const {
   return found == words_.end() ? nullptr : &found->second;
 }
 
+// A callable released by a change is dropped only when the change is complete: dropping
+// it can run the host's code (a Python callable's finaliser), which then finds the table
+// whole.
+
 void HostWords::DefineFunction(std::u16string name, Function function) {
-  const auto index = static_cast<std::uint32_t>(functions_.size());
-  functions_.push_back(std::move(function));
-  words_.insert_or_assign(std::move(name), Word{true, index, 0});
+  HostFunction released;
+  const auto found = words_.find(name);
+  if (found != words_.end() && found->second.is_function) {
+    // A redefined function keeps its slot.
+    Function& slot = functions_[found->second.function];
+    released = std::move(slot.call);
+    slot = std::move(function);
+  } else {
+    const auto index = static_cast<std::uint32_t>(functions_.size());
+    functions_.push_back(std::move(function));
+    words_.insert_or_assign(std::move(name), Word{true, index, 0});
+  }
   Summarise();
 }
 
 void HostWords::DefineConstant(std::u16string name, double value) {
-  words_.insert_or_assign(std::move(name), Word{false, 0, value});
+  HostFunction released;
+  const auto found = words_.find(name);
+  if (found == words_.end()) {
+    words_.emplace(std::move(name), Word{false, 0, value});
+  } else {
+    if (found->second.is_function) released = Release(found->second.function);
+    found->second = Word{false, 0, value};
+  }
   Summarise();
 }
 
 bool HostWords::Undefine(std::u16string_view name, bool function) {
+  HostFunction released;
   const auto found = words_.find(name);
   if (found == words_.end() || found->second.is_function != function) return false;
-  if (function) functions_[found->second.function].call = nullptr;  // frees what it holds
+  if (function) released = Release(found->second.function);
   words_.erase(found);
   Summarise();
   return true;
+}
+
+// Takes the function at `index` out of the table, and gives back its callable. The last
+// function moves into the slot, so the table holds the defined functions only; the index
+// that changes is renewed with the generation, as every index is.
+HostFunction HostWords::Release(std::uint32_t index) {
+  HostFunction released = std::move(functions_[index].call);
+  const auto last = static_cast<std::uint32_t>(functions_.size() - 1);
+  if (index != last) {
+    functions_[index] = std::move(functions_[last]);
+    for (auto& [name, word] : words_) {
+      if (word.is_function && word.function == last) {
+        word.function = index;
+        break;
+      }
+    }
+  }
+  functions_.pop_back();
+  return released;
 }
 
 // After every change: the filters of Find, and a new generation.

@@ -41,8 +41,12 @@ class HostWords {
     return LookUp(name);
   }
   const Function& FunctionAt(std::uint32_t index) const { return functions_[index]; }
+  // The functions held: one per defined function name, however often names were redefined.
+  std::size_t FunctionCount() const noexcept { return functions_.size(); }
 
-  // Defining a name again replaces its definition; each change starts a new generation.
+  // Defining a name again replaces its definition, and a replaced or removed function's
+  // callable is released (with whatever it holds). Each change starts a new generation:
+  // a function's index holds only within one, as indices move when a function is removed.
   void DefineFunction(std::u16string name, Function function);
   void DefineConstant(std::u16string name, double value);
   bool Undefine(std::u16string_view name, bool function);
@@ -64,6 +68,7 @@ class HostWords {
     return std::uint64_t{1} << (length < 63 ? length : 63);
   }
   const Word* LookUp(std::u16string_view name) const;
+  HostFunction Release(std::uint32_t index);
   void Summarise();
 
   std::unordered_map<std::u16string, Word, NameHash, std::equal_to<>> words_;
@@ -72,7 +77,7 @@ class HostWords {
   std::vector<std::pair<std::u16string_view, const Word*>> few_;
   std::uint64_t first_characters_ = 0;  // CharacterBit of every name's first character
   std::uint64_t lengths_ = 0;           // LengthBit of every name's length
-  std::vector<Function> functions_;  // by index; an undefined one stays, unreachable
+  std::vector<Function> functions_;  // by index, only the defined ones
   std::uint64_t generation_ = 0;
 };
 

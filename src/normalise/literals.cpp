@@ -36,6 +36,19 @@ bool StandsAlone(const std::u16string& dest, std::size_t text_start) noexcept {
   return k == text_start || OpensOperand(dest[k - 1]);
 }
 
+// A character of a name: neither a delimiter nor a space.
+constexpr bool InName(char16_t c) noexcept { return !IsDelimiterChar(c) && c != u' '; }
+
+// The site of a malformed literal at source[start, end): the literal, or the name it is part
+// of, that a person should look at. A name reaches back no further than `from`, where the
+// last literal rewritten ends.
+ErrorSite MalformedLiteralSite(std::u16string_view source, std::size_t host, std::size_t from,
+                               std::size_t start, std::size_t end) noexcept {
+  while (start > from && InName(source[start - 1])) --start;
+  while (end < source.size() && InName(source[end])) ++end;
+  return HostSite(host + start, host + end);
+}
+
 }  // namespace
 
 template <class Tracker>
@@ -79,8 +92,8 @@ void AppendRewrittenLiterals(std::u16string_view source, ErrorSink& errors, std:
     std::size_t mantissa_start = e - 1;
     while (mantissa_start > 0 && IsNumberChar(source[mantissa_start - 1])) --mantissa_start;
     if (!IsNumberChar(source[e + 1]) && !IsExponentSign(source[e + 1])) {
-      // The mantissa through the character after the "e", which is the fault.
-      ReportError(errors, ERR_BAD_ARGUMENT, HostSite(host + mantissa_start, host + e + 2));
+      ReportError(errors, ERR_BAD_ARGUMENT,
+                  MalformedLiteralSite(source, host, behind_literal, mantissa_start, e + 1));
       break;
     }
     std::size_t exponent_end = e + 2;
@@ -88,7 +101,8 @@ void AppendRewrittenLiterals(std::u16string_view source, ErrorSink& errors, std:
     const std::u16string_view mantissa = source.substr(mantissa_start, e - mantissa_start);
     const std::u16string_view exponent = source.substr(e + 1, exponent_end - e - 1);
     if (exponent.find(u'.') != std::u16string_view::npos || mantissa == u".") {
-      ReportError(errors, ERR_BAD_ARGUMENT, HostSite(host + mantissa_start, host + exponent_end));
+      ReportError(errors, ERR_BAD_ARGUMENT,
+                  MalformedLiteralSite(source, host, behind_literal, mantissa_start, exponent_end));
       break;
     }
 

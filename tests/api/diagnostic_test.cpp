@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.hpp"
 #include "vandrelcalc/evaluator.hpp"
 #include "vandrelcalc/utf.hpp"
 
@@ -84,7 +85,7 @@ TEST(Diagnostic, EveryErrorInOrderWithItsSpan) {
       {"1+ \t\r\n", {E(0, 2, 2, true)}},
       {"(1/0)*(2/0)", {E(5, 2, 3, true), E(5, 8, 9)}},
       {"sqrt(-1)*SQRT(-4)", {E(5, 0, 4, true), E(5, 9, 13)}},
-      {"a1ex", {E(5, 1, 4, true)}},  // the name passes: only the literal's error
+      {"a1ex", {E(5, 0, 4, true)}},  // the name passes: only the literal's error
       {"1e5e3", {E(0, 3, 5, true)}},
       {"1e400", {E(6, 0, 5, true)}},  // the power inside the literal: the literal
       {"1=2", {E(0, 1, 2, true)}},
@@ -99,6 +100,40 @@ TEST(Diagnostic, EveryErrorInOrderWithItsSpan) {
     std::string exp = c.exp;
     evaluator.GetExpressionValue(exp);
     EXPECT_EQ(evaluator.LastDiagnostic().errors, c.errors);
+  }
+}
+
+// A malformed literal's span is the literal, or the name the literal is part of: never
+// the character after it.
+TEST(Diagnostic, AMalformedLiteralIsItsOwnToken) {
+  struct Case {
+    const char* exp;
+    std::size_t start;
+    const char* token;
+  };
+  const Case cases[] = {
+      {"1e/2", 0, "1e"},
+      {"(1e)", 1, "1e"},
+      {"  1e 5", 2, "1e"},
+      {"sin(1E)+1", 4, "1E"},
+      {"(v1e)", 1, "v1e"},
+      {"a_1e/2", 0, "a_1e"},
+      {"2ex+1", 0, "2ex"},
+      {"1e2.5", 0, "1e2.5"},
+      {"x1e2.5*2", 0, "x1e2.5"},
+      {"2*.e5", 2, ".e5"},
+      {"1e1x2e)", 3, "x2e"},  // the name begins behind the literal before it
+      {"（ｖ１ｅ）", 1, "ｖ１ｅ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exp);
+    Evaluator evaluator;
+    evaluator.Evaluate(c.exp);
+    const Diagnostic diagnostic = evaluator.LastDiagnostic();
+    ASSERT_FALSE(diagnostic.empty());
+    EXPECT_EQ(diagnostic.first().number, ERR_BAD_ARGUMENT);
+    EXPECT_EQ(diagnostic.first().start, c.start);
+    EXPECT_EQ(Utf16ToUtf8(diagnostic.Token(diagnostic.first())), c.token);
   }
 }
 

@@ -4,11 +4,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/errors.hpp"
+#include "base/host_words.hpp"
 #include "support/test_support.hpp"
 
 namespace vandrelcalc {
@@ -171,6 +174,104 @@ TEST(HostWords, DefinitionsAreRefusedDuringAnEvaluation) {
   calc.Evaluate("1/0");
   EXPECT_TRUE(display.refused);
   EXPECT_TRUE(calc.HostConstantNames().empty());
+}
+
+// A function returning `value` that holds `held`: the function is released when nothing
+// else holds it.
+HostFunction Holding(std::shared_ptr<int> held, double value) {
+  return [held = std::move(held), value](std::span<const double>) { return HostResult::Of(value); };
+}
+
+TEST(HostWords, AReplacedOrRemovedFunctionIsReleased) {
+  const std::pair<const char*, std::function<void(Evaluator&)>> changes[] = {
+      {"defined again", [](Evaluator& calc) { calc.DefineFunction("f", 1, 1, Holding(nullptr, 9)); }},
+      {"a constant of its name", [](Evaluator& calc) { calc.DefineConstant("f", 9); }},
+      {"undefined", [](Evaluator& calc) { EXPECT_TRUE(calc.UndefineFunction("f")); }},
+  };
+  for (const auto& [change, apply] : changes) {
+    SCOPED_TRACE(change);
+    Evaluator calc;
+    auto held = std::make_shared<int>();
+    const std::weak_ptr<int> watched = held;
+    calc.DefineFunction("f", 1, 1, Holding(std::move(held), 1));
+    calc.DefineFunction("g", 1, 1, Holding(nullptr, 2));
+    EXPECT_EQ(calc.Evaluate("f(0)+g(0)"), "3");
+    EXPECT_FALSE(watched.expired());
+    apply(calc);
+    EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(calc.Evaluate("g(0)"), "2");  // the other function is untouched
+  }
+  // A constant defined over a constant, or a failed undefinition, releases nothing.
+  Evaluator calc;
+  auto held = std::make_shared<int>();
+  const std::weak_ptr<int> watched = held;
+  calc.DefineFunction("f", 1, 1, Holding(std::move(held), 1));
+  calc.DefineConstant("c", 1);
+  calc.DefineConstant("c", 2);
+  EXPECT_FALSE(calc.UndefineConstant("f"));
+  EXPECT_FALSE(watched.expired());
+}
+
+// The callable is dropped once the change is complete: code it runs then sees the new words.
+TEST(HostWords, AReleasedFunctionSeesTheChangeDone) {
+  struct Witness {
+    Evaluator* calc;
+    std::vector<std::string>* names;
+    ~Witness() { *names = calc->HostFunctionNames(); }
+  };
+  Evaluator calc;
+  std::vector<std::string> names_seen;
+  auto witness = std::make_shared<Witness>(Witness{&calc, &names_seen});
+  calc.DefineFunction("f", 1, 1, [witness](std::span<const double>) { return HostResult::Of(1); });
+  calc.DefineFunction("g", 1, 1, Holding(nullptr, 2));
+  witness.reset();
+  calc.UndefineFunction("f");
+  EXPECT_EQ(names_seen, std::vector<std::string>{"g"});
+}
+
+TEST(HostWords, TheTableHoldsTheDefinedFunctionsOnly) {
+  HostWords words;
+  const auto define = [&](const char16_t* name, double value) {
+    words.DefineFunction(name, {1, 1, Holding(nullptr, value)});
+  };
+  const auto value_of = [&](const char16_t* name) {
+    const HostWords::Word* word = words.Find(name);
+    if (word == nullptr || !word->is_function) return -1.0;
+    const double argument = 0;
+    return words.FunctionAt(word->function).call({&argument, 1}).value;
+  };
+  for (int i = 0; i < 1000; ++i) define(u"f", i);
+  EXPECT_EQ(words.FunctionCount(), 1u);
+  EXPECT_EQ(value_of(u"f"), 999);
+  define(u"g", 2);
+  define(u"h", 3);
+  words.DefineConstant(u"g", 20);
+  EXPECT_EQ(words.FunctionCount(), 2u);
+  define(u"g", 4);
+  EXPECT_TRUE(words.Undefine(u"f", true));  // the first slot: another function moves in
+  EXPECT_EQ(words.FunctionCount(), 2u);
+  EXPECT_EQ(value_of(u"g"), 4);
+  EXPECT_EQ(value_of(u"h"), 3);
+  EXPECT_TRUE(words.Undefine(u"h", true));
+  EXPECT_TRUE(words.Undefine(u"g", true));
+  EXPECT_EQ(words.FunctionCount(), 0u);
+}
+
+// A prepared expression keeps the indices of its functions; they move when a function is
+// removed, and the expression follows.
+TEST(HostWords, PreparedCallsFollowTheFunctionsThatMove) {
+  Evaluator calc;
+  calc.DefineFunction("f", 1, 1, Holding(nullptr, 1));
+  calc.DefineFunction("g", 1, 1, Holding(nullptr, 2));
+  calc.DefineFunction("h", 1, 1, Holding(nullptr, 3));
+  PreparedExpression prepared = calc.Prepare("g(0)*10+h(0)");
+  EXPECT_EQ(prepared.EvaluateNumber(), 23.0);
+  calc.UndefineFunction("f");
+  EXPECT_EQ(prepared.EvaluateNumber(), 23.0);
+  calc.DefineFunction("f", 1, 1, Holding(nullptr, 5));  // into the slot h had
+  calc.DefineFunction("g", 1, 1, Holding(nullptr, 4));
+  EXPECT_EQ(prepared.EvaluateNumber(), 43.0);
+  EXPECT_EQ(calc.Evaluate("f(0)+h(0)"), "8");
 }
 
 }  // namespace

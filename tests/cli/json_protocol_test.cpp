@@ -442,7 +442,7 @@ TEST(JsonProtocol, AFailedEvaluationsAnswerCarriesItsDiagnostic) {
   const std::string exp = "a1ex+" + std::string(40000, 'a');
   const json failed = Answer(calc, json{{"op", "eval"}, {"exp", exp}}.dump());
   ASSERT_EQ(failed["failed"], "overflow");
-  EXPECT_EQ(failed["diagnostic"]["errors"], (json{{5, 1, 4}}));
+  EXPECT_EQ(failed["diagnostic"]["errors"], (json{{5, 0, 4}}));
   // Calls that evaluate nothing keep their answers as they were.
   EXPECT_FALSE(Answer(calc, R"({"op":"get","name":"x"})").contains("diagnostic"));
   EXPECT_EQ(Answer(calc, R"({"op":"eval","exp":"1+1"})")["diagnostic"], nullptr);
