@@ -17,6 +17,11 @@ namespace vandrelcalc {
 
 class HostWords {
  public:
+  // Not copied: the short list of a few words points into the table's own names.
+  HostWords() = default;
+  HostWords(const HostWords&) = delete;
+  HostWords& operator=(const HostWords&) = delete;
+
   struct Function {
     int min_arguments;
     int max_arguments;
