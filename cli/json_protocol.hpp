@@ -20,12 +20,12 @@
 namespace vandrelcalc::cli {
 
 // How much a JSON host keeps prepared at once: a prepare past either bound answers a
-// failed line, and a release frees its share. A prepared expression takes about 1 KB and
-// 17 times its text (docs/json-protocol.md has the figures), so the defaults keep the
-// worst case near 250 MB.
+// failed line, and a release frees its share. A prepared expression takes about 0.7 KB
+// and up to 20 times its text (docs/json-protocol.md has the figures), so the defaults
+// keep the worst case near 240 MB.
 struct PreparedBound {
-  std::size_t count = 100'000;           // ~100 MB of short texts
-  std::size_t text_bytes = 8'388'608;    // 8 MiB of texts, UTF-8 as sent: ~140 MB kept
+  std::size_t count = 100'000;         // ~70 MB of short texts
+  std::size_t text_bytes = 8'388'608;  // 8 MiB of texts, UTF-8 as sent: ~170 MB at most
 };
 
 // One JSON Lines conversation with one calculator, and what it keeps between lines.
