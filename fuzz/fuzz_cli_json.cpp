@@ -44,7 +44,8 @@ void CheckAnswer(const std::string& answer, std::string_view request) {
     CheckErrorState(json);
   } else {
     Require(json.contains("ok") || json.contains("value") || json.contains("store") ||
-                json.contains("caption") || json.contains("bad_request"),
+                json.contains("caption") || json.contains("prepared") ||
+                json.contains("bad_request"),
             "an answer of unknown shape");
   }
 }
