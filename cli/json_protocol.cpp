@@ -188,7 +188,9 @@ Answer HandleRun(State& host, const Request& request) {
   const std::uint64_t id = RequireId(request);
   const bool with_vars = WithVars(request);
   std::string result;
-  if (!host.calc.RunPrepared(id, result)) throw BadRequest{"no prepared expression " + std::to_string(id)};
+  if (!host.calc.RunPrepared(id, result)) {
+    throw BadRequest{"no prepared expression " + std::to_string(id)};
+  }
   return EvaluationAnswer(host.calc, result, with_vars);
 }
 

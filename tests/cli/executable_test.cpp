@@ -254,8 +254,8 @@ TEST(Json, MaxPreparedSetsTheBoundOnWhatTheHostKeeps) {
   const ProcessResult bytes = RunCli({"--max-prepared=5,2", "--json"}, requests);
   EXPECT_EQ(bytes.out,
             "{\"prepared\":1}\n"
-            "{\"failed\":\"overflow\",\"reason\":\"the host keeps at most 2 bytes of prepared texts, "
-            "1 of them in use: release some to prepare these 2\"}\n"
+            "{\"failed\":\"overflow\",\"reason\":\"the host keeps at most 2 bytes of prepared "
+            "texts, 1 of them in use: release some to prepare these 2\"}\n"
             "{\"prepared\":2}\n");
 
   struct Mistake {
@@ -269,7 +269,8 @@ TEST(Json, MaxPreparedSetsTheBoundOnWhatTheHostKeeps) {
       {{"--json", "--max-prepared=1,5k"}, "--max-prepared needs COUNT,BYTES: two whole numbers"},
       {{"--json", "--max-prepared=1,99999999999999999999999"},
        "--max-prepared needs COUNT,BYTES: two whole numbers"},
-      {{"--max-prepared", "1,5"}, "--max-prepared bounds what the --json host keeps: use it with --json"},
+      {{"--max-prepared", "1,5"},
+       "--max-prepared bounds what the --json host keeps: use it with --json"},
   };
   for (const Mistake& m : mistakes) {
     const ProcessResult r = RunCli(m.args, "");

@@ -473,7 +473,8 @@ std::string Request(std::string_view op, std::string_view field, const json& val
   return json{{"op", op}, {field, value}}.dump();
 }
 
-constexpr const char* OVERFLOW_REASON = "overflow: a value or a 32,767-character bound was exceeded";
+constexpr const char* OVERFLOW_REASON =
+    "overflow: a value or a 32,767-character bound was exceeded";
 
 // n characters of code: "1+1+...+1" (n odd), whose value is (n + 1) / 2.
 std::string Ones(std::size_t n) {
@@ -487,6 +488,8 @@ std::string Ones(std::size_t n) {
 // only in what the rewriting leaves out is kept.
 TEST(JsonPrepared, ATextEveryRunFailsOnIsRefusedWithTheRunsReason) {
   const std::string spaces(40000, ' ');
+  std::string crlf_pairs;
+  for (int i = 0; i < 20000; ++i) crlf_pairs += "\r\n";
   struct Case {
     std::string exp;
     std::string result;  // of its run; empty: refused at prepare
@@ -497,7 +500,7 @@ TEST(JsonPrepared, ATextEveryRunFailsOnIsRefusedWithTheRunsReason) {
       {"1" + spaces + "+1", "2"},                   // long in spaces
       {"1+1 '" + std::string(40000, 'x'), "2"},      // long in its comment
       {"1" + std::string(20000, '\t') + "+1" + std::string(20000, ' '), "2"},
-      {"1" + [] { std::string crlf; for (int i = 0; i < 20000; ++i) crlf += "\r\n"; return crlf; }() + "+1", "2"},
+      {"1" + crlf_pairs + "+1", "2"},
       {"(" + Ones(32767) + ")", ""},                // the parentheses count
       // A token the rewriting refuses comes before the bound: every run answers Error.
       {"a b+" + Ones(40000), "Error"},
@@ -582,14 +585,16 @@ TEST(JsonPrepared, FailedAnswersOfOpsThatEvaluateNothingTellOnlyTheFailure) {
     json answer;
   };
   const std::vector<Case> cases = {
-      {R"({"op":"setvar","name":"sin","value":1})", {{"failed", "invalid"}, {"reason", no_variable}}},
+      {R"({"op":"setvar","name":"sin","value":1})",
+       {{"failed", "invalid"}, {"reason", no_variable}}},
       {R"({"op":"setvar","name":"sin","value":1,"vars":false})",
        {{"failed", "invalid"}, {"reason", no_variable}}},
       {R"({"op":"setvar","name":"2x","value":1,"vars":true})",
        {{"failed", "invalid"}, {"reason", no_variable}}},
       {R"({"op":"defconst","name":"sin","value":1})", {{"failed", "invalid"}, {"reason", no_word}}},
       {R"({"op":"defconst","name":"x","value":1})", {{"failed", "invalid"}, {"reason", no_word}}},
-      {Request("prepare", "exp", Ones(32769)), {{"failed", "overflow"}, {"reason", OVERFLOW_REASON}}},
+      {Request("prepare", "exp", Ones(32769)),
+       {{"failed", "overflow"}, {"reason", OVERFLOW_REASON}}},
   };
   Host calc;
   for (const Case& c : cases) {
