@@ -236,6 +236,10 @@ std::optional<double> Calculator::VariableNumber(std::string_view name) const {
   return control_->Engine().VariableNumber(name);
 }
 
+std::vector<std::string> Calculator::HostConstantNames() const {
+  return control_->Engine().HostConstantNames();
+}
+
 std::uint64_t Calculator::Prepare(std::string_view expression) {
   const std::uint64_t id = ++last_prepared_id_;
   prepared_.emplace(id, control_->Engine().Prepare(expression));

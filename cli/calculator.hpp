@@ -95,6 +95,7 @@ class Calculator {
   void SetVariable(std::string_view name, double value);
   void DefineConstant(std::string_view name, double value);
   std::optional<double> VariableNumber(std::string_view name) const;
+  std::vector<std::string> HostConstantNames() const;
   // A prepared expression of this instance and its id: 1, 2, 3, ... in the order of the
   // run, never given twice. A new or loaded instance forgets the ids of the one before.
   std::uint64_t Prepare(std::string_view expression);

@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -15,11 +18,27 @@
 #include "cli/line_mode.hpp"
 #include "cli/store_json.hpp"
 #include "vandrelcalc/diagnostic.hpp"
+#include "vandrelcalc/evaluator.hpp"
 #include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc::cli {
+
+struct JsonHost::State {
+  State(Calculator& c, PreparedBound b) : calc(c), bound(b) {}
+
+  Calculator& calc;
+  PreparedBound bound;
+  // The text bytes charged to each prepared id not yet released, and their sum.
+  std::unordered_map<std::uint64_t, std::size_t> kept;
+  std::size_t kept_bytes = 0;
+  // Where a text to prepare is tried once: an instance of its own, so that the
+  // conversation's instance sees no evaluation.
+  Evaluator scratch;
+};
+
 namespace {
 
+using State = JsonHost::State;
 using Request = nlohmann::json;
 using Answer = nlohmann::ordered_json;  // answers keep the order their fields are written in
 
@@ -33,6 +52,8 @@ constexpr std::string_view LINE_TOO_LARGE = R"({"bad_request":"line too large"})
 // one-answer-per-line promise.
 constexpr std::string_view NO_ANSWER =
     R"({"failed":"invalid","reason":"the answer could not be made"})";
+constexpr std::string_view MEMORY_RAN_OUT = "the memory ran out during the call";
+constexpr std::string_view UNTOLD_FAILURE = "the call failed";
 
 // A request that cannot be served; thrown by the field readers, answered as bad_request.
 struct BadRequest {
@@ -157,104 +178,161 @@ Answer EvaluationAnswer(Calculator& calc, const std::string& result, bool with_v
   return answer;
 }
 
-Answer HandleEval(Calculator& calc, const Request& request) {
+Answer HandleEval(State& host, const Request& request) {
   const std::string& exp = RequireString(request, "exp");
   const bool with_vars = WithVars(request);
-  return EvaluationAnswer(calc, calc.Evaluate(exp), with_vars);
+  return EvaluationAnswer(host.calc, host.calc.Evaluate(exp), with_vars);
 }
 
-Answer HandleRun(Calculator& calc, const Request& request) {
+Answer HandleRun(State& host, const Request& request) {
   const std::uint64_t id = RequireId(request);
   const bool with_vars = WithVars(request);
   std::string result;
-  if (!calc.RunPrepared(id, result)) throw BadRequest{"no prepared expression " + std::to_string(id)};
-  return EvaluationAnswer(calc, result, with_vars);
+  if (!host.calc.RunPrepared(id, result)) {
+    throw BadRequest{"no prepared expression " + std::to_string(id)};
+  }
+  return EvaluationAnswer(host.calc, result, with_vars);
 }
 
-Answer HandlePrepare(Calculator& calc, const Request& request) {
-  return Answer{{"prepared", calc.Prepare(RequireString(request, "exp"))}};
+// Passes on the overflow that every run of text ends in (its code beyond the 32,767-character
+// bound, say), found by running it once on the scratch instance. That instance holds no
+// variables, and the host's constants of the conversation's instance as NaN: their names
+// are what the rewriting reads, and a NaN keeps any value they reach from overflowing.
+// So an overflow there is the text's own.
+void RefuseWhatEveryRunFails(State& host, std::string_view text) {
+  Evaluator& scratch = host.scratch;
+  const std::vector<std::string> constants = host.calc.HostConstantNames();
+  if (scratch.HostConstantNames() != constants) {
+    scratch = Evaluator{};
+    for (const std::string& name : constants) {
+      scratch.DefineConstant(name, std::numeric_limits<double>::quiet_NaN());
+    }
+  }
+  scratch.ClearVarList();
+  try {
+    scratch.Evaluate(text);
+  } catch (const CallFailed& failure) {
+    if (failure.is_overflow()) throw;
+  }
 }
 
-Answer HandleRelease(Calculator& calc, const Request& request) {
+[[noreturn]] void FailOverflow(const std::string& reason) {
+  throw CallFailed(FailureKind::Overflow, reason);
+}
+
+// A text that every run would fail on, or one past the host's bound, is not kept.
+Answer HandlePrepare(State& host, const Request& request) {
+  const std::string& exp = RequireString(request, "exp");
+  RefuseWhatEveryRunFails(host, exp);
+  const PreparedBound& bound = host.bound;
+  if (host.kept.size() >= bound.count) {
+    FailOverflow("the host keeps at most " + std::to_string(bound.count) +
+                 " prepared expressions: release one to prepare another");
+  }
+  if (exp.size() > bound.text_bytes - host.kept_bytes) {
+    FailOverflow("the host keeps at most " + std::to_string(bound.text_bytes) +
+                 " bytes of prepared texts, " + std::to_string(host.kept_bytes) +
+                 " of them in use: release some to prepare these " +
+                 std::to_string(exp.size()));
+  }
+  const std::uint64_t id = host.calc.Prepare(exp);
+  host.kept.emplace(id, exp.size());
+  host.kept_bytes += exp.size();
+  return Answer{{"prepared", id}};
+}
+
+Answer HandleRelease(State& host, const Request& request) {
   const std::uint64_t id = RequireId(request);
-  if (!calc.Release(id)) throw BadRequest{"no prepared expression " + std::to_string(id)};
+  if (!host.calc.Release(id)) throw BadRequest{"no prepared expression " + std::to_string(id)};
+  if (const auto kept = host.kept.find(id); kept != host.kept.end()) {
+    host.kept_bytes -= kept->second;
+    host.kept.erase(kept);
+  }
   return Ok();
 }
 
-Answer HandleSetVar(Calculator& calc, const Request& request) {
-  calc.SetVariable(RequireString(request, "name"), RequireExactNumber(request, "value"));
+// A new or loaded instance starts with no prepared expression.
+void ForgetPrepared(State& host) {
+  host.kept.clear();
+  host.kept_bytes = 0;
+}
+
+Answer HandleSetVar(State& host, const Request& request) {
+  host.calc.SetVariable(RequireString(request, "name"), RequireExactNumber(request, "value"));
   return Ok();
 }
 
-Answer HandleDefConst(Calculator& calc, const Request& request) {
-  calc.DefineConstant(RequireString(request, "name"), RequireExactNumber(request, "value"));
+Answer HandleDefConst(State& host, const Request& request) {
+  host.calc.DefineConstant(RequireString(request, "name"), RequireExactNumber(request, "value"));
   return Ok();
 }
 
-Answer HandleGetNum(Calculator& calc, const Request& request) {
-  const std::optional<double> value = calc.VariableNumber(RequireString(request, "name"));
+Answer HandleGetNum(State& host, const Request& request) {
+  const std::optional<double> value = host.calc.VariableNumber(RequireString(request, "name"));
   return Answer{{"value", value ? ExactNumber(*value) : Answer(nullptr)}};
 }
 
-Answer HandleGet(Calculator& calc, const Request& request) {
-  return Answer{{"value", calc.GetVariableValue(RequireString(request, "name"))}};
+Answer HandleGet(State& host, const Request& request) {
+  return Answer{{"value", host.calc.GetVariableValue(RequireString(request, "name"))}};
 }
 
-Answer HandleClear(Calculator& calc, const Request&) {
-  calc.ClearVarList();
+Answer HandleClear(State& host, const Request&) {
+  host.calc.ClearVarList();
   return Ok();
 }
 
-Answer HandleSet(Calculator& calc, const Request& request) {
+Answer HandleSet(State& host, const Request& request) {
   const std::string& property = RequireString(request, "property");
   if (property == PROPERTY_ERROR_SHOW_ENABLED) {
-    calc.SetErrorShowEnabled(RequireBoolean(request, "value"));
+    host.calc.SetErrorShowEnabled(RequireBoolean(request, "value"));
   } else if (property == PROPERTY_ERROR_WINDOW_CAPTION) {
-    calc.SetErrorWindowCaption(RequireString(request, "value"));
+    host.calc.SetErrorWindowCaption(RequireString(request, "value"));
   } else {
     throw BadRequest{"unknown property: " + property};
   }
   return Ok();
 }
 
-Answer HandleState(Calculator& calc, const Request&) {
-  return Answer{{"numerical", JsonNumber(calc.NumericalResult())},
-                {"error_captured", calc.ErrorCaptured()},
-                {"error_number", calc.ErrorNumber()},
-                {"vars", calc.VarsList()},
-                {"error_show_enabled", calc.ErrorShowEnabled()},
-                {"error_window_caption", calc.ErrorWindowCaption()}};
+Answer HandleState(State& host, const Request&) {
+  return Answer{{"numerical", JsonNumber(host.calc.NumericalResult())},
+                {"error_captured", host.calc.ErrorCaptured()},
+                {"error_number", host.calc.ErrorNumber()},
+                {"vars", host.calc.VarsList()},
+                {"error_show_enabled", host.calc.ErrorShowEnabled()},
+                {"error_window_caption", host.calc.ErrorWindowCaption()}};
 }
 
-Answer HandleNew(Calculator& calc, const Request&) {
-  calc.PlaceNewInstance();
+Answer HandleNew(State& host, const Request&) {
+  host.calc.PlaceNewInstance();
+  ForgetPrepared(host);
   return Ok();
 }
 
-Answer HandleLoad(Calculator& calc, const Request& request) {
-  calc.LoadInstance(ReadStore(RequireObject(request, "store")));
+Answer HandleLoad(State& host, const Request& request) {
+  host.calc.LoadInstance(ReadStore(RequireObject(request, "store")));
+  ForgetPrepared(host);
   return Ok();
 }
 
-Answer HandleSave(Calculator& calc, const Request&) {
-  return Answer{{"store", StoreToJson(calc.SaveInstance())}};
+Answer HandleSave(State& host, const Request&) {
+  return Answer{{"store", StoreToJson(host.calc.SaveInstance())}};
 }
 
-Answer HandleResize(Calculator& calc, const Request& request) {
+Answer HandleResize(State& host, const Request& request) {
   const ControlSize requested{RequireInt32(request, "width"), RequireInt32(request, "height")};
-  const ControlSize size = calc.Resize(requested);
+  const ControlSize size = host.calc.Resize(requested);
   return Answer{{"width", size.width}, {"height", size.height}};
 }
 
-Answer HandleAbout(Calculator& calc, const Request&) {
-  const MessageBoxText box = calc.About();
+Answer HandleAbout(State& host, const Request&) {
+  const MessageBoxText box = host.calc.About();
   return Answer{{"caption", box.caption}, {"text", box.text}};
 }
 
 struct Op {
   std::string_view name;
-  Answer (*handle)(Calculator&, const Request&);
-  bool evaluates;  // a failed answer then carries the evaluation's box
+  Answer (*handle)(State&, const Request&);
+  bool evaluates;  // its answers, failed ones too, tell the state the evaluation left
 };
 
 constexpr std::array OPS = {
@@ -275,15 +353,21 @@ const Op& FindOp(const std::string& name) {
   throw BadRequest{"unknown op: " + name};
 }
 
+// The answer of a call that ended without a result. An op that evaluates tells the state
+// its evaluation left, as its answer does; any other changed none of it and tells only
+// the failure. The reason comes last in both.
 Answer FailedAnswer(Calculator& calc, const FailedCall& failure, bool evaluates,
                     bool with_vars) {
-  Answer answer{{"failed", failure.kind},
-                {"exp", calc.Exp()},
-                {"error_captured", calc.ErrorCaptured()},
-                {"error_number", calc.ErrorNumber()},
-                {"box", evaluates ? BoxAnswer(calc.LastErrorBox()) : Answer(nullptr)}};
-  if (evaluates) answer["diagnostic"] = DiagnosticAnswer(calc);
-  if (with_vars) answer["vars"] = calc.VarsList();
+  Answer answer{{"failed", failure.kind}};
+  if (evaluates) {
+    answer["exp"] = calc.Exp();
+    answer["error_captured"] = calc.ErrorCaptured();
+    answer["error_number"] = calc.ErrorNumber();
+    answer["box"] = BoxAnswer(calc.LastErrorBox());
+    answer["diagnostic"] = DiagnosticAnswer(calc);
+    if (with_vars) answer["vars"] = calc.VarsList();
+  }
+  answer["reason"] = failure.message.empty() ? std::string{UNTOLD_FAILURE} : failure.message;
   return answer;
 }
 
@@ -306,14 +390,20 @@ Request ParseRequest(std::string_view line) {
   return request;
 }
 
-Answer Serve(Calculator& calc, std::string_view line) {
+Answer Serve(State& host, std::string_view line) {
   try {
     const Request request = ParseRequest(line);
     const Op& op = FindOp(RequireString(request, "op"));
-    const bool with_vars = !op.evaluates || WithVars(request);
+    const bool with_vars = op.evaluates && WithVars(request);
     Answer answer;
-    const auto failure = CatchFailure([&] { answer = op.handle(calc, request); });
-    if (failure) return FailedAnswer(calc, *failure, op.evaluates, with_vars);
+    const auto failure = CatchFailure([&] {
+      try {
+        answer = op.handle(host, request);
+      } catch (const std::bad_alloc&) {  // its what() is no sentence
+        throw CallFailed(FailureKind::InvalidArgument, std::string{MEMORY_RAN_OUT});
+      }
+    });
+    if (failure) return FailedAnswer(host.calc, *failure, op.evaluates, with_vars);
     return answer;
   } catch (const BadRequest& bad) {
     return Answer{{"bad_request", bad.reason}};
@@ -322,16 +412,21 @@ Answer Serve(Calculator& calc, std::string_view line) {
 
 }  // namespace
 
-std::optional<std::string> HandleJsonLine(Calculator& calc, std::string_view line) {
+JsonHost::JsonHost(Calculator& calc, PreparedBound bound)
+    : state_(std::make_unique<State>(calc, bound)) {}
+
+JsonHost::~JsonHost() = default;
+
+std::optional<std::string> JsonHost::AnswerLine(std::string_view line) {
   if (line.find_first_not_of(JSON_SPACES) == std::string_view::npos) return std::nullopt;
   try {
-    return Serve(calc, line).dump(-1, ' ', false, Answer::error_handler_t::strict);
+    return Serve(*state_, line).dump(-1, ' ', false, Answer::error_handler_t::strict);
   } catch (const std::exception&) {
     return std::string{NO_ANSWER};
   }
 }
 
-int RunJsonMode(InputLines& in, std::ostream& out, std::ostream& err, Calculator& calc) {
+int RunJsonMode(InputLines& in, std::ostream& out, std::ostream& err, JsonHost& host) {
   std::string line;
   while (true) {
     const InputLines::Got got = in.Next(line);
@@ -343,7 +438,7 @@ int RunJsonMode(InputLines& in, std::ostream& out, std::ostream& err, Calculator
     }
     if (got == InputLines::Got::TooLarge) {
       out << LINE_TOO_LARGE << '\n' << std::flush;
-    } else if (const auto answer = HandleJsonLine(calc, line)) {
+    } else if (const auto answer = host.AnswerLine(line)) {
       out << *answer << '\n' << std::flush;
     }
     if (out.fail()) return EXIT_RUN_FAILED;  // no answer can arrive any more

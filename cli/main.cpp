@@ -35,7 +35,12 @@ bool SameFile(int a, int b) {
 int RunMode(const vandrelcalc::cli::Options& options, vandrelcalc::cli::Calculator& calc) {
   using namespace vandrelcalc::cli;
   InputLines input{STDIN_FILENO};
-  if (options.json) return RunJsonMode(input, std::cout, std::cerr, calc);
+  if (options.json) {
+    PreparedBound bound;
+    if (options.max_prepared) bound = {options.max_prepared->first, options.max_prepared->second};
+    JsonHost host{calc, bound};
+    return RunJsonMode(input, std::cout, std::cerr, host);
+  }
 
   const bool interactive_out = isatty(STDOUT_FILENO) == 1;
   const bool interleave = interactive_out || isatty(STDERR_FILENO) == 1 ||

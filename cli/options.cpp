@@ -2,6 +2,8 @@
 #include "cli/options.hpp"
 
 #include <array>
+#include <charconv>
+#include <system_error>
 
 #include "vandrelcalc/utf.hpp"
 
@@ -13,7 +15,8 @@ namespace vandrelcalc::cli {
 namespace {
 
 enum class Flag {
-  Help, Version, Json, NoErrorBox, NoHistory, Caption, Form, ExplainErrors, QuietErrors
+  Help, Version, Json, NoErrorBox, NoHistory, Caption, Form, ExplainErrors, QuietErrors,
+  MaxPrepared
 };
 
 struct FlagName {
@@ -28,10 +31,12 @@ constexpr std::array FLAG_NAMES = {
     FlagName{"--explain-errors", Flag::ExplainErrors},
     FlagName{"--quiet-errors", Flag::QuietErrors},
     FlagName{"--form", Flag::Form},      FlagName{"--no-history", Flag::NoHistory},
+    FlagName{"--max-prepared", Flag::MaxPrepared},
 };
 
 constexpr std::string_view CAPTION_EQUALS = "--caption=";
 constexpr std::string_view FORM_EQUALS = "--form=";
+constexpr std::string_view MAX_PREPARED_EQUALS = "--max-prepared=";
 constexpr std::string_view END_OF_OPTIONS = "--";
 
 const FlagName* FindFlag(std::string_view argument) {
@@ -57,6 +62,27 @@ std::string TakeForm(Options& options, std::string_view path) {
   return {};
 }
 
+// A count in decimal digits only: no sign, no spaces, within std::size_t.
+std::optional<std::size_t> ReadCount(std::string_view digits) {
+  std::size_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Sets the prepared bound from "COUNT,BYTES"; returns an error text when it is not that.
+std::string TakeMaxPrepared(Options& options, std::string_view bound) {
+  const std::size_t comma = bound.find(',');
+  const auto count = ReadCount(bound.substr(0, comma));
+  const auto bytes = comma == std::string_view::npos ? std::nullopt
+                                                     : ReadCount(bound.substr(comma + 1));
+  if (!count || !bytes) return "--max-prepared needs COUNT,BYTES: two whole numbers";
+  options.max_prepared.emplace(*count, *bytes);
+  return {};
+}
+
 constexpr std::string_view USAGE = R"(Usage: vandrelcalc [OPTIONS] [EXPRESSION...]
 
 Evaluates expressions with one calculator instance: variables assigned by one
@@ -77,7 +103,12 @@ Options:
                     prepare, run, release, defconst); an eval or run answer, failed
                     ones too, carries the whole variable listing (up to about
                     130 KB) unless the request says "vars":false (see "JSON
-                    values and prepared expressions")
+                    values and prepared expressions"); a failed answer says why
+                    in "reason"
+  --max-prepared COUNT,BYTES
+                    with --json, keep at most COUNT prepared expressions whose
+                    texts hold at most BYTES bytes together (default
+                    100000,8388608: about 250 MB at most)
   --no-error-box    do not show error boxes (ErrorShowEnabled false)
   --explain-errors  after an error, write its number, its English and Chinese
                     messages and the text with a caret line under the error's
@@ -108,12 +139,17 @@ JSON values and prepared expressions:
   {"op":"getnum","name":N}  {"value":X}: the exact double, null for no such
         variable, "nan", "inf" or "-inf" for those values
   {"op":"prepare","exp":T}  {"prepared":ID}: IDs are 1, 2, 3, ... in the order
-        of the run, never given twice
+        of the run, never given twice; a failed answer when every run of T
+        would fail (its code beyond the 32,767-character bound), or when the
+        prepared expressions kept would pass the --max-prepared bound
   {"op":"run","id":ID}  answers exactly what {"op":"eval","exp":T} would
-  {"op":"release","id":ID}  {"ok":true}; an unknown or released ID, or one
-        from before a new or load, answers bad_request
+  {"op":"release","id":ID}  {"ok":true}, and its share of the bound is free;
+        an unknown or released ID, or one from before a new or load, answers
+        bad_request
   {"op":"defconst","name":N,"value":X}  defines constant N, read as exactly X:
         {"ok":true}, or a failed answer when the name is refused
+  A failed answer of these ops is {"failed":KIND,"reason":TEXT}; docs/json-
+  protocol.md describes every answer.
 
 Message boxes (the error box of an evaluation's first error, the about box)
 are written to standard error; an error box comes before its result. A line
@@ -188,6 +224,11 @@ ParsedArguments ParseArguments(std::span<const char* const> arguments) {
       if (!parsed.error.empty()) return parsed;
       continue;
     }
+    if (argument.starts_with(MAX_PREPARED_EQUALS)) {
+      parsed.error = TakeMaxPrepared(options, argument.substr(MAX_PREPARED_EQUALS.size()));
+      if (!parsed.error.empty()) return parsed;
+      continue;
+    }
     const FlagName* entry = FindFlag(argument);
     if (entry == nullptr) {
       if (argument.starts_with("--")) {
@@ -221,10 +262,20 @@ ParsedArguments ParseArguments(std::span<const char* const> arguments) {
         parsed.error = TakeForm(options, arguments[++i]);
         if (!parsed.error.empty()) return parsed;
         break;
+      case Flag::MaxPrepared:
+        if (i + 1 == arguments.size()) {
+          parsed.error = "--max-prepared needs COUNT,BYTES";
+          return parsed;
+        }
+        parsed.error = TakeMaxPrepared(options, arguments[++i]);
+        if (!parsed.error.empty()) return parsed;
+        break;
     }
   }
   if (options.json && !options.expressions.empty()) {
     parsed.error = "--json reads its requests from standard input and takes no expressions";
+  } else if (options.max_prepared && !options.json) {
+    parsed.error = "--max-prepared bounds what the --json host keeps: use it with --json";
   }
   return parsed;
 }

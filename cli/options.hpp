@@ -1,10 +1,12 @@
 // Command-line options of vandrelcalc, and the texts of --help and --version.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vandrelcalc::cli {
@@ -19,6 +21,8 @@ struct Options {
   std::optional<bool> explain_errors;
   std::optional<std::string> caption;  // --caption TEXT
   std::optional<std::string> form;     // --form FILE: where the two settings are kept
+  // --max-prepared COUNT,BYTES: how much the --json host keeps prepared at once.
+  std::optional<std::pair<std::size_t, std::size_t>> max_prepared;
   std::vector<std::string_view> expressions;  // views into the argument vector
 };
 

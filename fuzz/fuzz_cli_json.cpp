@@ -1,6 +1,6 @@
 // Fuzz target: the JSON Lines reader of the command-line host. Each input line goes to one
 // instance served through the control shell; every answer must be one JSON object on one
-// line, of a shape the protocol knows, with a consistent error state.
+// line, of a shape the protocol knows, with a consistent error state; a failed one says why.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,16 +33,19 @@ void CheckAnswer(const std::string& answer, std::string_view request) {
     const std::string sent = request_json.at("exp").get<std::string>();
     Require(Utf8ToUtf16(exp).size() <= Utf8ToUtf16(sent).size(), "Exp grew longer than the input");
   } else if (json.contains("failed")) {
-    CheckErrorState(json);
+    // Only a failed evaluation tells the state it left.
+    if (json.contains("exp")) CheckErrorState(json);
     const std::string kind = json.at("failed").get<std::string>();
     Require(kind == "overflow" || kind == "invalid", "an unknown failure kind");
+    Require(!json.at("reason").get<std::string>().empty(), "a failed answer without a reason");
   } else if (json.contains("width")) {
     Require(json.at("width") == 660 && json.at("height") == 660, "the control is not 660 x 660");
   } else if (json.contains("numerical")) {
     CheckErrorState(json);
   } else {
     Require(json.contains("ok") || json.contains("value") || json.contains("store") ||
-                json.contains("caption") || json.contains("bad_request"),
+                json.contains("caption") || json.contains("prepared") ||
+                json.contains("bad_request"),
             "an answer of unknown shape");
   }
 }
@@ -54,12 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vandrelcalc;
   const std::string_view input{reinterpret_cast<const char*>(data), size};
   cli::Calculator calc;
+  // A small bound, so that inputs reach it and releases free it.
+  cli::JsonHost host{calc, {.count = 4, .text_bytes = 256}};
   std::size_t start = 0;
   while (start <= input.size()) {
     std::size_t end = input.find('\n', start);
     if (end == std::string_view::npos) end = input.size();
     const std::string_view line = input.substr(start, end - start);
-    const auto answer = cli::HandleJsonLine(calc, line);
+    const auto answer = host.AnswerLine(line);
     if (answer) fuzz::CheckAnswer(*answer, line);
     start = end + 1;
   }

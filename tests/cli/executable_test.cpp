@@ -240,6 +240,45 @@ TEST(Json, VarsFalseLeavesTheListingOut) {
   EXPECT_EQ(answers[5], (json{{"value", ""}})) << "a bad request evaluates nothing";
 }
 
+TEST(Json, MaxPreparedSetsTheBoundOnWhatTheHostKeeps) {
+  const std::string requests =
+      "{\"op\":\"prepare\",\"exp\":\"1\"}\n"
+      "{\"op\":\"prepare\",\"exp\":\"22\"}\n"
+      "{\"op\":\"prepare\",\"exp\":\"3\"}\n";
+  const ProcessResult count = RunCli({"--json", "--max-prepared", "2,100"}, requests);
+  EXPECT_EQ(count.out,
+            "{\"prepared\":1}\n{\"prepared\":2}\n"
+            "{\"failed\":\"overflow\",\"reason\":\"the host keeps at most 2 prepared expressions: "
+            "release one to prepare another\"}\n");
+  EXPECT_EQ(count.exit_status, 0);
+  const ProcessResult bytes = RunCli({"--max-prepared=5,2", "--json"}, requests);
+  EXPECT_EQ(bytes.out,
+            "{\"prepared\":1}\n"
+            "{\"failed\":\"overflow\",\"reason\":\"the host keeps at most 2 bytes of prepared "
+            "texts, 1 of them in use: release some to prepare these 2\"}\n"
+            "{\"prepared\":2}\n");
+
+  struct Mistake {
+    std::vector<std::string> args;
+    std::string note;
+  };
+  const std::vector<Mistake> mistakes = {
+      {{"--json", "--max-prepared"}, "--max-prepared needs COUNT,BYTES"},
+      {{"--json", "--max-prepared", "5"}, "--max-prepared needs COUNT,BYTES: two whole numbers"},
+      {{"--json", "--max-prepared=-1,5"}, "--max-prepared needs COUNT,BYTES: two whole numbers"},
+      {{"--json", "--max-prepared=1,5k"}, "--max-prepared needs COUNT,BYTES: two whole numbers"},
+      {{"--json", "--max-prepared=1,99999999999999999999999"},
+       "--max-prepared needs COUNT,BYTES: two whole numbers"},
+      {{"--max-prepared", "1,5"},
+       "--max-prepared bounds what the --json host keeps: use it with --json"},
+  };
+  for (const Mistake& m : mistakes) {
+    const ProcessResult r = RunCli(m.args, "");
+    EXPECT_EQ(r.exit_status, 2) << m.note;
+    EXPECT_EQ(r.err, "vandrelcalc: " + m.note + "\nTry 'vandrelcalc --help'.\n");
+  }
+}
+
 TEST(Json, EachAnswerArrivesBeforeTheNextRequest) {
   CliConversation cli({"--json"});
   cli.Send("{\"op\":\"eval\",\"exp\":\"n=41\"}\n");
@@ -344,8 +383,8 @@ TEST(Options, HelpVersionAndMistakes) {
   const ProcessResult help = RunCli({"--help"});
   EXPECT_EQ(help.exit_status, 0);
   for (const char* mention : {"Usage: vandrelcalc", "--json", "--no-error-box", "--no-history",
-                              "--caption", "--form", "--version", ":vars", ":get NAME", ":clear",
-                              ":about", ":quit", "Exit status"}) {
+                              "--caption", "--form", "--max-prepared", "--version", ":vars",
+                              ":get NAME", ":clear", ":about", ":quit", "Exit status"}) {
     EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
   }
   const ProcessResult version = RunCli({"--version"});

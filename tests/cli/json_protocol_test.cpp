@@ -25,8 +25,16 @@ constexpr const char* DEFAULT_CAPTION = "[岚舟表达式求值控件]发现错�
 constexpr const char* BOX_TEXT_5 = "错误号：5\r\n错误信息：函数自变量参数(或运算符的操作数)无效或错误!";
 constexpr const char* BOX_TEXT_1 = "错误号：1\r\n错误信息：括号不配对! ";
 
-json Answer(Calculator& calc, std::string_view line) {
-  const auto answer = HandleJsonLine(calc, line);
+// A calculator and the conversation the --json mode holds with it.
+struct Host {
+  explicit Host(PreparedBound bound = {}) : json(calc, bound) {}
+  operator JsonHost&() { return json; }
+  Calculator calc;
+  JsonHost json;
+};
+
+json Answer(JsonHost& host, std::string_view line) {
+  const auto answer = host.AnswerLine(line);
   if (!answer) {
     ADD_FAILURE() << "no answer to " << line;
     return nullptr;
@@ -40,9 +48,9 @@ struct Exchange {
   json answer;
 };
 
-void Converse(Calculator& calc, const std::vector<Exchange>& exchanges) {
+void Converse(JsonHost& host, const std::vector<Exchange>& exchanges) {
   for (const Exchange& exchange : exchanges) {
-    EXPECT_EQ(Answer(calc, exchange.request), exchange.answer) << exchange.request;
+    EXPECT_EQ(Answer(host, exchange.request), exchange.answer) << exchange.request;
   }
 }
 
@@ -71,7 +79,7 @@ json Box(std::string caption, std::string text) {
 const json OK = {{"ok", true}};
 
 TEST(JsonProtocol, ConversationOverEveryEvaluatorOp) {
-  Calculator calc;
+  Host calc;
   const std::string x2 = "x\t=\t2\r\n";
   Converse(calc, {
       {R"({"op":"state"})",
@@ -101,14 +109,14 @@ TEST(JsonProtocol, ConversationOverEveryEvaluatorOp) {
 }
 
 TEST(JsonProtocol, BlankLinesGetNoAnswer) {
-  Calculator calc;
+  Host calc;
   for (const std::string_view line : {"", "   ", "\t\r", " \r\n"}) {
-    EXPECT_FALSE(HandleJsonLine(calc, line).has_value()) << '"' << line << '"';
+    EXPECT_FALSE(calc.json.AnswerLine(line).has_value()) << '"' << line << '"';
   }
 }
 
 TEST(JsonProtocol, NumericalReadsBackToTheSameDouble) {
-  Calculator calc;
+  Host calc;
   for (const char* expression : {"1/3", "2/3", "0.1+0.2", "1/7", "-22/7", "2^-43", "2^0.5",
                                  "123456.789*1000.001", "10^300/3"}) {
     Evaluator reference;
@@ -123,7 +131,7 @@ TEST(JsonProtocol, NumericalReadsBackToTheSameDouble) {
 }
 
 TEST(JsonProtocol, FailedCallIsAnsweredAndTheInstanceGoesOn) {
-  Calculator calc;
+  Host calc;
   Answer(calc, R"({"op":"eval","exp":"k=7"})");
   // One name beyond the 32,767-character bound of the variable name list.
   const std::string too_long(40000, 'a');
@@ -149,7 +157,7 @@ json Store(bool show, std::string caption) {
 const std::string BLANK_CAPTION = Utf16ToUtf8(control::BLANK_ERROR_CAPTION);
 
 TEST(JsonProtocol, TheInstanceStartsPlacedOnAFormAndSavesItsSettings) {
-  Calculator calc;
+  Host calc;
   Converse(calc, {
       {R"({"op":"state"})", State(true, DEFAULT_CAPTION)},
       {R"({"op":"save"})", Store(true, DEFAULT_CAPTION)},
@@ -160,7 +168,7 @@ TEST(JsonProtocol, TheInstanceStartsPlacedOnAFormAndSavesItsSettings) {
 }
 
 TEST(JsonProtocol, ABlankCaptionSetBecomesTheBlankCaption) {
-  Calculator calc;
+  Host calc;
   for (const char* blank : {R"("")", R"("   ")"}) {
     Converse(calc, {
         {std::string{R"({"op":"set","property":"ErrorWindowCaption","value":)"} + blank + "}", OK},
@@ -174,7 +182,7 @@ TEST(JsonProtocol, ABlankCaptionSetBecomesTheBlankCaption) {
 }
 
 TEST(JsonProtocol, NewAndLoadReplaceTheInstance) {
-  Calculator calc;
+  Host calc;
   const std::string x2 = "x\t=\t2\r\n";
   Converse(calc, {
       {R"({"op":"eval","exp":"x=2"})", EvalAnswer("2", "x=2", 2, false, -1, nullptr, x2)},
@@ -206,7 +214,7 @@ TEST(JsonProtocol, LoadReadsTheStoreAsTheControlConvertsIt) {
       {R"({"errorshowenabled":true,"Other":"x"})", false, ""},  // keys compare exactly
   };
   for (const Case& c : cases) {
-    Calculator calc;
+    Host calc;
     EXPECT_EQ(Answer(calc, R"({"op":"load","store":)" + c.store + "}"), OK) << c.store;
     EXPECT_EQ(Answer(calc, R"({"op":"state"})"), State(c.show, c.caption)) << c.store;
     EXPECT_EQ(Answer(calc, R"({"op":"save"})"), Store(c.show, c.caption)) << c.store;
@@ -214,7 +222,7 @@ TEST(JsonProtocol, LoadReadsTheStoreAsTheControlConvertsIt) {
 }
 
 TEST(JsonProtocol, ResizeAndAboutAnswerAsTheControlDoes) {
-  Calculator calc;
+  Host calc;
   Answer(calc, R"({"op":"eval","exp":"a=1"})");
   const json before = Answer(calc, R"({"op":"state"})");
   Converse(calc, {
@@ -228,7 +236,7 @@ TEST(JsonProtocol, ResizeAndAboutAnswerAsTheControlDoes) {
 }
 
 TEST(JsonProtocol, MalformedControlRequestsNeverReachTheControl) {
-  Calculator calc;
+  Host calc;
   Answer(calc, R"({"op":"eval","exp":"v=4"})");
   Answer(calc, R"({"op":"set","property":"ErrorWindowCaption","value":"kept"})");
   const json before = Answer(calc, R"({"op":"state"})");
@@ -251,7 +259,7 @@ TEST(JsonProtocol, MalformedControlRequestsNeverReachTheControl) {
 }
 
 TEST(JsonProtocol, BadRequestsLeaveTheInstanceUntouched) {
-  Calculator calc;
+  Host calc;
   Answer(calc, R"({"op":"eval","exp":"v=4"})");
   const json before = Answer(calc, R"({"op":"state"})");
   Converse(calc, {
@@ -281,13 +289,13 @@ TEST(JsonProtocol, BadRequestsLeaveTheInstanceUntouched) {
 }
 
 TEST(JsonProtocol, HostileLinesGetOneAnswerEach) {
-  Calculator calc;
+  Host calc;
   const std::string deep_open(200000, '[');
   const std::string deep_closed = deep_open + std::string(200000, ']');
   for (const std::string& line :
        {deep_open, deep_closed, std::string{R"({"op":"eval","exp":"\u0000"})"},
         std::string{R"({"op":"eval","exp":"1+\u00001"})"}, std::string(100000, '{')}) {
-    const auto answer = HandleJsonLine(calc, line);
+    const auto answer = calc.json.AnswerLine(line);
     ASSERT_TRUE(answer.has_value());
     const json parsed = json::parse(*answer);
     EXPECT_TRUE(parsed.is_object());
@@ -309,12 +317,13 @@ class FailingCalculator : public Calculator {
 };
 
 TEST(JsonProtocol, AnyFailureOfACallBecomesAFailedAnswer) {
-  FailingCalculator calc;
-  const json get = Answer(calc, R"({"op":"get","name":"x"})");
-  EXPECT_EQ(get["failed"], "overflow");
-  EXPECT_EQ(get["box"], nullptr);
+  FailingCalculator failing;
+  JsonHost calc{failing};
+  EXPECT_EQ(Answer(calc, R"({"op":"get","name":"x"})"),
+            json({{"failed", "overflow"}, {"reason", "variable read failed"}}));
   const json eval = Answer(calc, R"({"op":"eval","exp":"1/0"})");
   EXPECT_EQ(eval["failed"], "invalid");
+  EXPECT_EQ(eval["reason"], "the memory ran out during the call");
   EXPECT_EQ(eval["exp"], "1/0");
   EXPECT_EQ(eval["error_number"], 5);
   EXPECT_EQ(eval["box"], Box(DEFAULT_CAPTION, BOX_TEXT_5)) << "the box the call showed";
@@ -329,11 +338,11 @@ namespace {
 // A run of a prepared expression answers what an eval of its text answers at that moment,
 // key for key; two calculators go through the same requests, one by eval, one by run.
 TEST(JsonProtocol, RunAnswersAsEvalDoes) {
-  Calculator by_eval;
-  Calculator by_run;
+  Host by_eval;
+  Host by_run;
   const char* texts[] = {"x = 2", "x*3 ' a comment", "1/0", "(1", "", "'note", "a b",
                          "sin(x)+y", "ｘ＋１", "rnd(1)"};
-  for (Calculator* calc : {&by_eval, &by_run}) {
+  for (Host* calc : {&by_eval, &by_run}) {
     EXPECT_EQ(Answer(*calc, R"({"op":"setvar","name":"y","value":0.5})"), OK);
   }
   int id = 0;
@@ -349,19 +358,25 @@ TEST(JsonProtocol, RunAnswersAsEvalDoes) {
       EXPECT_EQ(actual, expected) << text;
     }
   }
-  // A failed call answers alike too.
-  std::string ones = "1";
-  while (ones.size() <= 32767) ones += "+1";
-  const json long_text = ones;
-  EXPECT_EQ(Answer(by_run, R"({"op":"prepare","exp":)" + long_text.dump() + "}"),
+  // A failed call answers alike too: here the list of variable names is full, which a
+  // clear would change, so the text is kept.
+  for (Host* calc : {&by_eval, &by_run}) {
+    for (char c = 'a'; c < 'a' + 16; ++c) {
+      const json name = std::string(2000, c);
+      Answer(*calc, R"({"op":"setvar","name":)" + name.dump() + R"(,"value":1})");
+    }
+  }
+  const json new_name = std::string(800, 'q') + "=1";
+  EXPECT_EQ(Answer(by_run, R"({"op":"prepare","exp":)" + new_name.dump() + "}"),
             json({{"prepared", ++id}}));
   const json failed = Answer(by_run, R"({"op":"run","id":)" + std::to_string(id) + "}");
-  EXPECT_EQ(failed, Answer(by_eval, R"({"op":"eval","exp":)" + long_text.dump() + "}"));
+  EXPECT_EQ(failed, Answer(by_eval, R"({"op":"eval","exp":)" + new_name.dump() + "}"));
   EXPECT_EQ(failed["failed"], "overflow");
+  EXPECT_EQ(failed["reason"], "overflow: a value or a 32,767-character bound was exceeded");
 }
 
 TEST(JsonProtocol, NumericVariablesAndPreparedIds) {
-  Calculator calc;
+  Host calc;
   const json invalid = Answer(calc, R"({"op":"setvar","name":"pi","value":3})");
   EXPECT_EQ(invalid["failed"], "invalid");
   Converse(calc, {
@@ -419,7 +434,7 @@ TEST(JsonProtocol, EvalAndRunAnswersCarryTheDiagnostic) {
       {"2ex", 5, 0, 3, "2ex", {{5, 0, 3}, {4, 0, 3}}},
       {"1e2.5", 5, 0, 5, "1e2.5", {{5, 0, 5}, {8, 0, 5}}},
   };
-  Calculator calc;
+  Host calc;
   Answer(calc, R"({"op":"set","property":"ErrorShowEnabled","value":false})");
   for (const Case& c : cases) {
     const json expected = {{"first", c.first},
@@ -437,7 +452,7 @@ TEST(JsonProtocol, EvalAndRunAnswersCarryTheDiagnostic) {
 }
 
 TEST(JsonProtocol, AFailedEvaluationsAnswerCarriesItsDiagnostic) {
-  Calculator calc;
+  Host calc;
   // A malformed literal in a name that passes, then a text beyond the length bound.
   const std::string exp = "a1ex+" + std::string(40000, 'a');
   const json failed = Answer(calc, json{{"op", "eval"}, {"exp", exp}}.dump());
@@ -446,6 +461,158 @@ TEST(JsonProtocol, AFailedEvaluationsAnswerCarriesItsDiagnostic) {
   // Calls that evaluate nothing keep their answers as they were.
   EXPECT_FALSE(Answer(calc, R"({"op":"get","name":"x"})").contains("diagnostic"));
   EXPECT_EQ(Answer(calc, R"({"op":"eval","exp":"1+1"})")["diagnostic"], nullptr);
+}
+
+}  // namespace
+}  // namespace vandrelcalc::cli
+
+namespace vandrelcalc::cli {
+namespace {
+
+std::string Request(std::string_view op, std::string_view field, const json& value) {
+  return json{{"op", op}, {field, value}}.dump();
+}
+
+constexpr const char* OVERFLOW_REASON =
+    "overflow: a value or a 32,767-character bound was exceeded";
+
+// n characters of code: "1+1+...+1" (n odd), whose value is (n + 1) / 2.
+std::string Ones(std::size_t n) {
+  std::string text = "1";
+  while (text.size() < n) text += "+1";
+  return text;
+}
+
+// Only the code part of a text counts for the 32,767-character bound, as for eval: a text
+// every run would fail on is refused at prepare with the run's own answer, and a text long
+// only in what the rewriting leaves out is kept.
+TEST(JsonPrepared, ATextEveryRunFailsOnIsRefusedWithTheRunsReason) {
+  const std::string spaces(40000, ' ');
+  std::string crlf_pairs;
+  for (int i = 0; i < 20000; ++i) crlf_pairs += "\r\n";
+  struct Case {
+    std::string exp;
+    std::string result;  // of its run; empty: refused at prepare
+  };
+  const std::vector<Case> cases = {
+      {Ones(32767), "16384"},                       // at the bound
+      {Ones(32769), ""},                            // past it
+      {"1" + spaces + "+1", "2"},                   // long in spaces
+      {"1+1 '" + std::string(40000, 'x'), "2"},      // long in its comment
+      {"1" + std::string(20000, '\t') + "+1" + std::string(20000, ' '), "2"},
+      {"1" + crlf_pairs + "+1", "2"},
+      {"(" + Ones(32767) + ")", ""},                // the parentheses count
+      // A token the rewriting refuses comes before the bound: every run answers Error.
+      {"a b+" + Ones(40000), "Error"},
+  };
+  for (const Case& c : cases) {
+    Host calc;
+    const json prepared = Answer(calc, Request("prepare", "exp", c.exp));
+    if (c.result.empty()) {
+      EXPECT_EQ(prepared, json({{"failed", "overflow"}, {"reason", OVERFLOW_REASON}}))
+          << c.exp.substr(0, 40);
+      const json eval = Answer(calc, Request("eval", "exp", c.exp));
+      EXPECT_EQ(eval["failed"], "overflow") << "eval fails on it alike";
+      EXPECT_EQ(eval["reason"], OVERFLOW_REASON);
+      continue;
+    }
+    ASSERT_EQ(prepared, json({{"prepared", 1}})) << c.exp.substr(0, 40);
+    EXPECT_EQ(Answer(calc, R"({"op":"run","id":1})")["result"], c.result) << c.exp.substr(0, 40);
+  }
+}
+
+TEST(JsonPrepared, TheRefusalReadsTheHostsConstantsAsRunsDo) {
+  Host calc;
+  // An assignment to a constant is refused before the bound is looked at: error 7, no failure.
+  const std::string assignment = "k=" + Ones(40000);
+  EXPECT_EQ(Answer(calc, Request("prepare", "exp", assignment))["failed"], "overflow");
+  EXPECT_EQ(Answer(calc, R"({"op":"defconst","name":"k","value":2})"), OK);
+  ASSERT_EQ(Answer(calc, Request("prepare", "exp", assignment)), json({{"prepared", 1}}));
+  const json run = Answer(calc, R"({"op":"run","id":1,"vars":false})");
+  EXPECT_EQ(run["result"], "Error");
+  EXPECT_EQ(run["error_number"], 7);
+  // A new instance has no constant: the text fails every run again.
+  EXPECT_EQ(Answer(calc, R"({"op":"new"})"), OK);
+  EXPECT_EQ(Answer(calc, Request("prepare", "exp", assignment))["failed"], "overflow");
+  // The check evaluates nothing on the conversation's instance; a refused text takes no id.
+  Answer(calc, R"({"op":"eval","exp":"1/0"})");
+  const json before = Answer(calc, R"({"op":"state"})");
+  EXPECT_EQ(Answer(calc, Request("prepare", "exp", "z=5")), json({{"prepared", 2}}));
+  EXPECT_EQ(Answer(calc, Request("prepare", "exp", Ones(32769)))["failed"], "overflow");
+  EXPECT_EQ(Answer(calc, R"({"op":"state"})"), before);
+}
+
+TEST(JsonPrepared, TheBoundOnCountAndBytesHoldsAndAReleaseFreesItsShare) {
+  Host calc{PreparedBound{.count = 3, .text_bytes = 10}};
+  const json count_refused = {
+      {"failed", "overflow"},
+      {"reason", "the host keeps at most 3 prepared expressions: release one to prepare another"}};
+  Converse(calc, {
+      {Request("prepare", "exp", "1"), {{"prepared", 1}}},
+      {Request("prepare", "exp", "2"), {{"prepared", 2}}},
+      {Request("prepare", "exp", "3"), {{"prepared", 3}}},   // the count at its bound
+      {Request("prepare", "exp", "4"), count_refused},       // one past it
+      {R"({"op":"release","id":2})", OK},
+      {Request("prepare", "exp", "5"), {{"prepared", 4}}},   // ids are never given twice
+      {Request("prepare", "exp", "6"), count_refused},
+      {R"({"op":"new"})", OK},                               // the instance's all go
+      // 7 bytes: with the 3 kept, exactly 10.
+      {Request("prepare", "exp", "1234567"), {{"prepared", 5}}},
+      {Request("prepare", "exp", "89"), {{"prepared", 6}}},
+      {Request("prepare", "exp", "1"), {{"prepared", 7}}},
+      {R"({"op":"release","id":7})", OK},
+      {Request("prepare", "exp", "12"),
+       {{"failed", "overflow"},
+        {"reason", "the host keeps at most 10 bytes of prepared texts, 9 of them in use: "
+                   "release some to prepare these 2"}}},
+      {R"({"op":"release","id":5})", OK},
+      {Request("prepare", "exp", "12"), {{"prepared", 8}}},
+      {R"({"op":"load","store":{}})", OK},
+      {Request("prepare", "exp", "1234567890"), {{"prepared", 9}}},
+  });
+  EXPECT_EQ(Answer(calc, R"({"op":"run","id":9})")["result"], "1234567890");
+}
+
+// Every failed answer says why; one of an op that evaluates nothing carries no evaluation
+// field, whatever the evaluation before left.
+TEST(JsonPrepared, FailedAnswersOfOpsThatEvaluateNothingTellOnlyTheFailure) {
+  const std::string no_variable = "not a name an expression reads back as a variable";
+  const std::string no_word =
+      "not a name for a host's function or constant: a built-in word, a variable, or no name "
+      "an expression reads";
+  struct Case {
+    std::string request;
+    json answer;
+  };
+  const std::vector<Case> cases = {
+      {R"({"op":"setvar","name":"sin","value":1})",
+       {{"failed", "invalid"}, {"reason", no_variable}}},
+      {R"({"op":"setvar","name":"sin","value":1,"vars":false})",
+       {{"failed", "invalid"}, {"reason", no_variable}}},
+      {R"({"op":"setvar","name":"2x","value":1,"vars":true})",
+       {{"failed", "invalid"}, {"reason", no_variable}}},
+      {R"({"op":"defconst","name":"sin","value":1})", {{"failed", "invalid"}, {"reason", no_word}}},
+      {R"({"op":"defconst","name":"x","value":1})", {{"failed", "invalid"}, {"reason", no_word}}},
+      {Request("prepare", "exp", Ones(32769)),
+       {{"failed", "overflow"}, {"reason", OVERFLOW_REASON}}},
+  };
+  Host calc;
+  for (const Case& c : cases) {
+    Answer(calc, R"({"op":"eval","exp":"x=1/0"})");
+    EXPECT_EQ(Answer(calc, c.request), c.answer) << c.request;
+  }
+}
+
+TEST(JsonPrepared, AFailedEvaluationKeepsItsFieldsAndAddsTheReasonLast) {
+  Host calc;
+  const auto answer = calc.json.AnswerLine(Request("eval", "exp", Ones(32769)));
+  ASSERT_TRUE(answer.has_value());
+  const nlohmann::ordered_json fields = nlohmann::ordered_json::parse(*answer);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : fields.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"failed", "exp", "error_captured", "error_number",
+                                            "box", "diagnostic", "vars", "reason"}));
+  EXPECT_EQ(fields["reason"], OVERFLOW_REASON);
 }
 
 }  // namespace
