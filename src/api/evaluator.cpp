@@ -35,11 +35,13 @@ ErrorDisplay::~ErrorDisplay() = default;
 namespace {
 
 // Ends an instance's state, or, while one of its evaluations runs (the host released the
-// instance from its error box), leaves that to the evaluation's end: the state must
-// outlive the frames that use it. The host's error display may be gone by then.
+// instance from its error box or a host function), leaves that to the evaluation's end:
+// the state must outlive the frames that use it. The host's error display may be gone by
+// then.
 void EndState(std::unique_ptr<EvaluatorState> state) noexcept {
   if (state == nullptr || !state->Busy) return;  // ends here, with the unique_ptr
   state->ReleasePending = true;
+  state->EndPending = true;
   state->Errors.Settings.Display = nullptr;
   (void)state.release();
 }
@@ -387,8 +389,12 @@ void ReleaseBindings(PreparedBinding* first) noexcept {
 }
 
 void EndBinding(std::unique_ptr<PreparedBinding> binding) noexcept {
-  if (binding == nullptr || !binding->running) return;  // ends here, with the unique_ptr
+  if (binding == nullptr || binding->state == nullptr ||
+      binding->state->RunningText != &binding->text) {
+    return;  // ends here, with the unique_ptr
+  }
   binding->release_pending = true;
+  binding->state->EndPending = true;
   (void)binding.release();
 }
 
@@ -402,29 +408,31 @@ EvaluatorState& BoundState(const PreparedBinding* binding) {
   return *binding->state;
 }
 
-// Around every outermost run of a prepared expression: ends the binding and then the
-// instance when they were released during it. The entries keep the binding and the state
-// in locals, as the PreparedExpression itself may be gone once host code has run. The
-// binding goes first: it unlinks itself from the instance and may settle the diagnostic.
+// Around every run of a prepared expression: ends the binding and then the instance when
+// they were released during it (one flag of the instance tells either). The entries keep
+// the binding and the state in locals, as the PreparedExpression itself may be gone once
+// host code has run. The binding goes first: it unlinks itself from the instance and may
+// settle the diagnostic. A run refused as a re-entry leaves both to the outer run.
 class PreparedRun {
  public:
-  PreparedRun(EvaluatorState& state, PreparedBinding& binding) noexcept
-      : instance_(state), binding_(binding), outer_(!binding.running) {
-    binding.running = true;
-  }
+  // Expects: the binding's instance has not ended (it cannot end while the run is on).
+  explicit PreparedRun(PreparedBinding& binding) noexcept : binding_(binding) {}
   ~PreparedRun() {
-    if (outer_) {
-      binding_.running = false;
-      if (binding_.release_pending) delete &binding_;
-    }
+    if (binding_.state->EndPending) [[unlikely]] End();
   }
   PreparedRun(const PreparedRun&) = delete;
   PreparedRun& operator=(const PreparedRun&) = delete;
 
  private:
-  const EvaluationScope instance_;  // destroyed after the body above
+  [[gnu::noinline]] void End() noexcept {
+    EvaluatorState* const state = binding_.state;
+    if (state->Busy) return;
+    state->EndPending = false;
+    if (binding_.release_pending) delete &binding_;
+    if (state->ReleasePending) delete state;
+  }
+
   PreparedBinding& binding_;
-  const bool outer_;
 };
 
 }  // namespace
@@ -444,7 +452,7 @@ PreparedExpression& PreparedExpression::operator=(PreparedExpression&& other) no
 std::u16string PreparedExpression::Evaluate() {
   PreparedBinding* const binding = binding_.get();
   EvaluatorState& state = BoundState(binding);
-  const PreparedRun run(state, *binding);
+  const PreparedRun run(*binding);
   return EvaluatePrepared(state, binding->text, true);
 }
 
@@ -453,7 +461,7 @@ std::string PreparedExpression::EvaluateUtf8() { return Utf16ToUtf8(Evaluate());
 double PreparedExpression::EvaluateNumber() {
   PreparedBinding* const binding = binding_.get();
   EvaluatorState& state = BoundState(binding);
-  const PreparedRun run(state, *binding);
+  const PreparedRun run(*binding);
   EvaluatePrepared(state, binding->text, false);
   return state.NumericalResult;  // read before the run may end the state
 }
@@ -475,14 +483,14 @@ void PreparedExpression::EvaluateMany(std::string_view name, std::span<const dou
   // Nothing between the points can clear the variables (ClearVarList is refused while an
   // evaluation runs), so the slot found for the first point holds for every point.
   const std::int32_t slot = HostVariableSlot(state, Utf8ToUtf16(name));
-  const PreparedRun run(state, *binding);
+  const PreparedRun run(*binding);
   for (std::size_t i = 0; i < values.size(); ++i) {
     state.Vars.Store(slot, values[i]);
     EvaluatePrepared(state, binding->text, false);
     results[i] = state.NumericalResult;
     if (!errors.empty()) errors[i] = state.Errors.ErrorCaptured;
     // Released during the point (from the error box or a host function): no further one.
-    if (state.ReleasePending | binding->release_pending) [[unlikely]] {
+    if (state.EndPending) [[unlikely]] {
       StopBulk(i + 1, results, errors);
     }
   }

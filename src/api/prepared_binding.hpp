@@ -21,14 +21,14 @@ struct PreparedBinding {
   PreparedText text;
   PreparedBinding* previous = nullptr;
   PreparedBinding* next = nullptr;
-  // A run of this text is under way (its error box or a host function may release the
-  // prepared expression), and the prepared expression was released during it: the run
-  // ends the binding when it returns, since its frames still use the text and program.
-  bool running = false;
+  // The prepared expression was released during a run of this text (from the error box
+  // or a host function): the run ends the binding when it returns, since its frames still
+  // use the text and its program.
   bool release_pending = false;
 };
 
-// Ends a binding, or, while a run of it is under way, leaves that to the run's end.
+// Ends a binding, or, while its text is being evaluated (the instance's RunningText),
+// leaves that to the run's end.
 void EndBinding(std::unique_ptr<PreparedBinding> binding) noexcept;
 
 // Cuts every binding of the instance loose; called as it ends.

@@ -215,21 +215,22 @@ TEST(PreparedRelease, ABulkEvaluationStopsWhenTheInstanceEnds) {
   EXPECT_THROW(scene.prepared->EvaluateNumber(), CallFailed);  // the instance has ended
 }
 
-// A run re-entered from its own box is refused and ends nothing: the outer run still owns
-// the text, and a release after the refusal is still left to the outer run's end.
+// Runs re-entered from the box are refused and end nothing, also after the releases: the
+// outer run still uses the text and the instance, and ends both when it returns.
 TEST(PreparedRelease, AReentryRefusedFromTheBoxEndsNothing) {
   Scene scene("1/0+q", Site::ErrorBox);
-  bool release = false;
+  std::optional<PreparedExpression> other = scene.calc->Prepare("q");
   scene.release = [&] {
     EXPECT_THROW(scene.prepared->Evaluate(), CallFailed);
-    if (release) scene.prepared.reset();
+    scene.prepared.reset();
+    EXPECT_THROW(other->Evaluate(), CallFailed);
+    scene.calc.reset();
+    EXPECT_THROW(other->Evaluate(), CallFailed);
   };
-  EXPECT_EQ(scene.prepared->EvaluateUtf8(), "Error");
-  release = true;
   PreparedExpression* const raw = scene.prepared.get();
   EXPECT_EQ(raw->EvaluateUtf8(), "Error");
-  EXPECT_EQ(scene.prepared, nullptr);
-  EXPECT_EQ(scene.display.shown, 2);
+  EXPECT_EQ(scene.display.shown, 1);
+  EXPECT_THROW(other->Evaluate(), CallFailed);  // the instance has ended since
 }
 
 // No values: the names refused with one value are refused, and nothing is created.
