@@ -46,7 +46,7 @@ void EndState(std::unique_ptr<EvaluatorState> state) noexcept {
   (void)state.release();
 }
 
-// Around every outermost evaluation: ends a state that was released during it.
+// Around every outermost one-shot evaluation: ends a state that was released during it.
 class EvaluationScope {
  public:
   explicit EvaluationScope(EvaluatorState& state) noexcept : state_(state) {}
