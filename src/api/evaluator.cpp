@@ -2,6 +2,7 @@
 #include "vandrelcalc/evaluator.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 #include <string>
 #include <utility>
@@ -416,7 +417,9 @@ EvaluatorState& BoundState(const PreparedBinding* binding) {
 class PreparedRun {
  public:
   // Expects: the binding's instance has not ended (it cannot end while the run is on).
-  explicit PreparedRun(PreparedBinding& binding) noexcept : binding_(binding) {}
+  explicit PreparedRun(PreparedBinding& binding) noexcept : binding_(binding) {
+    assert(binding.state != nullptr);
+  }
   ~PreparedRun() {
     if (binding_.state->EndPending) [[unlikely]] End();
   }
