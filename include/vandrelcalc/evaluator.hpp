@@ -15,6 +15,7 @@
 /// as vandrelcalc::CallFailed, after which the instance stays usable.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,6 +51,24 @@ class VANDRELCALC_API CallFailed : public std::runtime_error {
 
  private:
   FailureKind kind_;
+};
+
+/// Thrown by PreparedExpression::EvaluateMany when not every point could be evaluated
+/// (the instance or the prepared expression was released during them). Kind
+/// InvalidArgument. The points before points_done() were evaluated and written as usual;
+/// each later one has NaN in the results (no NumericalResult is NaN) and true in the errors.
+class VANDRELCALC_API BulkEvaluationStopped : public CallFailed {
+ public:
+  /// The bulk evaluation of @p points values stopped after @p points_done of them.
+  BulkEvaluationStopped(std::size_t points_done, std::size_t points);
+  /// The points evaluated, the one during which the release happened included.
+  std::size_t points_done() const noexcept { return points_done_; }
+  /// The points asked for.
+  std::size_t points() const noexcept { return points_; }
+
+ private:
+  std::size_t points_done_;
+  std::size_t points_;
 };
 
 struct EvaluatorState;
@@ -195,10 +214,18 @@ class VANDRELCALC_API Evaluator {
 ///
 /// Bound to its instance (also across moves of the Evaluator); it may outlive it, and then
 /// its evaluations throw CallFailed (InvalidArgument). Used from the instance's thread only.
+///
+/// It may be released while it is being evaluated, from the instance's error box or from a
+/// host function (destroyed, assigned to, or moved out of into an object destroyed then):
+/// its text then ends when the running evaluation returns, which finishes on it and answers
+/// as usual (EvaluateMany stops after the current point). The instance may be released in
+/// the same evaluation.
 class VANDRELCALC_API PreparedExpression {
  public:
+  /// Ends the prepared expression (see the class comment for a release during a run).
   ~PreparedExpression();
   PreparedExpression(PreparedExpression&&) noexcept;
+  /// Ends this prepared expression's own text (as the destructor does) and takes the other's.
   PreparedExpression& operator=(PreparedExpression&&) noexcept;
   PreparedExpression(const PreparedExpression&) = delete;
   PreparedExpression& operator=(const PreparedExpression&) = delete;
@@ -213,7 +240,10 @@ class VANDRELCALC_API PreparedExpression {
   /// each (an error box per failing point while boxes are enabled; the variable left at the
   /// last value). Writes each point's NumericalResult to @p results and, when @p errors is
   /// not empty, its ErrorCaptured to @p errors; both must be as long as @p values. A name
-  /// SetVariable refuses throws before the first point.
+  /// SetVariable refuses throws before the first point, also when there are no values.
+  /// When the instance or this prepared expression is released during a point (from the
+  /// error box or a host function), no further point is evaluated and it throws
+  /// BulkEvaluationStopped.
   void EvaluateMany(std::string_view name, std::span<const double> values,
                     std::span<double> results, std::span<bool> errors = {});
   /// The diagnostic of the instance's last evaluation (Evaluator::LastDiagnostic), which

@@ -80,8 +80,9 @@ typedef struct vandrelcalc_instance vandrelcalc_instance;
  * during the call. The callback may read the instance's properties; evaluating or
  * clearing variables from inside it fails with ::VANDRELCALC_FAILED_INVALID. It may
  * destroy the instance (vandrelcalc_destroy()): the instance is then released when the
- * running evaluation returns, and the callback is not called again. It must not throw or
- * longjmp out.
+ * running evaluation returns, and the callback is not called again. It may also destroy
+ * the prepared expression being evaluated (vandrelcalc_prepared_destroy()). It must not
+ * throw or longjmp out.
  */
 typedef void (*vandrelcalc_error_box_fn)(void* user, const char* caption_utf8,
                                          const char* text_utf8);
@@ -299,7 +300,8 @@ typedef enum vandrelcalc_host_outcome {
 } vandrelcalc_host_outcome;
 
 /** A host function: the @p count items of its group, as doubles. It must not throw or
- *  longjmp out; calls into the same instance from inside it fail. */
+ *  longjmp out; calls into the same instance from inside it fail. It may destroy the
+ *  instance or the prepared expression being evaluated, as the error-box callback may. */
 typedef vandrelcalc_host_outcome (*vandrelcalc_host_fn)(void* user, const double* arguments,
                                                         size_t count, double* result);
 
@@ -338,7 +340,11 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_prepare(vandrelcalc_instance* cal
                                                        const char* expression,
                                                        vandrelcalc_prepared** out)
     VANDRELCALC_NOEXCEPT;
-/** Destroys a prepared expression. NULL is allowed and does nothing. */
+/** Destroys a prepared expression. NULL is allowed and does nothing. Called while the
+ *  prepared expression is being evaluated (from the instance's error-box callback or from
+ *  a host function), it releases the prepared expression when the running evaluation
+ *  returns; that evaluation finishes and answers as usual, and
+ *  vandrelcalc_prepared_evaluate_many() evaluates no further point. */
 VANDRELCALC_API void vandrelcalc_prepared_destroy(vandrelcalc_prepared* prepared)
     VANDRELCALC_NOEXCEPT;
 /** Evaluates, with the texts and buffer rules of vandrelcalc_evaluate(). */
@@ -353,7 +359,12 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_number(
  *  vandrelcalc_prepared_evaluate_number(), with every effect of each. Writes each point's
  *  NumericalResult to @p results and, when @p errors is not NULL, 1 or 0 for whether it
  *  reported an error. A name that vandrelcalc_set_variable() refuses fails before the
- *  first point. */
+ *  first point, also when @p count is 0.
+ *
+ *  When the instance or the prepared expression is destroyed during a point (from the
+ *  error-box callback or a host function), no further point is evaluated and the call
+ *  fails with ::VANDRELCALC_FAILED_INVALID: the points evaluated have their results and
+ *  errors as above, each later one NaN in @p results and -1 in @p errors. */
 VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_many(
     vandrelcalc_prepared* prepared, const char* name_utf8, const double* values, size_t count,
     double* results, int* errors) VANDRELCALC_NOEXCEPT;

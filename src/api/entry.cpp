@@ -43,6 +43,25 @@ class BusyGuard {
   EvaluatorState& state_;
 };
 
+// The same for a prepared text, which is also noted as the one running: its prepared
+// expression, released from the error box or a host function, leaves it to the run's end.
+class PreparedBusyGuard {
+ public:
+  PreparedBusyGuard(EvaluatorState& state, const PreparedText& prepared) : state_(state) {
+    state_.Busy = true;
+    state_.RunningText = &prepared;
+  }
+  ~PreparedBusyGuard() {
+    state_.Busy = false;
+    state_.RunningText = nullptr;
+  }
+  PreparedBusyGuard(const PreparedBusyGuard&) = delete;
+  PreparedBusyGuard& operator=(const PreparedBusyGuard&) = delete;
+
+ private:
+  EvaluatorState& state_;
+};
+
 [[noreturn]] void ThrowCallFailed(const ArithmeticFailure& failure) {
   if (failure.overflow) {
     throw CallFailed(FailureKind::Overflow,
@@ -258,7 +277,7 @@ PreparedText PrepareText(std::u16string text, const HostWords& words) {
 
 std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, bool want_text) {
   BeginEvaluation(state);
-  BusyGuard busy(state);
+  PreparedBusyGuard busy(state, prepared);
   if (prepared.words_generation != state.Words.Generation()) {
     prepared = PrepareText(prepared.source, state.Words);  // the host's words have changed
   }

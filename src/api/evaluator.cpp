@@ -1,6 +1,10 @@
 // The public Evaluator: one EvaluatorState behind the C++ API.
 #include "vandrelcalc/evaluator.hpp"
 
+#include <algorithm>
+#include <cassert>
+#include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,21 +23,31 @@ namespace vandrelcalc {
 CallFailed::CallFailed(FailureKind kind, const std::string& what)
     : std::runtime_error(what), kind_(kind) {}
 
+BulkEvaluationStopped::BulkEvaluationStopped(std::size_t points_done, std::size_t points)
+    : CallFailed(FailureKind::InvalidArgument,
+                 "the bulk evaluation stopped after " + std::to_string(points_done) + " of " +
+                     std::to_string(points) +
+                     " points: the instance or the prepared expression was released during it"),
+      points_done_(points_done),
+      points_(points) {}
+
 ErrorDisplay::~ErrorDisplay() = default;
 
 namespace {
 
 // Ends an instance's state, or, while one of its evaluations runs (the host released the
-// instance from its error box), leaves that to the evaluation's end: the state must
-// outlive the frames that use it. The host's error display may be gone by then.
+// instance from its error box or a host function), leaves that to the evaluation's end:
+// the state must outlive the frames that use it. The host's error display may be gone by
+// then.
 void EndState(std::unique_ptr<EvaluatorState> state) noexcept {
   if (state == nullptr || !state->Busy) return;  // ends here, with the unique_ptr
   state->ReleasePending = true;
+  state->EndPending = true;
   state->Errors.Settings.Display = nullptr;
   (void)state.release();
 }
 
-// Around every outermost evaluation: ends a state that was released during it.
+// Around every outermost one-shot evaluation: ends a state that was released during it.
 class EvaluationScope {
  public:
   explicit EvaluationScope(EvaluatorState& state) noexcept : state_(state) {}
@@ -141,6 +155,17 @@ void RefuseWhileBusy(const EvaluatorState& state, const char* what) {
 [[noreturn]] void RefuseName() {
   throw CallFailed(FailureKind::InvalidArgument,
                    "not a name an expression reads back as a variable");
+}
+
+// Marks the points after the first `done` as not evaluated, and says so.
+[[noreturn, gnu::noinline]] void StopBulk(std::size_t done, std::span<double> results,
+                                          std::span<bool> errors) {
+  std::fill(results.begin() + static_cast<std::ptrdiff_t>(done), results.end(),
+            std::numeric_limits<double>::quiet_NaN());
+  if (!errors.empty()) {
+    std::fill(errors.begin() + static_cast<std::ptrdiff_t>(done), errors.end(), true);
+  }
+  throw BulkEvaluationStopped(done, results.size());
 }
 
 bool IsCheckedHostName(const EvaluatorState& state, std::int32_t slot) noexcept {
@@ -333,7 +358,12 @@ PreparedBinding::PreparedBinding(EvaluatorState& owner, PreparedText prepared)
 
 PreparedBinding::~PreparedBinding() {
   if (state == nullptr) return;
-  if (state->DiagnosticSource == &text.exp) {
+  if (state->DiagnosticSource == &text.exp && state->Busy) {
+    // Released during another evaluation of the instance, whose reports are not this
+    // text's: that evaluation points the diagnostic at its own code when it ends.
+    state->DiagnosticSource = nullptr;
+    state->LastDiagnostic = {};
+  } else if (state->DiagnosticSource == &text.exp) {
     // The last evaluation's diagnostic points into this text: it is worked out now.
     try {
       SettleDiagnostic(*state);
@@ -359,6 +389,16 @@ void ReleaseBindings(PreparedBinding* first) noexcept {
   }
 }
 
+void EndBinding(std::unique_ptr<PreparedBinding> binding) noexcept {
+  if (binding == nullptr || binding->state == nullptr ||
+      binding->state->RunningText != &binding->text) {
+    return;  // ends here, with the unique_ptr
+  }
+  binding->release_pending = true;
+  binding->state->EndPending = true;
+  (void)binding.release();
+}
+
 namespace {
 
 EvaluatorState& BoundState(const PreparedBinding* binding) {
@@ -369,54 +409,93 @@ EvaluatorState& BoundState(const PreparedBinding* binding) {
   return *binding->state;
 }
 
+// Around every run of a prepared expression: ends the binding and then the instance when
+// they were released during it (one flag of the instance tells either). The entries keep
+// the binding and the state in locals, as the PreparedExpression itself may be gone once
+// host code has run. The binding goes first: it unlinks itself from the instance and may
+// settle the diagnostic. A run refused as a re-entry leaves both to the outer run.
+class PreparedRun {
+ public:
+  // Expects: the binding's instance has not ended (it cannot end while the run is on).
+  explicit PreparedRun(PreparedBinding& binding) noexcept : binding_(binding) {
+    assert(binding.state != nullptr);
+  }
+  ~PreparedRun() {
+    if (binding_.state->EndPending) [[unlikely]] End();
+  }
+  PreparedRun(const PreparedRun&) = delete;
+  PreparedRun& operator=(const PreparedRun&) = delete;
+
+ private:
+  [[gnu::noinline]] void End() noexcept {
+    EvaluatorState* const state = binding_.state;
+    if (state->Busy) return;
+    state->EndPending = false;
+    if (binding_.release_pending) delete &binding_;
+    if (state->ReleasePending) delete state;
+  }
+
+  PreparedBinding& binding_;
+};
+
 }  // namespace
 
 PreparedExpression::PreparedExpression(std::unique_ptr<PreparedBinding> binding) noexcept
     : binding_(std::move(binding)) {}
-PreparedExpression::~PreparedExpression() = default;
+PreparedExpression::~PreparedExpression() { EndBinding(std::move(binding_)); }
 PreparedExpression::PreparedExpression(PreparedExpression&&) noexcept = default;
-PreparedExpression& PreparedExpression::operator=(PreparedExpression&&) noexcept = default;
+PreparedExpression& PreparedExpression::operator=(PreparedExpression&& other) noexcept {
+  if (this != &other) {
+    EndBinding(std::move(binding_));
+    binding_ = std::move(other.binding_);
+  }
+  return *this;
+}
 
 std::u16string PreparedExpression::Evaluate() {
-  EvaluatorState& state = BoundState(binding_.get());
-  const EvaluationScope scope(state);
-  return EvaluatePrepared(state, binding_->text, true);
+  PreparedBinding* const binding = binding_.get();
+  EvaluatorState& state = BoundState(binding);
+  const PreparedRun run(*binding);
+  return EvaluatePrepared(state, binding->text, true);
 }
 
 std::string PreparedExpression::EvaluateUtf8() { return Utf16ToUtf8(Evaluate()); }
 
 double PreparedExpression::EvaluateNumber() {
-  EvaluatorState& state = BoundState(binding_.get());
-  const EvaluationScope scope(state);
-  EvaluatePrepared(state, binding_->text, false);
-  return state.NumericalResult;  // read before the scope may end the state
+  PreparedBinding* const binding = binding_.get();
+  EvaluatorState& state = BoundState(binding);
+  const PreparedRun run(*binding);
+  EvaluatePrepared(state, binding->text, false);
+  return state.NumericalResult;  // read before the run may end the state
 }
 
 void PreparedExpression::EvaluateMany(std::string_view name, std::span<const double> values,
                                       std::span<double> results, std::span<bool> errors) {
-  EvaluatorState& state = BoundState(binding_.get());
+  PreparedBinding* const binding = binding_.get();
+  EvaluatorState& state = BoundState(binding);
   if (results.size() != values.size() || (!errors.empty() && errors.size() != values.size())) {
     throw CallFailed(FailureKind::InvalidArgument, "the result spans do not match the values");
   }
   RefuseWhileBusy(state, "EvaluateMany");
   if (values.empty()) {
     // No point, no SetVariable; a name it would refuse is refused all the same.
-    if (!HostVariableName(Utf8ToUtf16(name))) {
-      throw CallFailed(FailureKind::InvalidArgument,
-                       "not a name an expression reads back as a variable");
-    }
+    const std::optional<std::u16string> folded = HostVariableName(Utf8ToUtf16(name));
+    if (!folded || (state.Host != nullptr && state.Host->Find(*folded) != nullptr)) RefuseName();
     return;
   }
   // Nothing between the points can clear the variables (ClearVarList is refused while an
   // evaluation runs), so the slot found for the first point holds for every point.
   const std::int32_t slot = HostVariableSlot(state, Utf8ToUtf16(name));
-  const EvaluationScope scope(state);
+  const PreparedRun run(*binding);
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (state.ReleasePending) return;  // released from the error box: no further point
     state.Vars.Store(slot, values[i]);
-    EvaluatePrepared(state, binding_->text, false);
+    EvaluatePrepared(state, binding->text, false);
     results[i] = state.NumericalResult;
     if (!errors.empty()) errors[i] = state.Errors.ErrorCaptured;
+    // Released during the point (from the error box or a host function): no further one.
+    if (state.EndPending) [[unlikely]] {
+      StopBulk(i + 1, results, errors);
+    }
   }
 }
 

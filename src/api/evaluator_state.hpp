@@ -22,6 +22,8 @@ struct EvaluatorState : EvaluationParts {
   double RawResult = std::numeric_limits<double>::quiet_NaN();
   bool Busy = false;  // an evaluation is running (guards re-entry from the error box)
   bool ReleasePending = false;  // the instance was released during an evaluation
+  bool EndPending = false;  // the instance or the running prepared text's was released
+  const PreparedText* RunningText = nullptr;  // the prepared text being evaluated, if any
 
   // Where the errors of the last evaluation were. An evaluation that reports any leaves
   // the code part they point into: a prepared text's own, or a copy of the host's text in

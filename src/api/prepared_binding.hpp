@@ -3,6 +3,8 @@
 // that outlives it fails its calls instead of reaching freed state.
 #pragma once
 
+#include <memory>
+
 #include "api/prepared_text.hpp"
 
 namespace vandrelcalc {
@@ -19,7 +21,15 @@ struct PreparedBinding {
   PreparedText text;
   PreparedBinding* previous = nullptr;
   PreparedBinding* next = nullptr;
+  // The prepared expression was released during a run of this text (from the error box
+  // or a host function): the run ends the binding when it returns, since its frames still
+  // use the text and its program.
+  bool release_pending = false;
 };
+
+// Ends a binding, or, while its text is being evaluated (the instance's RunningText),
+// leaves that to the run's end.
+void EndBinding(std::unique_ptr<PreparedBinding> binding) noexcept;
 
 // Cuts every binding of the instance loose; called as it ends.
 void ReleaseBindings(PreparedBinding* first) noexcept;

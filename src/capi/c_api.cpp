@@ -455,13 +455,23 @@ vandrelcalc_status vandrelcalc_prepared_evaluate_many(vandrelcalc_prepared* prep
   return Guard([&] {
     const std::string_view name{name_utf8};
     if (vandrelcalc::FindInvalidUtf8(name)) return VANDRELCALC_BAD_UTF8;
-    // std::span<bool> needs bools; the C caller's ints are written from them.
-    std::unique_ptr<bool[]> flags(errors != nullptr ? new bool[count] : nullptr);
-    prepared->expression.EvaluateMany(
-        name, std::span<const double>{values, count}, std::span<double>{results, count},
-        errors != nullptr ? std::span<bool>{flags.get(), count} : std::span<bool>{});
-    for (std::size_t i = 0; errors != nullptr && i < count; ++i) errors[i] = flags[i] ? 1 : 0;
-    return VANDRELCALC_OK;
+    // std::span<bool> needs bools; the C caller's ints are written from them. The
+    // prepared expression may be gone once the call returns: only locals are read after it.
+    std::unique_ptr<bool[]> flags(errors != nullptr ? new bool[count]() : nullptr);
+    std::size_t done = count;
+    vandrelcalc_status status = VANDRELCALC_OK;
+    try {
+      prepared->expression.EvaluateMany(
+          name, std::span<const double>{values, count}, std::span<double>{results, count},
+          errors != nullptr ? std::span<bool>{flags.get(), count} : std::span<bool>{});
+    } catch (const vandrelcalc::BulkEvaluationStopped& stopped) {
+      done = stopped.points_done();
+      status = VANDRELCALC_FAILED_INVALID;
+    }
+    for (std::size_t i = 0; errors != nullptr && i < count; ++i) {
+      errors[i] = i >= done ? -1 : flags[i] ? 1 : 0;
+    }
+    return status;
   });
 }
 

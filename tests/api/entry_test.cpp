@@ -150,10 +150,10 @@ TEST(Entry, TheInstanceMayBeReleasedFromItsErrorBox) {
   PreparedExpression many = bulk.calc->Prepare("1/x");
   const double xs[] = {1, 0, 2};
   double ys[] = {-1, -1, -1};
-  many.EvaluateMany("x", xs, ys);
+  EXPECT_THROW(many.EvaluateMany("x", xs, ys), BulkEvaluationStopped);
   EXPECT_EQ(ys[0], 1.0);
   EXPECT_EQ(ys[1], 0.0);
-  EXPECT_EQ(ys[2], -1.0);  // no point after the release
+  EXPECT_TRUE(std::isnan(ys[2]));  // no point after the release
 }
 
 TEST(Entry, ErrorBoxTextAndCaption) {

@@ -360,6 +360,133 @@ static void TestReleaseFromErrorBox(void) {
   CHECK(calc == NULL);
 }
 
+/* Destroys what it is given (the prepared expression first) from the error box, or from
+ * kill(v), which returns v, at its release_at-th call. */
+typedef struct {
+  vandrelcalc_instance* calc;
+  vandrelcalc_prepared* prepared;
+  int release_calc;
+  int release_prepared;
+  int calls;
+  int release_at;
+  int boxes;
+} Releaser;
+
+static void Release(Releaser* releaser) {
+  if (releaser->release_prepared) {
+    vandrelcalc_prepared_destroy(releaser->prepared);
+    releaser->prepared = NULL;
+  }
+  if (releaser->release_calc) {
+    vandrelcalc_destroy(releaser->calc);
+    releaser->calc = NULL;
+  }
+}
+
+static void ReleaseInBox(void* user, const char* caption, const char* text) {
+  (void)caption;
+  (void)text;
+  Releaser* releaser = (Releaser*)user;
+  ++releaser->boxes;
+  Release(releaser);
+}
+
+static vandrelcalc_host_outcome Kill(void* user, const double* a, size_t count, double* result) {
+  Releaser* releaser = (Releaser*)user;
+  (void)count;
+  if (++releaser->calls == releaser->release_at) Release(releaser);
+  *result = a[0];
+  return VANDRELCALC_HOST_VALUE;
+}
+
+/* An instance with q = 1, x = 0 and kill, the releaser as its box, and a prepared text. */
+static vandrelcalc_prepared* ReleaseScene(Releaser* releaser, const char* text,
+                                          int release_calc, int release_prepared) {
+  memset(releaser, 0, sizeof *releaser);
+  releaser->calc = NewInstance();
+  releaser->release_calc = release_calc;
+  releaser->release_prepared = release_prepared;
+  releaser->release_at = 1;
+  CHECK_STATUS(vandrelcalc_set_variable(releaser->calc, "q", 1), VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_set_variable(releaser->calc, "x", 0), VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_define_function(releaser->calc, "kill", 1, 1, Kill, releaser),
+               VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_set_error_box(releaser->calc, ReleaseInBox, releaser), VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_prepare(releaser->calc, text, &releaser->prepared), VANDRELCALC_OK);
+  return releaser->prepared;
+}
+
+static void EndScene(Releaser* releaser) {
+  vandrelcalc_prepared_destroy(releaser->prepared);
+  vandrelcalc_destroy(releaser->calc);
+}
+
+/* The prepared expression (and the instance) destroyed during its own evaluation, from
+ * the box and from a host function: the evaluation finishes and answers as usual. */
+static void TestReleasePreparedDuringItsRun(void) {
+  int both;
+  for (both = 0; both <= 1; ++both) {
+    Releaser releaser;
+    char result[VANDRELCALC_RESULT_CAPACITY];
+    size_t size = sizeof result;
+    vandrelcalc_prepared* prepared = ReleaseScene(&releaser, "1/0+q", both, 1);
+    CHECK_STATUS(vandrelcalc_prepared_evaluate(prepared, result, &size, NULL, NULL),
+                 VANDRELCALC_OK);
+    CHECK_TEXT(result, "Error");
+    CHECK(releaser.boxes == 1 && releaser.prepared == NULL);
+    EndScene(&releaser);
+
+    double numerical = -1;
+    prepared = ReleaseScene(&releaser, "kill(1)+kill(2)+q", both, 1);
+    CHECK_STATUS(vandrelcalc_prepared_evaluate_number(prepared, &numerical), VANDRELCALC_OK);
+    CHECK(numerical == 4 && releaser.calls == 2);
+    CHECK(releaser.prepared == NULL && (releaser.calc == NULL) == both);
+    EndScene(&releaser);
+  }
+}
+
+/* A bulk evaluation cut short fails: the points done as usual, NaN and -1 after them. */
+static void TestBulkEvaluationCutShort(void) {
+  static const struct {
+    const char* text;
+    int release_calc;
+    int release_prepared;
+    double second;  /* the result of the second point, the last one done */
+    int second_error;
+  } rows[] = {
+      {"1/x+q", 1, 0, 0, 1},     {"1/x+q", 0, 1, 0, 1},     {"1/x+q", 1, 1, 0, 1},
+      {"kill(x)+q", 1, 0, 1, 0}, {"kill(x)+q", 0, 1, 1, 0}, {"kill(x)+q", 1, 1, 1, 0},
+  };
+  const double xs[4] = {1, 0, 2, 4};
+  size_t r;
+  for (r = 0; r < sizeof rows / sizeof rows[0]; ++r) {
+    Releaser releaser;
+    double ys[4] = {-1, -1, -1, -1};
+    int errors[4] = {7, 7, 7, 7};
+    vandrelcalc_prepared* prepared =
+        ReleaseScene(&releaser, rows[r].text, rows[r].release_calc, rows[r].release_prepared);
+    releaser.release_at = 2;
+    CHECK_STATUS(vandrelcalc_prepared_evaluate_many(prepared, "x", xs, 4, ys, errors),
+                 VANDRELCALC_FAILED_INVALID);
+    CHECK(ys[0] == 2 && errors[0] == 0);
+    CHECK(ys[1] == rows[r].second && errors[1] == rows[r].second_error);
+    CHECK(isnan(ys[2]) && isnan(ys[3]));
+    CHECK(errors[2] == -1 && errors[3] == -1);
+    CHECK(releaser.calls <= 2 && releaser.boxes <= 1);
+    EndScene(&releaser);
+  }
+  /* Without the errors array. */
+  {
+    Releaser releaser;
+    double ys[3] = {-1, -1, -1};
+    vandrelcalc_prepared* prepared = ReleaseScene(&releaser, "1/x+q", 1, 1);
+    CHECK_STATUS(vandrelcalc_prepared_evaluate_many(prepared, "x", xs + 1, 3, ys, NULL),
+                 VANDRELCALC_FAILED_INVALID);
+    CHECK(ys[0] == 0 && isnan(ys[1]) && isnan(ys[2]));
+    EndScene(&releaser);
+  }
+}
+
 static vandrelcalc_host_outcome Clamp(void* user, const double* a, size_t count, double* result) {
   int* calls = (int*)user;
   ++*calls;
@@ -515,6 +642,8 @@ int main(void) {
   TestHostValues();
   TestHostWords();
   TestReleaseFromErrorBox();
+  TestReleasePreparedDuringItsRun();
+  TestBulkEvaluationCutShort();
   TestPreparedExpressions();
   TestResults();
   TestVariables();
