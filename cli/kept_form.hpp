@@ -34,7 +34,7 @@ class KeptForm {
   std::string path_;
   std::optional<std::string> text_;  // the file as read, nullopt while there is none
   PropertyStore stored_;             // what the file held, empty while there is none
-  PropertyStore placed_;  // what the instance would save right after it was placed
+  PropertyStore placed_;             // what the instance saved right after it was placed
 };
 
 }  // namespace vandrelcalc::cli
