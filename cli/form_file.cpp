@@ -191,7 +191,7 @@ bool DirectoryExists(const std::string& path) {
 
 }  // namespace
 
-std::optional<PropertyStore> ReadFormFile(const std::string& path) {
+std::optional<FormContent> ReadFormContent(const std::string& path) {
   // O_NONBLOCK: a FIFO at path must not hang the start; it is refused below like any
   // other file that is not a regular one.
   FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
@@ -202,13 +202,25 @@ std::optional<PropertyStore> ReadFormFile(const std::string& path) {
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) FailWithErrno("the file cannot be read");
   if (!S_ISREG(info.st_mode)) throw FormFileError("not a regular file");
-  return ParseForm(ReadAll(file.get()));
+  FormContent content{.text = ReadAll(file.get()), .store = {}};
+  content.store = ParseForm(content.text);
+  return content;
+}
+
+std::optional<PropertyStore> ReadFormFile(const std::string& path) {
+  std::optional<FormContent> content = ReadFormContent(path);
+  if (!content) return std::nullopt;
+  return std::move(content->store);
 }
 
 std::size_t WriteFormFile(const std::string& path, const PropertyStore& store) {
-  const std::string text =
-      StoreToJson(store).dump(JSON_INDENT, ' ', false, nlohmann::ordered_json::error_handler_t::strict) +
-      "\n";
+  return WriteFormText(
+      path, StoreToJson(store).dump(JSON_INDENT, ' ', false,
+                                    nlohmann::ordered_json::error_handler_t::strict) +
+                "\n");
+}
+
+std::size_t WriteFormText(const std::string& path, std::string_view text) {
   if (text.size() > MAX_FORM_FILE_BYTES) {
     // Written, it would not be read back: every later run would stop at it.
     throw FormFileError("the settings take " + std::to_string(text.size()) +

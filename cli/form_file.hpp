@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "cli/calculator.hpp"
 
@@ -28,6 +29,16 @@ class FormFileError : public std::runtime_error {
 // hold, or more than MAX_FORM_FILE_BYTES.
 std::optional<PropertyStore> ReadFormFile(const std::string& path);
 
+// A form file as read: its text as written, and the store it holds.
+struct FormContent {
+  std::string text;
+  PropertyStore store;
+};
+
+// ReadFormFile, with the file's text kept so that a later write can change only what it
+// must.
+std::optional<FormContent> ReadFormContent(const std::string& path);
+
 // Replaces the file at path, or the file at the end of the symbolic links there (created
 // when it does not exist yet), by one holding store. Atomic: the text is written to a
 // temporary file beside it, flushed to the disk and renamed over the old file, so that a
@@ -39,5 +50,8 @@ std::optional<PropertyStore> ReadFormFile(const std::string& path);
 // write-protected (no write permission for the user; for root, none for anyone), or would
 // take more than MAX_FORM_FILE_BYTES, so that it could not be read back.
 std::size_t WriteFormFile(const std::string& path, const PropertyStore& store);
+
+// WriteFormFile of a text made by the caller (a form read and edited): written as it is.
+std::size_t WriteFormText(const std::string& path, std::string_view text);
 
 }  // namespace vandrelcalc::cli

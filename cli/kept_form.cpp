@@ -22,7 +22,7 @@ std::string ValueText(const std::string& name, const PropertyValue& value) {
   return StoreToJson({{name, value}})[name].dump();
 }
 
-// The instance's settings with the file's other keys, ordered by name as the file is.
+// The instance's settings with the file's other keys, ordered by name as a new file is.
 PropertyStore Merged(PropertyStore saved, const PropertyStore& stored) {
   for (const auto& entry : stored) {
     if (FindValue(saved, entry.first) == nullptr) saved.push_back(entry);
@@ -38,23 +38,25 @@ KeptForm::KeptForm(std::string path) : path_(std::move(path)) {}
 std::string KeptForm::Prefix() const { return "vandrelcalc: --form " + path_ + ": "; }
 
 std::unique_ptr<Calculator> KeptForm::PlaceInstance(std::ostream& err) {
-  std::optional<PropertyStore> stored;
+  std::optional<FormContent> content;
   try {
-    stored = ReadFormFile(path_);
+    content = ReadFormContent(path_);
   } catch (const FormFileError& error) {
     err << Prefix() << error.what() << "; the file was left as it was\n";
     return nullptr;
   }
-  auto calc = stored ? std::make_unique<Calculator>(*stored)
-                     : std::make_unique<Calculator>();
-  if (stored) stored_ = std::move(*stored);
+  auto calc = content ? std::make_unique<Calculator>(content->store)
+                      : std::make_unique<Calculator>();
+  if (content) {
+    text_ = std::move(content->text);
+    stored_ = std::move(content->store);
+  }
   placed_ = calc->SaveInstance();
   for (const auto& [name, value] : placed_) {
     const PropertyValue* written = FindValue(stored_, name);
     if (written == nullptr || *written == value) continue;
     err << Prefix() << name << ' ' << ValueText(name, *written) << " is read as "
         << ValueText(name, value) << "; the file is kept as it is unless the settings change\n";
-    misread_ = true;
   }
   return calc;
 }
@@ -62,8 +64,15 @@ std::unique_ptr<Calculator> KeptForm::PlaceInstance(std::ostream& err) {
 bool KeptForm::Save(Calculator& calc, std::ostream& err) {
   try {
     PropertyStore saved = calc.SaveInstance();
-    if (misread_ && saved == placed_) return true;  // nothing to save over the owner's text
-    const std::size_t other_links = WriteFormFile(path_, Merged(std::move(saved), stored_));
+    if (text_ && saved == placed_) return true;  // read again, the file places the same
+    // A text that the parser took but the editor cannot follow is written new rather
+    // than left without the settings.
+    const std::optional<std::string> edited =
+        text_ ? SetStoreJsonMembers(*text_, saved) : std::nullopt;
+    if (edited && *edited == *text_) return true;  // it holds them as written already
+    const std::size_t other_links =
+        edited ? WriteFormText(path_, *edited)
+               : WriteFormFile(path_, Merged(std::move(saved), stored_));
     if (other_links > 0) {
       err << Prefix() << "saved under this name only: the file's " << other_links
           << (other_links == 1 ? " other hard link keeps" : " other hard links keep")

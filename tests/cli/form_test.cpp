@@ -1,5 +1,6 @@
 // The --form file: its reader and atomic writer in process, and the built vandrelcalc
 // keeping the control's settings in it from one run to the next.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "cli/form_file.hpp"
+#include "cli/store_json.hpp"
 #include "cli_process.hpp"
 #include "vandrelcalc/control.hpp"
 #include "vandrelcalc/utf.hpp"
@@ -124,6 +126,69 @@ TEST_F(FormFileTest, WrittenFormsReadBack) {
   EXPECT_EQ(Names(), std::set<std::string>{"form.json"});
 }
 
+// The settings as the instance saves them, for the in-place edits below.
+PropertyStore Settings(bool shown, std::string caption) {
+  return {{"ErrorShowEnabled", shown}, {"ErrorWindowCaption", std::move(caption)}};
+}
+
+TEST(StoreJsonMembersTest, OnlyTheStoresValuesChange) {
+  struct Case {
+    const char* what;
+    std::string text;
+    PropertyStore store;
+    std::string edited;
+  };
+  const std::vector<Case> cases = {
+      {"others' nested values skipped to their matching bracket",
+       R"({"Layout":{"panes":[1,{"t":"]}\"{"}],"e":[]},"ErrorShowEnabled":false,)"
+       R"("ErrorWindowCaption":"x"})",
+       Settings(true, "c"),
+       R"({"Layout":{"panes":[1,{"t":"]}\"{"}],"e":[]},"ErrorShowEnabled":true,)"
+       R"("ErrorWindowCaption":"c"})"},
+      {"values that read as the store's keep their text",
+       R"({"ErrorShowEnabled" : true , "ErrorWindowCaption":"\u0063", "Width": 3})",
+       {{"ErrorShowEnabled", true}, {"ErrorWindowCaption", std::string{"c"}}, {"Width", 3.0}},
+       R"({"ErrorShowEnabled" : true , "ErrorWindowCaption":"\u0063", "Width": 3})"},
+      {"a name written with escapes is that name",
+       R"({"Error\u0053howEnabled":false})", {{"ErrorShowEnabled", true}},
+       R"({"Error\u0053howEnabled":true})"},
+      {"every member of a name given twice",
+       R"({"ErrorWindowCaption":"a","ErrorWindowCaption":"b"})",
+       {{"ErrorWindowCaption", std::string{"c"}}},
+       R"({"ErrorWindowCaption":"c","ErrorWindowCaption":"c"})"},
+      {"a value of another type", R"({"ErrorShowEnabled":"yes"})",
+       {{"ErrorShowEnabled", false}}, R"({"ErrorShowEnabled":false})"},
+      {"names added after the last member, laid out as it is",
+       "{\"Theme\":\"dark\", \"W\" :1}\n", Settings(true, "c"),
+       "{\"Theme\":\"dark\", \"W\" :1, \"ErrorShowEnabled\" :true, \"ErrorWindowCaption\" :\"c\"}\n"},
+      {"an empty object given members as a new form is", " { \n } \n", Settings(true, "c"),
+       " {\n  \"ErrorShowEnabled\": true,\n  \"ErrorWindowCaption\": \"c\"\n} \n"},
+      {"texts escaped as a form writes them", R"({"ErrorWindowCaption":""})",
+       {{"ErrorWindowCaption", std::string{"\"表\"\\\x01"}}},
+       R"({"ErrorWindowCaption":"\"表\"\\\u0001"})"},
+      {"a byte-order mark kept", "\xEF\xBB\xBF{\"ErrorShowEnabled\":false}",
+       {{"ErrorShowEnabled", true}}, "\xEF\xBB\xBF{\"ErrorShowEnabled\":true}"},
+      {"an empty store", R"({"a":1})", {}, R"({"a":1})"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> edited = SetStoreJsonMembers(c.text, c.store);
+    ASSERT_TRUE(edited.has_value()) << c.what;
+    EXPECT_EQ(*edited, c.edited) << c.what;
+    const nlohmann::json read = nlohmann::json::parse(*edited);  // and reads as the store
+    const nlohmann::json stored = nlohmann::json::parse(StoreToJson(c.store).dump());
+    for (const auto& [name, value] : stored.items()) {
+      EXPECT_EQ(read.at(name), value) << c.what << ": " << name;
+    }
+  }
+}
+
+TEST(StoreJsonMembersTest, WhatIsNotOneObjectIsNotEdited) {
+  for (const std::string text : {"", " ", "[]", "\"{}\"", "{} {}", "{\"a\":1,}", "{\"a\" 1}",
+                                 "{\"a\":\"1}", "{\"a\":[1}", "{\"a\":1"}) {
+    EXPECT_EQ(SetStoreJsonMembers(text, Settings(true, "c")), std::nullopt) << text;
+  }
+}
+
 TEST_F(FormFileTest, ReplacingKeepsPermissionsAndSymbolicLinks) {
   Write("real.json", "{}");
   ASSERT_EQ(chmod(PathOf("real.json").c_str(), 0640), 0);
@@ -185,18 +250,18 @@ TEST_F(FormFileTest, SettingsChangedInOneRunAreLoadedByTheNext) {
 
 TEST_F(FormFileTest, AStoredInstanceLoadsWhatIsStored) {
   // A blank caption loads blank: only the property setter replaces it.
-  Write("blank.json", R"({"ErrorShowEnabled":true,"ErrorWindowCaption":"  "})");
-  const ProcessResult blank = RunCli({"--form", PathOf("blank.json"), "(1"});
-  EXPECT_EQ(blank.err, "  \n  错误号：1\n  错误信息：括号不配对! \n");
-  EXPECT_EQ(Read("blank.json"),
-            "{\n  \"ErrorShowEnabled\": true,\n  \"ErrorWindowCaption\": \"  \"\n}\n");
+  const std::string blank = R"({"ErrorShowEnabled":true,"ErrorWindowCaption":"  "})";
+  Write("blank.json", blank);
+  const ProcessResult shown = RunCli({"--form", PathOf("blank.json"), "(1"});
+  EXPECT_EQ(shown.err, "  \n  错误号：1\n  错误信息：括号不配对! \n");
+  EXPECT_EQ(Read("blank.json"), blank);
 
-  // Neither key: a stored instance without InitProperties, so no box is shown.
+  // Neither key: a stored instance without InitProperties, so no box is shown. Read
+  // again, the file would place the same, so it stays as it is.
   Write("empty.json", "{}");
   const ProcessResult empty = RunCli({"--form", PathOf("empty.json"), "(1"});
   EXPECT_EQ(empty.err, "");
-  EXPECT_EQ(Read("empty.json"),
-            "{\n  \"ErrorShowEnabled\": false,\n  \"ErrorWindowCaption\": \"\"\n}\n");
+  EXPECT_EQ(Read("empty.json"), "{}");
 }
 
 TEST_F(FormFileTest, AFileThatDoesNotParseStopsTheRunAndStaysAsItWas) {
@@ -265,12 +330,100 @@ TEST_F(FormFileTest, SettingsThatWouldNotReadBackAreNotWritten) {
   EXPECT_EQ(Names(), std::set<std::string>{"form.json"});
 }
 
-TEST_F(FormFileTest, KeysTheInstanceDoesNotKnowAreKept) {
-  Write("form.json", R"({"ErrorShowEnabled":true,"ErrorWindowCaption":"mine","Theme":"dark"})");
-  ASSERT_EQ(RunCli({"--form", PathOf("form.json"), "--caption", "yours", "1"}).exit_status, 0);
+// The form an audit found rewritten by every run: sorted, re-indented, 3 written 3.0
+// and the large number's digits lost.
+const std::string OWNERS_FORM =
+    R"({"ErrorShowEnabled":true,"ErrorWindowCaption":"mine","Theme":"dark","Width":3,)"
+    R"("Big":12345678901234567890,"Ratio":0.1})";
+
+struct FileIdentity {
+  ino_t inode;
+  timespec modified;
+};
+
+FileIdentity IdentityOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return {info.st_ino, info.st_mtim};
+}
+
+TEST_F(FormFileTest, ARunThatChangesNoSettingLeavesTheFileUntouched) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+  };
+  const std::vector<Case> cases = {
+      {"an expression", {"1"}, ""},
+      {"the settings given as they are stored", {"--caption", "mine", "1"}, ""},
+      {"a JSON Lines run", {"--json"}, "{\"op\":\"state\"}\n"},
+      {"a caption set and set back",
+       {"--json"},
+       "{\"op\":\"set\",\"property\":\"ErrorWindowCaption\",\"value\":\"other\"}\n"
+       "{\"op\":\"set\",\"property\":\"ErrorWindowCaption\",\"value\":\"mine\"}\n"},
+  };
+  const std::string form = PathOf("form.json");
+  for (const Case& c : cases) {
+    Write("form.json", OWNERS_FORM);
+    const timespec long_ago[2] = {{.tv_sec = 1000000000, .tv_nsec = 0},
+                                  {.tv_sec = 1000000000, .tv_nsec = 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, form.c_str(), long_ago, 0), 0);
+    const FileIdentity before = IdentityOf(form);
+
+    std::vector<std::string> args = {"--form", form};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProcessResult r = RunCli(args, c.input);
+    EXPECT_EQ(r.exit_status, 0) << c.what << ": " << r.err;
+    EXPECT_EQ(r.err, "") << c.what;
+    EXPECT_EQ(Read("form.json"), OWNERS_FORM) << c.what;
+    const FileIdentity after = IdentityOf(form);
+    EXPECT_EQ(after.inode, before.inode) << c.what << ": the file was replaced";
+    EXPECT_EQ(after.modified.tv_sec, before.modified.tv_sec) << c.what << ": the file was written";
+    EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec) << c.what;
+    EXPECT_EQ(Names(), std::set<std::string>{"form.json"}) << c.what;
+  }
+}
+
+TEST_F(FormFileTest, AChangedSettingIsTheOnlyTextThatChanges) {
+  // Keys in no order, others' names and values with escapes and other scripts, numbers
+  // JSON reads as doubles, and a layout of the owner's own.
+  const std::string layout = "\xEF\xBB\xBF" R"({ "Th\u0065me" : "da\"rk\\",)" "\n"
+      "\t" R"("ErrorWindowCaption":"%s",)" "\r\n"
+      R"(  "名前": "値 \ud83d\ude00", "Big": 12345678901234567890,)" "\n"
+      R"(  "Ratio":0.1, "Width": 3, "Exp": 1E+2, "Neg": -0,)" "\n"
+      R"(  "ErrorShowEnabled": true, "{[\"]}": "]}")" "\n"
+      "}  \n";
+  const auto with_caption = [&](const std::string& caption) {
+    std::string text = layout;
+    return text.replace(text.find("%s"), 2, caption);
+  };
+  const std::string form = PathOf("form.json");
+  Write("form.json", with_caption("mine"));
+
+  ASSERT_EQ(RunCli({"--form", form, "--caption", "yours", "1"}).exit_status, 0);
+  EXPECT_EQ(Read("form.json"), with_caption("yours"));
+
+  const ProcessResult set = RunCli(
+      {"--form", form, "--json"},
+      R"({"op":"set","property":"ErrorWindowCaption","value":"标\"题\u0001"})" "\n");
+  ASSERT_EQ(set.exit_status, 0) << set.err;
+  EXPECT_EQ(Read("form.json"), with_caption(R"(标\"题\u0001)"));
+}
+
+TEST_F(FormFileTest, AMissingSettingIsAddedLaidOutAsTheLastKey) {
+  Write("form.json", "{\n    \"Theme\" : \"dark\",\n    \"ErrorShowEnabled\" : true\n}\n");
+  ASSERT_EQ(RunCli({"--form", PathOf("form.json"), "--caption", "c", "1"}).exit_status, 0);
   EXPECT_EQ(Read("form.json"),
-            "{\n  \"ErrorShowEnabled\": true,\n  \"ErrorWindowCaption\": \"yours\",\n"
-            "  \"Theme\": \"dark\"\n}\n");
+            "{\n    \"Theme\" : \"dark\",\n    \"ErrorShowEnabled\" : true,\n"
+            "    \"ErrorWindowCaption\" : \"c\"\n}\n");
+}
+
+TEST_F(FormFileTest, KeysTheInstanceDoesNotKnowAreKept) {
+  Write("form.json", OWNERS_FORM);
+  ASSERT_EQ(RunCli({"--form", PathOf("form.json"), "--caption", "yours", "1"}).exit_status, 0);
+  std::string expected = OWNERS_FORM;
+  expected.replace(expected.find("mine"), 4, "yours");
+  EXPECT_EQ(Read("form.json"), expected);
 }
 
 TEST_F(FormFileTest, AValueThatDoesNotReadBackIsNamedAndTheFileStays) {
@@ -288,8 +441,7 @@ TEST_F(FormFileTest, AValueThatDoesNotReadBackIsNamedAndTheFileStays) {
   // A run that changes the settings saves them as the instance has them.
   const ProcessResult changed = RunCli({"--form", form, "--caption", "new", "1"});
   EXPECT_EQ(changed.err, note);
-  EXPECT_EQ(Read("form.json"),
-            "{\n  \"ErrorShowEnabled\": false,\n  \"ErrorWindowCaption\": \"new\"\n}\n");
+  EXPECT_EQ(Read("form.json"), R"({"ErrorShowEnabled":false,"ErrorWindowCaption":"new"})");
 }
 
 // Whether the form holds the caption given: the settings were saved.
