@@ -236,13 +236,15 @@ std::optional<double> Calculator::VariableNumber(std::string_view name) const {
   return control_->Engine().VariableNumber(name);
 }
 
-std::vector<std::string> Calculator::HostConstantNames() const {
-  return control_->Engine().HostConstantNames();
+PreparedExpression Calculator::Prepare(std::string_view expression) {
+  PreparedExpression prepared = control_->Engine().Prepare(expression);
+  prepared.ThrowIfEveryRunFails();
+  return prepared;
 }
 
-std::uint64_t Calculator::Prepare(std::string_view expression) {
+std::uint64_t Calculator::Keep(PreparedExpression prepared) {
   const std::uint64_t id = ++last_prepared_id_;
-  prepared_.emplace(id, control_->Engine().Prepare(expression));
+  prepared_.emplace(id, std::move(prepared));
   return id;
 }
 

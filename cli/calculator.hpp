@@ -95,10 +95,12 @@ class Calculator {
   void SetVariable(std::string_view name, double value);
   void DefineConstant(std::string_view name, double value);
   std::optional<double> VariableNumber(std::string_view name) const;
-  std::vector<std::string> HostConstantNames() const;
-  // A prepared expression of this instance and its id: 1, 2, 3, ... in the order of the
-  // run, never given twice. A new or loaded instance forgets the ids of the one before.
-  std::uint64_t Prepare(std::string_view expression);
+  // A text prepared for this instance; throws the CallFailed that every evaluation of it
+  // would throw, if there is one (see PreparedExpression::ThrowIfEveryRunFails).
+  PreparedExpression Prepare(std::string_view expression);
+  // Keeps a prepared expression under its id: 1, 2, 3, ... in the order of the run, never
+  // given twice. A new or loaded instance forgets the ids of the one before.
+  std::uint64_t Keep(PreparedExpression prepared);
   // Evaluate of the prepared text, as Evaluate of that text would do now; false for an
   // unknown id.
   bool RunPrepared(std::uint64_t id, std::string& result);

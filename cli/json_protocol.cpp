@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -31,9 +32,6 @@ struct JsonHost::State {
   // The text bytes charged to each prepared id not yet released, and their sum.
   std::unordered_map<std::uint64_t, std::size_t> kept;
   std::size_t kept_bytes = 0;
-  // Where a text to prepare is tried once: an instance of its own, so that the
-  // conversation's instance sees no evaluation.
-  Evaluator scratch;
 };
 
 namespace {
@@ -194,28 +192,6 @@ Answer HandleRun(State& host, const Request& request) {
   return EvaluationAnswer(host.calc, result, with_vars);
 }
 
-// Passes on the overflow that every run of text ends in (its code beyond the 32,767-character
-// bound, say), found by running it once on the scratch instance. That instance holds no
-// variables, and the host's constants of the conversation's instance as NaN: their names
-// are what the rewriting reads, and a NaN keeps any value they reach from overflowing.
-// So an overflow there is the text's own.
-void RefuseWhatEveryRunFails(State& host, std::string_view text) {
-  Evaluator& scratch = host.scratch;
-  const std::vector<std::string> constants = host.calc.HostConstantNames();
-  if (scratch.HostConstantNames() != constants) {
-    scratch = Evaluator{};
-    for (const std::string& name : constants) {
-      scratch.DefineConstant(name, std::numeric_limits<double>::quiet_NaN());
-    }
-  }
-  scratch.ClearVarList();
-  try {
-    scratch.Evaluate(text);
-  } catch (const CallFailed& failure) {
-    if (failure.is_overflow()) throw;
-  }
-}
-
 [[noreturn]] void FailOverflow(const std::string& reason) {
   throw CallFailed(FailureKind::Overflow, reason);
 }
@@ -223,7 +199,7 @@ void RefuseWhatEveryRunFails(State& host, std::string_view text) {
 // A text that every run would fail on, or one past the host's bound, is not kept.
 Answer HandlePrepare(State& host, const Request& request) {
   const std::string& exp = RequireString(request, "exp");
-  RefuseWhatEveryRunFails(host, exp);
+  PreparedExpression prepared = host.calc.Prepare(exp);  // refuses what every run fails on
   const PreparedBound& bound = host.bound;
   if (host.kept.size() >= bound.count) {
     FailOverflow("the host keeps at most " + std::to_string(bound.count) +
@@ -235,7 +211,7 @@ Answer HandlePrepare(State& host, const Request& request) {
                  " of them in use: release some to prepare these " +
                  std::to_string(exp.size()));
   }
-  const std::uint64_t id = host.calc.Prepare(exp);
+  const std::uint64_t id = host.calc.Keep(std::move(prepared));
   host.kept.emplace(id, exp.size());
   host.kept_bytes += exp.size();
   return Answer{{"prepared", id}};

@@ -252,6 +252,12 @@ class VANDRELCALC_API PreparedExpression {
   Diagnostic LastDiagnostic() const;
   /// The text as the evaluations leave Exp: folded to ASCII and cut before its comment.
   const std::u16string& Exp() const noexcept;
+  /// Throws the CallFailed that every evaluation throws whatever the instance holds, when
+  /// there is one: the code part is beyond the 32,767-character bound (spaces, TABs and
+  /// CR LF pairs not counted) with the host's words as they stand; returns otherwise. A
+  /// host that keeps texts can refuse such a text at once. Throws CallFailed
+  /// (InvalidArgument) once the instance has ended.
+  void ThrowIfEveryRunFails() const;
 
  private:
   friend class Evaluator;

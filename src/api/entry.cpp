@@ -307,6 +307,10 @@ std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, b
   }
 }
 
+void ThrowIfEveryRunFails(const PreparedText& prepared) {
+  if (prepared.rewriting_failed) ThrowCallFailed(ArithmeticFailure{*prepared.rewriting_failed});
+}
+
 void SettleDiagnostic(EvaluatorState& state) {
   if (state.DiagnosticSource == nullptr || !state.Errors.ErrorCaptured) return;
   state.LastDiagnostic = ResolveDiagnostic(*state.DiagnosticSource, state.DiagnosticHostText,

@@ -503,6 +503,17 @@ Diagnostic PreparedExpression::LastDiagnostic() const {
   return vandrelcalc::LastDiagnostic(BoundState(binding_.get()));
 }
 
+void PreparedExpression::ThrowIfEveryRunFails() const {
+  const EvaluatorState& state = BoundState(binding_.get());
+  const PreparedText& text = binding_->text;
+  if (text.words_generation == state.Words.Generation()) {
+    vandrelcalc::ThrowIfEveryRunFails(text);
+  } else {
+    // The host's words changed since: the next evaluation works the text out again.
+    vandrelcalc::ThrowIfEveryRunFails(PrepareText(text.source, state.Words));
+  }
+}
+
 const std::u16string& PreparedExpression::Exp() const noexcept {
   static const std::u16string none;
   return binding_ != nullptr ? binding_->text.exp : none;
