@@ -20,15 +20,13 @@ windows_packages=(wine wine64 wine32:i386 g++-mingw-w64-x86-64 g++-mingw-w64-i68
                   libwine-dev)
 scripts/install-deps.sh "${windows_packages[@]}"
 
-build_64=build/windows
-build_32=build/windows-32
-build() {
-  cmake -S platform/windows -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$PWD/platform/windows/$2"
-  cmake --build "$1"
-}
-build "$build_64" mingw-w64-x86_64.cmake
-build "$build_32" mingw-w64-i686.cmake
+# The top-level project for each Windows target, through its presets: each builds into
+# build/<preset>, with VandrelCalc.dll at the top and the clients in tests/windows.
+for preset in windows-x64 windows-x86; do
+  cmake --preset "$preset"
+  cmake --build --preset "$preset"
+done
+build_64=build/windows-x64
 
 # No display: Wine runs without a window system (the container test gives its windows a
 # desktop of Wine's null driver); no Mono or Gecko installer is offered and no desktop menu
@@ -68,24 +66,25 @@ new_prefix() {
   WINEARCH="$2" wine_step wineboot -i
 }
 
+# run_clients PRESET [CTEST OPTION...]: the preset's tests, in the current prefix.
 run_clients() {
-  ctest --test-dir "$1" --output-on-failure --timeout 60 -j 8 "${@:2}"
+  ctest --preset "$@"
 }
 
 echo "== the 64-bit DLL in a 64-bit prefix"
 new_prefix win64 win64
-run_clients "$build_64"
+run_clients windows-x64
 
 echo "== the 32-bit DLL in a 32-bit prefix"
 new_prefix win32 win32
-run_clients "$build_32"
+run_clients windows-x86
 
 echo "== both DLLs side by side in a 64-bit prefix"
 new_prefix side-by-side win64
 wine64_loader=$(sed -n 's/^VANDRELCALC_WINE:FILEPATH=//p' "$build_64/CMakeCache.txt")
 wine_step "$wine64_loader" regsvr32 /s "Z:$PWD/$build_64/VandrelCalc.dll"
 # Per-user registration was covered above; here the machine's registrations meet.
-VANDRELCALC_OTHER_BITNESS_REGISTERED=1 run_clients "$build_32" -E '^windows\.(user|registry\.user)'
+VANDRELCALC_OTHER_BITNESS_REGISTERED=1 run_clients windows-x86 -E '^windows\.(user|registry\.user)'
 # The 64-bit DLL as it was registered, not registered again: no fixtures.
-run_clients "$build_64" -R '^windows\.(registry\.registered|cpp\..*|vbscript|jscript)$' -FA '.*'
-run_clients "$build_64"
+run_clients windows-x64 -R '^windows\.(registry\.registered|cpp\..*|vbscript|jscript)$' -FA '.*'
+run_clients windows-x64

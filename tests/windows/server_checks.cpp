@@ -1,7 +1,11 @@
-// The DLL as an in-process server: exactly its entry points and test seam exported, its
-// class object, and DllCanUnloadNow following the objects it handed out.
+// The DLL as an in-process server: exactly its entry points and test seam exported, the
+// project's version in its version record, its class object, and DllCanUnloadNow following
+// the objects it handed out.
 #include <set>
 #include <string>
+#include <vector>
+
+#include <vandrelcalc/version.h>
 
 #include "check.hpp"
 #include "com_client.hpp"
@@ -30,6 +34,51 @@ std::set<std::string> ExportedNames(HMODULE module) {
   return names;
 }
 
+// The version record of a loaded module's file; empty when it has none.
+std::vector<BYTE> VersionRecord(HMODULE module) {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+  if (length == 0 || length == MAX_PATH) return {};
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+  std::vector<BYTE> record(size);
+  if (size == 0 || !GetFileVersionInfoW(path, 0, size, record.data())) return {};
+  return record;
+}
+
+// The text NAME of the record's US English Unicode table; empty when it has none.
+std::wstring VersionText(std::vector<BYTE>& record, const wchar_t* name) {
+  const std::wstring key = std::wstring{L"\\StringFileInfo\\040904B0\\"} + name;
+  void* value = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(record.data(), key.c_str(), &value, &length) || length == 0) return {};
+  return static_cast<const wchar_t*>(value);
+}
+
+// The record carries the version of the project the DLL was built in, the one this build's
+// headers carry, in its fixed part and as text.
+void CheckVersionRecord(HMODULE server) {
+  std::vector<BYTE> record = VersionRecord(server);
+  CHECK(!record.empty());
+  if (record.empty()) return;
+  void* fixed_value = nullptr;
+  UINT fixed_length = 0;
+  CHECK(VerQueryValueW(record.data(), L"\\", &fixed_value, &fixed_length) != FALSE);
+  CHECK(fixed_length >= sizeof(VS_FIXEDFILEINFO));
+  if (fixed_value == nullptr || fixed_length < sizeof(VS_FIXEDFILEINFO)) return;
+  const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(fixed_value);
+  const DWORD high = MAKELONG(VANDRELCALC_VERSION_MINOR, VANDRELCALC_VERSION_MAJOR);
+  const DWORD low = MAKELONG(0, VANDRELCALC_VERSION_PATCH);
+  CHECK_EQ(fixed->dwSignature, DWORD{VS_FFI_SIGNATURE});
+  CHECK_EQ(fixed->dwFileVersionMS, high);
+  CHECK_EQ(fixed->dwFileVersionLS, low);
+  CHECK_EQ(fixed->dwProductVersionMS, high);
+  CHECK_EQ(fixed->dwProductVersionLS, low);
+  const std::wstring version = L"" VANDRELCALC_VERSION_STRING;
+  CHECK_EQ(VersionText(record, L"FileVersion"), version);
+  CHECK_EQ(VersionText(record, L"ProductVersion"), version);
+}
+
 using GetClassObjectFunction = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 using CanUnloadNowFunction = HRESULT(STDAPICALLTYPE*)();
 using InstallFunction = HRESULT(STDAPICALLTYPE*)(BOOL, LPCWSTR);
@@ -52,6 +101,7 @@ void ServerSection() {
                                        "DllGetClassObject", "DllCanUnloadNow", "DllInstall",
                                        "VandrelCalcSetMessageBoxHook"};
   CHECK(ExportedNames(server) == expected);
+  CheckVersionRecord(server);
 
   const auto get_class_object = Export<GetClassObjectFunction>(server, "DllGetClassObject");
   const auto can_unload_now = Export<CanUnloadNowFunction>(server, "DllCanUnloadNow");
