@@ -288,6 +288,41 @@ TEST(PreparedExpression, SpecialTextsBehaveAsTheOneShot) {
   EXPECT_TRUE(lockstep.Compare(ones, 2));
 }
 
+// What every run of a text throws is known at once: the same CallFailed. A text long only
+// in spaces or in its comment is within the bound.
+TEST(PreparedExpression, TellsWhetherEveryRunFails) {
+  Evaluator calc;
+  calc.SetErrorShowEnabled(false);
+  std::string ones = "1";
+  while (ones.size() < MAX_TEXT_LENGTH - 1) ones += "+1";  // 32,767 characters: fits
+  const std::string spaced = ones + std::string(40000, ' ') + "' and a long comment";
+  const std::string over = ones + "+1";
+  for (const std::string& text : {ones, spaced, std::string{"1/0"}}) {
+    EXPECT_NO_THROW(calc.Prepare(text).ThrowIfEveryRunFails()) << text.size();
+  }
+  PreparedExpression refused = calc.Prepare(over);
+  std::string what_a_run_throws;
+  try {
+    refused.Evaluate();
+  } catch (const CallFailed& failure) {
+    what_a_run_throws = failure.what();
+  }
+  try {
+    refused.ThrowIfEveryRunFails();
+    ADD_FAILURE() << "a text over the bound was not refused";
+  } catch (const CallFailed& failure) {
+    EXPECT_TRUE(failure.is_overflow());
+    EXPECT_EQ(failure.what(), what_a_run_throws);
+  }
+  // Once the instance has ended, nothing is known of the text.
+  std::optional<PreparedExpression> orphan;
+  {
+    Evaluator ended;
+    orphan.emplace(ended.Prepare("1"));
+  }
+  EXPECT_THROW(orphan->ThrowIfEveryRunFails(), CallFailed);
+}
+
 TEST(PreparedExpression, OutlivesItsInstanceAndFollowsItsMoves) {
   std::optional<PreparedExpression> kept;
   {
