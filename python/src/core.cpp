@@ -662,11 +662,13 @@ PYBIND11_MODULE(_core, m) {
       .def("evaluate_many", &EvaluateMany, py::arg("name"), py::arg("values"), py::kw_only(),
            py::arg("with_errors") = false,
            "For each value: sets variable name to it and evaluates, with every effect of each "
-           "evaluation. values is a one-dimensional buffer of doubles (a float64 NumPy array, "
-           "array('d')) or any iterable of numbers. Returns the numerical results as a NumPy "
-           "array when NumPy is installed, else as array('d'); with with_errors=True, a pair "
-           "(results, errors) where errors flags the points that reported an error. Releases "
-           "the GIL while it runs.")
+           "evaluation. values is a buffer of real numbers (a NumPy array of any integer, "
+           "float or bool dtype, of any shape and strides; array.array; memoryview), each "
+           "converted to float and taken in C order, or any iterable of numbers. Returns the "
+           "numerical results in the shape of values, as a float64 NumPy array when NumPy is "
+           "installed, else as array('d') (a memoryview of that shape unless one-dimensional); "
+           "with with_errors=True, a pair (results, errors) where errors flags the points that "
+           "reported an error. Releases the GIL while the points run; Ctrl-C stops it.")
       .def_property_readonly(
           "exp", [](const PyPrepared& self) {
             ThreadGuard::Scope scope(self.state->guard);
@@ -785,8 +787,10 @@ PYBIND11_MODULE(_core, m) {
             self.evaluator.SetErrorDisplay(callable.is_none() ? nullptr : &self.state->display);
           },
           "None (the default: nothing is shown) or a callable (caption, text) called with the "
-          "first error of an evaluation while error_show_enabled is true. An exception it "
-          "raises is reported as unraisable and the evaluation goes on.")
+          "first error of an evaluation while error_show_enabled is true. An Exception it "
+          "raises is reported as unraisable and the evaluation goes on; KeyboardInterrupt, "
+          "SystemExit and any other BaseException that is no Exception end the call and are "
+          "raised by it.")
       .def(
           "__setitem__",
           [](PyEvaluator& self, const Text& text, double value) {
@@ -877,7 +881,8 @@ PYBIND11_MODULE(_core, m) {
           py::arg("name"), py::arg("function"), py::arg("min_args") = 1, py::arg("max_args") = 1,
           "Defines a function of this instance, called with its arguments as floats and "
           "returning a float. ValueError from it is error 5, OverflowError error 6, any other "
-          "exception error 9 (and reported as unraisable).")
+          "Exception error 9 (and reported as unraisable). KeyboardInterrupt, SystemExit and "
+          "any other BaseException that is no Exception end the whole call, which raises it.")
       .def(
           "define_constant",
           [](PyEvaluator& self, const Text& name, double value) {
