@@ -437,7 +437,6 @@ class Points {
       step *= info_.shape[d];
     }
     index_.assign(info_.shape.size(), 0);
-    item_ = static_cast<const unsigned char*>(info_.ptr);
   }
 
   std::size_t Count() const noexcept { return count_; }
@@ -451,15 +450,16 @@ class Points {
       return {data, k};
     }
     scratch_.resize(std::max(scratch_.size(), k));
-    unsigned char swapped[sizeof(long double)];
+    const auto* base = static_cast<const unsigned char*>(info_.ptr);
     const auto size = static_cast<std::size_t>(info_.itemsize);
+    unsigned char bytes[sizeof(long double)];
     for (std::size_t i = 0; i < k; ++i) {
+      const unsigned char* item = base + offset_;
       if (swapped_) {
-        std::reverse_copy(item_, item_ + size, swapped);
-        scratch_[i] = read_(swapped);
-      } else {
-        scratch_[i] = read_(item_);
+        std::reverse_copy(item, item + size, bytes);
+        item = bytes;
       }
+      scratch_[i] = read_(item);
       Step();
     }
     done_ += k;
@@ -467,12 +467,12 @@ class Points {
   }
 
  private:
-  // Moves item_ to the next item in C order.
+  // Moves offset_ to the next item in C order.
   void Step() {
     for (std::size_t d = info_.shape.size(); d-- > 0;) {
-      item_ += info_.strides[d];
+      offset_ += info_.strides[d];
       if (++index_[d] < info_.shape[d]) return;
-      item_ -= info_.strides[d] * info_.shape[d];
+      offset_ -= info_.strides[d] * info_.shape[d];
       index_[d] = 0;
     }
   }
@@ -483,8 +483,8 @@ class Points {
   bool swapped_ = false;
   bool direct_ = false;
   std::size_t done_ = 0;
-  std::vector<py::ssize_t> index_;
-  const unsigned char* item_ = nullptr;
+  std::vector<py::ssize_t> index_;  // of the next item
+  py::ssize_t offset_ = 0;          // of the next item from info_.ptr, in bytes
   std::vector<double> scratch_;
 };
 
@@ -501,7 +501,7 @@ py::buffer AsBuffer(py::handle values) {
 // enough that taking the GIL back costs nothing per point.
 constexpr std::chrono::nanoseconds kBlockTime = std::chrono::milliseconds(1);
 constexpr std::size_t kFirstBlock = 1024;      // about 0.1 ms of a plain formula
-constexpr std::size_t kMaxBlock = 1u << 22;    // bounds the scratch of a converted buffer
+constexpr std::size_t kMaxBlock = 1u << 20;    // bounds the scratch of a converted buffer
 
 // As many points as would have taken kBlockTime in the block just run, at most twice as
 // many (a block that ran fast by chance does not make the next one long).
