@@ -500,7 +500,7 @@ py::buffer AsBuffer(py::handle values) {
 // block is sized to take about kBlockTime: short enough that Ctrl-C answers at once, long
 // enough that taking the GIL back costs nothing per point.
 constexpr std::chrono::nanoseconds kBlockTime = std::chrono::milliseconds(1);
-constexpr std::size_t kFirstBlock = 1024;      // about 0.1 ms of a plain formula
+constexpr std::size_t kFirstBlock = 32;       // small: the cost of a point is not known yet
 constexpr std::size_t kMaxBlock = 1u << 20;    // bounds the scratch of a converted buffer
 
 // As many points as would have taken kBlockTime in the block just run, at most twice as

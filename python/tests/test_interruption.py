@@ -73,6 +73,12 @@ class TestCtrlC:
         assert calc["x"] == 1.5  # the points that ran had their effects
         assert prepared.evaluate_many("x", [1.0, 2.0]).tolist() == [2 + np.sin(1.0), 4 + np.sin(2.0)]
 
+    def test_slow_points_make_short_blocks(self, sigint_handler):
+        sigint_handler(signal.default_int_handler)
+        prepared = Evaluator().prepare("+".join(["sin(x)"] * 3000))  # about 0.1 ms a point
+        values = np.zeros(30_000)
+        assert interrupted(lambda: prepared.evaluate_many("x", values), KeyboardInterrupt) < ANSWER_WITHIN
+
     def test_a_handler_that_returns_lets_the_evaluation_go_on(self, sigint_handler):
         calls = []
         sigint_handler(lambda signum, frame: calls.append(signum))
