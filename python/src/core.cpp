@@ -9,9 +9,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +38,58 @@ namespace {
 
 py::object g_call_failed;   // vandrelcalc.CallFailed
 py::object g_failure_kind;  // vandrelcalc.FailureKind
+unsigned long g_main_thread = 0;  // the thread Python runs signal handlers on
+
+// The UTF-8 form of a str. A str holding a lone surrogate (from surrogateescape decoding,
+// or built with chr) is no text the library can read: ValueError, as the C API answers
+// BAD_UTF8, rather than the generic TypeError of a failed conversion.
+std::string Utf8(py::handle text) {
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
+  if (data != nullptr) return std::string(data, static_cast<std::size_t>(size));
+  if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) throw py::error_already_set();
+  std::string message = "vandrelcalc: the text is not valid Unicode";
+  {
+    py::error_already_set cause;
+    Py_ssize_t start = 0;
+    if (PyUnicodeEncodeError_GetStart(cause.value().ptr(), &start) == 0) {
+      char where[64];
+      std::snprintf(where, sizeof where, " (a lone surrogate, U+%04X at index %zd)",
+                    static_cast<unsigned>(PyUnicode_ReadChar(text.ptr(), start)), start);
+      message += where;
+    }
+    PyErr_Clear();
+    cause.restore();
+  }
+  py::raise_from(PyExc_ValueError, message.c_str());
+  throw py::error_already_set();
+}
+
+// A text argument: a str (or bytes, as std::string takes them), read by Utf8.
+struct Text {
+  std::string utf8;
+};
+
+}  // namespace
+
+namespace pybind11::detail {
+template <>
+struct type_caster<Text> {
+  PYBIND11_TYPE_CASTER(Text, const_name("str"));
+  bool load(handle source, bool convert) {
+    if (PyUnicode_Check(source.ptr())) {
+      value.utf8 = Utf8(source);
+      return true;
+    }
+    make_caster<std::string> bytes;
+    if (!bytes.load(source, convert)) return false;
+    value.utf8 = cast_op<std::string&&>(std::move(bytes));
+    return true;
+  }
+};
+}  // namespace pybind11::detail
+
+namespace {
 
 py::str ToPy(std::u16string_view text) {
   const std::string utf8 = vc::Utf16ToUtf8(text);
@@ -83,30 +141,78 @@ class ThreadGuard {
   int depth_ = 0;  // touched only by the owner
 };
 
-// The error box: a Python callable taking (caption, text). An exception it raises is
-// reported as unraisable and the evaluation carries on.
+// An exception that ends the whole call it is raised in: a BaseException that is no
+// Exception (KeyboardInterrupt, SystemExit, GeneratorExit, asyncio's CancelledError).
+// A host function or the error box that raises one leaves it here; from then on no Python
+// code of that call runs, and the call raises it once the library returns. Set and taken
+// only by the thread of the call, so it is read without the GIL.
+struct Fatal {
+  std::optional<py::error_already_set> exception;
+
+  bool Pending() const noexcept { return exception.has_value(); }
+  // Keeps e when it ends the call; false for an Exception, which the caller handles.
+  bool Keep(py::error_already_set& e) {
+    if (e.matches(PyExc_Exception)) return false;
+    exception = std::move(e);
+    return true;
+  }
+  // Raises the exception kept, if any. Needs the GIL.
+  void RaisePending() {
+    if (!exception) return;
+    py::error_already_set e = std::move(*exception);
+    exception.reset();
+    throw e;
+  }
+};
+
+// The error box: a Python callable taking (caption, text). An Exception it raises is
+// reported as unraisable and the evaluation carries on; one that ends the call is kept.
 class PyErrorDisplay final : public vc::ErrorDisplay {
  public:
+  explicit PyErrorDisplay(Fatal& fatal) : fatal_(fatal) {}
   py::object callable = py::none();
   void ShowError(std::u16string_view caption, std::u16string_view text) override {
+    if (fatal_.Pending()) return;
     py::gil_scoped_acquire gil;
     try {
       callable(ToPy(caption), ToPy(text));
     } catch (py::error_already_set& e) {
-      e.discard_as_unraisable("vandrelcalc error box");
+      if (!fatal_.Keep(e)) e.discard_as_unraisable("vandrelcalc error box");
     }
   }
+
+ private:
+  Fatal& fatal_;
 };
 
 struct SharedState {
   ThreadGuard guard;
-  PyErrorDisplay display;
+  // Shared with the host functions, which the library may keep after the instance ends.
+  std::shared_ptr<Fatal> fatal = std::make_shared<Fatal>();
+  PyErrorDisplay display{*fatal};
   // Names assigned through the mapping, in order, not yet known to be in the listing.
   std::vector<std::string> assigned;
   std::unordered_set<std::string> assigned_set;  // the same names
   // After clear(): the listing is ignored until the next evaluation.
   bool listing_stale = false;
 };
+
+// One evaluating call into the library (evaluate, evaluate_number): run() under the
+// thread guard, then the fatal exception of a host function or the error box, if one was
+// raised meanwhile, in place of the result or of the library's own failure.
+template <class Run>
+auto Evaluation(SharedState& state, Run run) {
+  ThreadGuard::Scope scope(state.guard);
+  try {
+    auto result = run();
+    state.listing_stale = false;
+    state.fatal->RaisePending();
+    return result;
+  } catch (...) {
+    state.fatal->RaisePending();
+    throw;
+  }
+}
 
 struct PyEvaluator;
 
@@ -158,8 +264,6 @@ struct PyEvaluator {
     state->assigned_set = {state->assigned.begin(), state->assigned.end()};
     return names;
   }
-
-  void Evaluated() { state->listing_stale = false; }
 };
 
 py::object DiagnosticToPy(const vc::Diagnostic& diagnostic) {
@@ -175,14 +279,15 @@ py::object DiagnosticToPy(const vc::Diagnostic& diagnostic) {
   return m.attr("Diagnostic")(ToPy(diagnostic.text), py::tuple(errors));
 }
 
-vc::HostFunction WrapHostFunction(py::function fn) {
+vc::HostFunction WrapHostFunction(py::function fn, std::shared_ptr<Fatal> fatal) {
   // Copies of the std::function may be made with the GIL released, so the callable is
   // held through a shared_ptr whose last owner takes the GIL to drop it.
   std::shared_ptr<py::object> held(new py::object(std::move(fn)), [](py::object* p) {
     py::gil_scoped_acquire gil;
     delete p;
   });
-  return [held](std::span<const double> arguments) -> vc::HostResult {
+  return [held, fatal = std::move(fatal)](std::span<const double> arguments) -> vc::HostResult {
+    if (fatal->Pending()) return vc::HostResult::Failed();  // the call is ending
     py::gil_scoped_acquire gil;
     try {
       py::tuple args(arguments.size());
@@ -194,7 +299,7 @@ vc::HostFunction WrapHostFunction(py::function fn) {
     } catch (py::error_already_set& e) {
       if (e.matches(PyExc_ValueError)) return vc::HostResult::Domain();
       if (e.matches(PyExc_OverflowError)) return vc::HostResult::Overflowed();
-      e.discard_as_unraisable("vandrelcalc host function");
+      if (!fatal->Keep(e)) e.discard_as_unraisable("vandrelcalc host function");
       return vc::HostResult::Failed();
     } catch (...) {
       return vc::HostResult::Failed();
@@ -202,60 +307,275 @@ vc::HostFunction WrapHostFunction(py::function fn) {
   };
 }
 
-// The values of a buffer of doubles, or of any iterable of numbers (copied into an
-// array('d')).
-py::buffer AsDoubleBuffer(py::handle values) {
+// Reading the points of evaluate_many: any real numeric buffer, of any shape and strides,
+// item by item in C order (the last index varying fastest), each item converted to double.
+
+using ItemReader = double (*)(const unsigned char*);
+
+template <class T>
+double ReadItem(const unsigned char* p) {
+  T value;
+  std::memcpy(&value, p, sizeof value);
+  return static_cast<double>(value);
+}
+
+// IEEE binary16 (NumPy's float16), which C++20 has no type for.
+double ReadHalf(const unsigned char* p) {
+  std::uint16_t bits;
+  std::memcpy(&bits, p, sizeof bits);
+  const int exponent = (bits >> 10) & 0x1F;
+  const int fraction = bits & 0x3FF;
+  const double magnitude = exponent == 0    ? std::ldexp(fraction, -24)
+                           : exponent == 31 ? (fraction != 0 ? std::numeric_limits<double>::quiet_NaN()
+                                                             : std::numeric_limits<double>::infinity())
+                                            : std::ldexp(fraction + 1024, exponent - 25);
+  return (bits & 0x8000) != 0 ? -magnitude : magnitude;
+}
+
+double ReadBool(const unsigned char* p) { return *p != 0 ? 1.0 : 0.0; }
+
+enum class ItemKind : unsigned char { Signed, Unsigned, Real, Boolean };
+
+// The struct-module codes of the real numbers; the item size comes from the buffer, so
+// native ('@') and standard ('<', '>', '=', '!') sizes read alike.
+constexpr std::pair<char, ItemKind> kItemKinds[] = {
+    {'d', ItemKind::Real},     {'f', ItemKind::Real},     {'e', ItemKind::Real},
+    {'g', ItemKind::Real},     {'b', ItemKind::Signed},   {'h', ItemKind::Signed},
+    {'i', ItemKind::Signed},   {'l', ItemKind::Signed},   {'q', ItemKind::Signed},
+    {'n', ItemKind::Signed},   {'B', ItemKind::Unsigned}, {'H', ItemKind::Unsigned},
+    {'I', ItemKind::Unsigned}, {'L', ItemKind::Unsigned}, {'Q', ItemKind::Unsigned},
+    {'N', ItemKind::Unsigned}, {'?', ItemKind::Boolean},
+};
+
+ItemReader ReaderFor(ItemKind kind, py::ssize_t size) {
+  switch (kind) {
+    case ItemKind::Signed:
+      if (size == 1) return ReadItem<std::int8_t>;
+      if (size == 2) return ReadItem<std::int16_t>;
+      if (size == 4) return ReadItem<std::int32_t>;
+      if (size == 8) return ReadItem<std::int64_t>;
+      break;
+    case ItemKind::Unsigned:
+      if (size == 1) return ReadItem<std::uint8_t>;
+      if (size == 2) return ReadItem<std::uint16_t>;
+      if (size == 4) return ReadItem<std::uint32_t>;
+      if (size == 8) return ReadItem<std::uint64_t>;
+      break;
+    case ItemKind::Real:
+      if (size == 2) return ReadHalf;
+      if (size == 4) return ReadItem<float>;
+      if (size == 8) return ReadItem<double>;
+      if (size == sizeof(long double)) return ReadItem<long double>;
+      break;
+    case ItemKind::Boolean:
+      if (size == 1) return ReadBool;
+      break;
+  }
+  return nullptr;
+}
+
+// What values is, for a refusal: its type, and its dtype when it has one (NumPy's).
+std::string Described(py::handle values) {
+  std::string text = py::str(py::type::handle_of(values).attr("__module__")).cast<std::string>();
+  text = (text == "builtins" ? "" : text + ".") +
+         py::str(py::type::handle_of(values).attr("__qualname__")).cast<std::string>();
+  if (py::hasattr(values, "dtype")) text += " of dtype " + py::str(values.attr("dtype")).cast<std::string>();
+  return text;
+}
+
+[[noreturn]] void RefuseItems(py::handle values, const std::string& format) {
+  const char* what = format.find('Z') != std::string::npos ? "complex numbers"
+                     : format.find('O') != std::string::npos ? "Python objects"
+                                                            : "items that are no numbers";
+  throw py::type_error("evaluate_many: values must be real numbers (integers, floats or "
+                       "bools); got " + Described(values) + ", a buffer of " + what +
+                       " (format '" + format + "')");
+}
+
+// The buffer of values; one that will not be read as a buffer (NumPy's datetime64) is
+// refused as RefuseItems refuses, with the exporter's reason as the cause.
+py::buffer_info Request(py::buffer values) {
+  try {
+    return values.request();
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_ValueError) && !e.matches(PyExc_BufferError)) throw;
+    const std::string message = "evaluate_many: values must be real numbers (integers, floats "
+                                "or bools); got " + Described(values) +
+                                ", which gives no buffer of numbers";
+    e.restore();
+    py::raise_from(PyExc_TypeError, message.c_str());
+    throw py::error_already_set();
+  }
+}
+
+// The points of one evaluate_many call, handed out a block at a time. A C-contiguous
+// buffer of native doubles is read in place; any other is converted block by block (with
+// the GIL released, into a block-sized scratch), so a large one is never copied whole.
+class Points {
+ public:
+  explicit Points(py::buffer source) : info_(Request(source)) {
+    count_ = 1;
+    for (py::ssize_t extent : info_.shape) count_ *= static_cast<std::size_t>(extent);
+    std::string_view code = info_.format;
+    bool swapped = false;
+    if (!code.empty() && std::string_view("@=<>!").find(code.front()) != std::string_view::npos) {
+      const bool big = code.front() == '>' || code.front() == '!';
+      const bool little = code.front() == '<';
+      swapped = (big && std::endian::native == std::endian::little) ||
+                (little && std::endian::native == std::endian::big);
+      code.remove_prefix(1);
+    }
+    const auto row = std::find_if(std::begin(kItemKinds), std::end(kItemKinds),
+                                  [&](const auto& r) { return code.size() == 1 && code[0] == r.first; });
+    if (row != std::end(kItemKinds)) read_ = ReaderFor(row->second, info_.itemsize);
+    if (read_ == nullptr) RefuseItems(source, info_.format);
+    swapped_ = swapped && info_.itemsize > 1;
+    py::ssize_t step = info_.itemsize;
+    direct_ = !swapped_ && row->second == ItemKind::Real && info_.itemsize == sizeof(double);
+    for (std::size_t d = info_.shape.size(); d-- > 0;) {
+      if (info_.shape[d] > 1 && info_.strides[d] != step) direct_ = false;
+      step *= info_.shape[d];
+    }
+    index_.assign(info_.shape.size(), 0);
+  }
+
+  std::size_t Count() const noexcept { return count_; }
+  const std::vector<py::ssize_t>& Shape() const noexcept { return info_.shape; }
+
+  // The next k points, in C order. No Python call: runs with the GIL released.
+  std::span<const double> Next(std::size_t k) {
+    if (direct_) {
+      const auto* data = reinterpret_cast<const double*>(info_.ptr) + done_;
+      done_ += k;
+      return {data, k};
+    }
+    scratch_.resize(std::max(scratch_.size(), k));
+    const auto* base = static_cast<const unsigned char*>(info_.ptr);
+    const auto size = static_cast<std::size_t>(info_.itemsize);
+    unsigned char bytes[sizeof(long double)];
+    for (std::size_t i = 0; i < k; ++i) {
+      const unsigned char* item = base + offset_;
+      if (swapped_) {
+        std::reverse_copy(item, item + size, bytes);
+        item = bytes;
+      }
+      scratch_[i] = read_(item);
+      Step();
+    }
+    done_ += k;
+    return {scratch_.data(), k};
+  }
+
+ private:
+  // Moves offset_ to the next item in C order.
+  void Step() {
+    for (std::size_t d = info_.shape.size(); d-- > 0;) {
+      offset_ += info_.strides[d];
+      if (++index_[d] < info_.shape[d]) return;
+      offset_ -= info_.strides[d] * info_.shape[d];
+      index_[d] = 0;
+    }
+  }
+
+  py::buffer_info info_;  // holds the view while the points run
+  std::size_t count_ = 0;
+  ItemReader read_ = nullptr;
+  bool swapped_ = false;
+  bool direct_ = false;
+  std::size_t done_ = 0;
+  std::vector<py::ssize_t> index_;  // of the next item
+  py::ssize_t offset_ = 0;          // of the next item from info_.ptr, in bytes
+  std::vector<double> scratch_;
+};
+
+// The values as a buffer: a buffer as it is, any other iterable of numbers copied into an
+// array('d').
+py::buffer AsBuffer(py::handle values) {
   if (PyObject_CheckBuffer(values.ptr())) return py::reinterpret_borrow<py::buffer>(values);
   return py::module_::import("array").attr("array")("d", values);
 }
 
-py::object EvaluateMany(PyPrepared& self, const std::string& name, py::handle values,
-                        bool with_errors) {
-  py::buffer source = AsDoubleBuffer(values);
-  py::buffer_info in = source.request();
-  if (in.ndim != 1 || in.format != py::format_descriptor<double>::format() ||
-      in.itemsize != sizeof(double)) {
-    throw py::type_error("evaluate_many: values must be a one-dimensional buffer of doubles "
-                         "(format 'd'), such as a float64 NumPy array or array('d')");
-  }
-  const auto n = static_cast<std::size_t>(in.shape[0]);
-  std::vector<double> contiguous;
-  const double* data = static_cast<const double*>(in.ptr);
-  if (in.strides[0] != static_cast<py::ssize_t>(sizeof(double)) && n > 0) {
-    contiguous.resize(n);
-    const char* base = static_cast<const char*>(in.ptr);
-    for (std::size_t i = 0; i < n; ++i)
-      std::memcpy(&contiguous[i], base + static_cast<py::ssize_t>(i) * in.strides[0], sizeof(double));
-    data = contiguous.data();
-  }
+// Points run in blocks; between two blocks the call looks for a fatal exception of a host
+// function and, on the thread that handles signals, runs the signal handlers (Ctrl-C). A
+// block is sized to take about kBlockTime: short enough that Ctrl-C answers at once, long
+// enough that taking the GIL back costs nothing per point.
+constexpr std::chrono::nanoseconds kBlockTime = std::chrono::milliseconds(1);
+constexpr std::size_t kFirstBlock = 32;       // small: the cost of a point is not known yet
+constexpr std::size_t kMaxBlock = 1u << 20;    // bounds the scratch of a converted buffer
+
+// As many points as would have taken kBlockTime in the block just run, at most twice as
+// many (a block that ran fast by chance does not make the next one long).
+std::size_t NextBlock(std::size_t block, std::chrono::nanoseconds took) {
+  const std::size_t most = std::min(2 * block, kMaxBlock);
+  if (took.count() <= 0) return most;
+  const double fit = static_cast<double>(block) * static_cast<double>(kBlockTime.count()) /
+                     static_cast<double>(took.count());
+  return fit >= static_cast<double>(most) ? most : std::max<std::size_t>(1, static_cast<std::size_t>(fit));
+}
+
+// A result array of the given shape and item type: NumPy's when it is installed, else an
+// array.array of typecode (a memoryview of that shape over it unless one-dimensional).
+py::object ResultArray(const py::object& numpy, const std::vector<py::ssize_t>& shape,
+                       std::size_t count, const char* dtype, const char* typecode,
+                       std::size_t itemsize) {
+  py::tuple dims(shape.size());
+  for (std::size_t d = 0; d < shape.size(); ++d) dims[d] = py::int_(shape[d]);
+  if (!numpy.is_none()) return numpy.attr("zeros")(dims, dtype);
+  py::object array = py::module_::import("array").attr("array")(
+      typecode, py::bytes(std::string(count * itemsize, '\0')));
+  if (shape.size() == 1) return array;
+  return py::memoryview(array).attr("cast")("B").attr("cast")(typecode, dims);
+}
+
+py::object EvaluateMany(PyPrepared& self, const Text& name, py::handle values, bool with_errors) {
+  Points points(AsBuffer(values));
+  const std::size_t n = points.Count();
 
   py::object numpy = py::none();
   try {
     numpy = py::module_::import("numpy");
   } catch (py::error_already_set&) {
   }
-  py::object results;
-  py::object errors = py::none();
-  if (!numpy.is_none()) {
-    results = numpy.attr("empty")(n, "float64");
-    if (with_errors) errors = numpy.attr("zeros")(n, "bool");
-  } else {
-    py::object array = py::module_::import("array").attr("array");
-    results = array("d", py::bytes(std::string(n * sizeof(double), '\0')));
-    if (with_errors) errors = array("b", py::bytes(std::string(n, '\0')));
-  }
+  py::object results = ResultArray(numpy, points.Shape(), n, "float64", "d", sizeof(double));
+  py::object errors = with_errors ? ResultArray(numpy, points.Shape(), n, "bool", "b", 1) : py::none();
   py::buffer_info out = py::reinterpret_borrow<py::buffer>(results).request(true);
+  const std::span<double> all_results(static_cast<double*>(out.ptr), n);
   std::unique_ptr<bool[]> flags;
   if (with_errors) flags = std::make_unique<bool[]>(n);
 
+  SharedState& state = *self.state;
+  Fatal& fatal = *state.fatal;
+  const bool handles_signals = PyThread_get_thread_ident() == g_main_thread;
+  bool evaluated = false;
   {
-    ThreadGuard::Scope scope(self.state->guard);
-    py::gil_scoped_release release;
-    self.prepared.EvaluateMany(name, std::span<const double>(data, n),
-                               std::span<double>(static_cast<double*>(out.ptr), n),
-                               with_errors ? std::span<bool>(flags.get(), n) : std::span<bool>());
+    ThreadGuard::Scope scope(state.guard);
+    try {
+      py::gil_scoped_release release;
+      std::size_t done = 0;
+      std::size_t block = kFirstBlock;
+      do {  // at least once: an empty input still has its name checked
+        const std::size_t k = std::min(block, n - done);
+        const auto start = std::chrono::steady_clock::now();
+        self.prepared.EvaluateMany(name.utf8, points.Next(k), all_results.subspan(done, k),
+                                   with_errors ? std::span<bool>(flags.get() + done, k)
+                                               : std::span<bool>());
+        evaluated = true;
+        done += k;
+        if (fatal.Pending() || done == n) break;
+        if (handles_signals) {
+          py::gil_scoped_acquire gil;
+          if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+        }
+        block = NextBlock(block, std::chrono::steady_clock::now() - start);
+      } while (done < n);
+    } catch (...) {
+      if (evaluated) state.listing_stale = false;
+      fatal.RaisePending();
+      throw;
+    }
   }
-  self.state->listing_stale = false;
+  state.listing_stale = false;
+  fatal.RaisePending();
   if (!with_errors) return results;
   py::buffer_info eout = py::reinterpret_borrow<py::buffer>(errors).request(true);
   auto* e = static_cast<unsigned char*>(eout.ptr);
@@ -268,6 +588,7 @@ py::object EvaluateMany(PyPrepared& self, const std::string& name, py::handle va
 PYBIND11_MODULE(_core, m) {
   m.doc() = "The VandrelCalc expression evaluator (the compiled part of the vandrelcalc package).";
   m.attr("__version__") = VANDRELCALC_VERSION_STRING;
+  g_main_thread = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
 
   py::module_ enum_module = py::module_::import("enum");
   g_failure_kind = enum_module.attr("Enum")("FailureKind",
@@ -329,29 +650,25 @@ PYBIND11_MODULE(_core, m) {
       .def(
           "evaluate",
           [](PyPrepared& self) {
-            ThreadGuard::Scope scope(self.state->guard);
-            std::u16string result = self.prepared.Evaluate();
-            self.state->listing_stale = false;
-            return ToPy(result);
+            return ToPy(Evaluation(*self.state, [&] { return self.prepared.Evaluate(); }));
           },
           "Evaluates the text; returns the result text.")
       .def(
           "evaluate_number",
           [](PyPrepared& self) {
-            ThreadGuard::Scope scope(self.state->guard);
-            const double value = self.prepared.EvaluateNumber();
-            self.state->listing_stale = false;
-            return value;
+            return Evaluation(*self.state, [&] { return self.prepared.EvaluateNumber(); });
           },
           "Evaluates the text without building the result text; returns numerical_result.")
       .def("evaluate_many", &EvaluateMany, py::arg("name"), py::arg("values"), py::kw_only(),
            py::arg("with_errors") = false,
            "For each value: sets variable name to it and evaluates, with every effect of each "
-           "evaluation. values is a one-dimensional buffer of doubles (a float64 NumPy array, "
-           "array('d')) or any iterable of numbers. Returns the numerical results as a NumPy "
-           "array when NumPy is installed, else as array('d'); with with_errors=True, a pair "
-           "(results, errors) where errors flags the points that reported an error. Releases "
-           "the GIL while it runs.")
+           "evaluation. values is a buffer of real numbers (a NumPy array of any integer, "
+           "float or bool dtype, of any shape and strides; array.array; memoryview), each "
+           "converted to float and taken in C order, or any iterable of numbers. Returns the "
+           "numerical results in the shape of values, as a float64 NumPy array when NumPy is "
+           "installed, else as array('d') (a memoryview of that shape unless one-dimensional); "
+           "with with_errors=True, a pair (results, errors) where errors flags the points that "
+           "reported an error. Releases the GIL while the points run; Ctrl-C stops it.")
       .def_property_readonly(
           "exp", [](const PyPrepared& self) {
             ThreadGuard::Scope scope(self.state->guard);
@@ -375,11 +692,10 @@ PYBIND11_MODULE(_core, m) {
       .def(py::init<>())
       .def(
           "evaluate",
-          [](PyEvaluator& self, const std::string& text) {
-            ThreadGuard::Scope scope(self.state->guard);
-            std::string exp = text;
-            std::string result = self.evaluator.GetExpressionValue(exp);
-            self.Evaluated();
+          [](PyEvaluator& self, const Text& text) {
+            std::string exp = text.utf8;
+            const std::string result =
+                Evaluation(*self.state, [&] { return self.evaluator.GetExpressionValue(exp); });
             return py::str(result.data(), result.size());
           },
           py::arg("text"),
@@ -388,9 +704,9 @@ PYBIND11_MODULE(_core, m) {
           "evaluation. Raises CallFailed when the call fails.")
       .def(
           "prepare",
-          [](PyEvaluator& self, const std::string& text) {
+          [](PyEvaluator& self, const Text& text) {
             ThreadGuard::Scope scope(self.state->guard);
-            return PyPrepared{self.evaluator.Prepare(text), self.state};
+            return PyPrepared{self.evaluator.Prepare(text.utf8), self.state};
           },
           py::arg("text"), py::keep_alive<0, 1>(),
           "The text worked out once, to be evaluated many times (the prepared expression keeps "
@@ -454,9 +770,9 @@ PYBIND11_MODULE(_core, m) {
           [](const PyEvaluator& self) {
             ThreadGuard::Scope scope(self.state->guard);
             return ToPy(self.evaluator.ErrorWindowCaption()); },
-          [](PyEvaluator& self, const std::string& caption) {
+          [](PyEvaluator& self, const Text& caption) {
             ThreadGuard::Scope scope(self.state->guard);
-            self.evaluator.SetErrorWindowCaption(std::string_view(caption));
+            self.evaluator.SetErrorWindowCaption(std::string_view(caption.utf8));
           },
           "The caption the error box is shown with.")
       .def_property(
@@ -471,11 +787,14 @@ PYBIND11_MODULE(_core, m) {
             self.evaluator.SetErrorDisplay(callable.is_none() ? nullptr : &self.state->display);
           },
           "None (the default: nothing is shown) or a callable (caption, text) called with the "
-          "first error of an evaluation while error_show_enabled is true. An exception it "
-          "raises is reported as unraisable and the evaluation goes on.")
+          "first error of an evaluation while error_show_enabled is true. An Exception it "
+          "raises is reported as unraisable and the evaluation goes on; KeyboardInterrupt, "
+          "SystemExit and any other BaseException that is no Exception end the call and are "
+          "raised by it.")
       .def(
           "__setitem__",
-          [](PyEvaluator& self, const std::string& name, double value) {
+          [](PyEvaluator& self, const Text& text, double value) {
+            const std::string& name = text.utf8;
             ThreadGuard::Scope scope(self.state->guard);
             self.evaluator.SetVariable(std::string_view(name), value);
             // A name already in the table's spelling needs no folding.
@@ -489,26 +808,27 @@ PYBIND11_MODULE(_core, m) {
           py::arg("name"), py::arg("value"))
       .def(
           "__getitem__",
-          [](PyEvaluator& self, const std::string& name) {
+          [](PyEvaluator& self, const Text& name) {
             ThreadGuard::Scope scope(self.state->guard);
-            auto value = self.evaluator.VariableNumber(std::string_view(name));
-            if (!value) throw py::key_error(name);
+            auto value = self.evaluator.VariableNumber(std::string_view(name.utf8));
+            if (!value) throw py::key_error(name.utf8);
             return *value;
           },
           py::arg("name"))
       .def(
           "get",
-          [](PyEvaluator& self, const std::string& name, py::object fallback) -> py::object {
+          [](PyEvaluator& self, const Text& name, py::object fallback) -> py::object {
             ThreadGuard::Scope scope(self.state->guard);
-            auto value = self.evaluator.VariableNumber(std::string_view(name));
+            auto value = self.evaluator.VariableNumber(std::string_view(name.utf8));
             return value ? py::float_(*value) : fallback;
           },
           py::arg("name"), py::arg("default") = py::none())
       .def("__contains__",
            [](PyEvaluator& self, py::object key) {
              if (!py::isinstance<py::str>(key)) return false;
+             const std::string name = Utf8(key);
              ThreadGuard::Scope scope(self.state->guard);
-             return self.evaluator.VariableNumber(key.cast<std::string>()).has_value();
+             return self.evaluator.VariableNumber(name).has_value();
            })
       .def("__delitem__",
            [](PyEvaluator&, py::object) {
@@ -553,35 +873,36 @@ PYBIND11_MODULE(_core, m) {
           "The variables' values, in the order of the variable table.")
       .def(
           "define_function",
-          [](PyEvaluator& self, const std::string& name, py::function fn, int min_args,
-             int max_args) {
+          [](PyEvaluator& self, const Text& name, py::function fn, int min_args, int max_args) {
             ThreadGuard::Scope scope(self.state->guard);
-            self.evaluator.DefineFunction(name, min_args, max_args, WrapHostFunction(std::move(fn)));
+            self.evaluator.DefineFunction(name.utf8, min_args, max_args,
+                                          WrapHostFunction(std::move(fn), self.state->fatal));
           },
           py::arg("name"), py::arg("function"), py::arg("min_args") = 1, py::arg("max_args") = 1,
           "Defines a function of this instance, called with its arguments as floats and "
           "returning a float. ValueError from it is error 5, OverflowError error 6, any other "
-          "exception error 9 (and reported as unraisable).")
+          "Exception error 9 (and reported as unraisable). KeyboardInterrupt, SystemExit and "
+          "any other BaseException that is no Exception end the whole call, which raises it.")
       .def(
           "define_constant",
-          [](PyEvaluator& self, const std::string& name, double value) {
+          [](PyEvaluator& self, const Text& name, double value) {
             ThreadGuard::Scope scope(self.state->guard);
-            self.evaluator.DefineConstant(name, value);
+            self.evaluator.DefineConstant(name.utf8, value);
           },
           py::arg("name"), py::arg("value"),
           "Defines a constant of this instance: read as exactly value, never assigned.")
       .def(
           "undefine_function",
-          [](PyEvaluator& self, const std::string& name) {
+          [](PyEvaluator& self, const Text& name) {
             ThreadGuard::Scope scope(self.state->guard);
-            return self.evaluator.UndefineFunction(name);
+            return self.evaluator.UndefineFunction(name.utf8);
           },
           py::arg("name"), "Removes a host function; False when there was none.")
       .def(
           "undefine_constant",
-          [](PyEvaluator& self, const std::string& name) {
+          [](PyEvaluator& self, const Text& name) {
             ThreadGuard::Scope scope(self.state->guard);
-            return self.evaluator.UndefineConstant(name);
+            return self.evaluator.UndefineConstant(name.utf8);
           },
           py::arg("name"), "Removes a host constant; False when there was none.")
       .def_property_readonly(

@@ -205,6 +205,40 @@ class TestErrorBox:
             calc.error_box = 42
 
 
+LONE = "x\udc80"  # a lone surrogate at index 1, as surrogateescape decoding leaves one
+
+
+@pytest.mark.parametrize(
+    "use",
+    [
+        lambda calc: calc.evaluate(LONE),
+        lambda calc: calc.prepare(LONE),
+        lambda calc: calc.__setitem__(LONE, 1.0),
+        lambda calc: calc[LONE],
+        lambda calc: calc.get(LONE),
+        lambda calc: LONE in calc,
+        lambda calc: calc.prepare("x").evaluate_many(LONE, [1.0]),
+        lambda calc: calc.define_function(LONE, abs),
+        lambda calc: calc.define_constant(LONE, 1.0),
+        lambda calc: calc.undefine_function(LONE),
+        lambda calc: calc.undefine_constant(LONE),
+        lambda calc: setattr(calc, "error_window_caption", LONE),
+    ],
+    ids=["evaluate", "prepare", "setitem", "getitem", "get", "contains", "evaluate_many",
+         "define_function", "define_constant", "undefine_function", "undefine_constant", "caption"],
+)
+def test_text_that_is_not_valid_unicode_is_a_value_error(calc, use):
+    with pytest.raises(ValueError, match=r"not valid Unicode \(a lone surrogate, U\+DC80 at index 1\)"):
+        use(calc)
+    assert list(calc) == [] and calc.host_functions == [] and calc.host_constants == []
+    assert calc.evaluate("1+1") == "2"
+
+
+def test_texts_with_astral_characters_and_bytes_are_still_read(calc):
+    assert calc.evaluate("😀") == "Error" and calc.error_number == 8  # a valid pair
+    assert calc.evaluate(b"1+1") == "2"
+
+
 def test_call_failed_is_a_runtime_error_with_its_kind(calc):
     with pytest.raises(RuntimeError) as failure:
         calc.evaluate("1+" * 20000)
@@ -259,11 +293,67 @@ class TestPrepared:
         assert results.tolist() == [1.0, 4.0, 9.0]
 
     @pytest.mark.parametrize(
-        "values", [np.zeros(3, dtype=np.float32), np.zeros((2, 2)), array.array("i", [1, 2])]
+        "dtype",
+        ["int8", "uint8", "int16", "uint16", "int32", "uint32", "int64", "uint64", ">i4", "<u2",
+         "float16", "float32", ">f8", "longdouble"],
     )
-    def test_evaluate_many_refuses_other_buffers(self, calc, values):
-        with pytest.raises(TypeError):
+    def test_evaluate_many_converts_every_real_dtype_to_double(self, calc, dtype):
+        values = np.array([0, 1, 7, 100, 127], dtype=dtype)
+        results = calc.prepare("x*2").evaluate_many("x", values)
+        assert results.dtype == np.float64
+        assert results.tolist() == [0.0, 2.0, 14.0, 200.0, 254.0]
+
+    @pytest.mark.parametrize(
+        "dtype, value",
+        [("int64", -(2**63)), ("int64", 2**63 - 1), ("uint64", 2**64 - 1), ("int8", -128),
+         ("uint32", 2**32 - 1), (">i8", -3), ("float16", -65504), ("float16", 6e-8),
+         ("float16", math.inf), ("float32", 0.1), (">f4", 3e38), ("bool", True)],
+    )
+    def test_evaluate_many_converts_edge_values_exactly(self, calc, dtype, value):
+        item = np.array(value, dtype=dtype)
+        calc.prepare("x").evaluate_many("x", item)
+        assert calc["x"] == float(item)  # the variable holds the value as converted
+
+    @pytest.mark.parametrize(
+        "values",
+        [
+            np.array(2.5),                                      # 0-d
+            np.arange(12.0).reshape(3, 4),                      # C order
+            np.asfortranarray(np.arange(12.0).reshape(3, 4)),   # F order
+            np.arange(60.0).reshape(3, 4, 5)[::2, 1::2, ::-3],  # strided, negative step
+            np.broadcast_to(np.arange(3.0), (4, 3)),            # zero strides
+            np.arange(24, dtype=np.int16).reshape(2, 3, 4).transpose(2, 0, 1),
+            np.zeros((0, 3)),
+        ],
+    )
+    def test_evaluate_many_keeps_the_shape_and_runs_in_c_order(self, calc, values):
+        seen = []
+        calc.define_function("see", lambda a: seen.append(a) or a)
+        results, errors = calc.prepare("see(x)/(x-2)").evaluate_many("x", values, with_errors=True)
+        assert results.shape == errors.shape == values.shape
+        assert results.flags.c_contiguous and errors.dtype == np.bool_
+        flat = [float(v) for v in values.flat]  # .flat is C order whatever the layout
+        assert seen == flat
+        expected = [0.0 if v == 2 else v / (v - 2) for v in flat]
+        assert results.ravel().tolist() == pytest.approx(expected)
+        assert errors.ravel().tolist() == [v == 2 for v in flat]
+
+    @pytest.mark.parametrize(
+        "values, named",
+        [
+            (np.zeros(3, dtype=np.complex128), "complex128, a buffer of complex numbers"),
+            (np.array([1, None], dtype=object), "object, a buffer of Python objects"),
+            (np.array(["ab"]), "<U2"),
+            (np.zeros(2, dtype="datetime64[s]"), "datetime64[s], which gives no buffer"),
+            (np.zeros(2, dtype=[("a", "f8")]), "[('a', '<f8')]"),
+            (array.array("u", "ab"), "array, a buffer of items that are no numbers (format 'w')"),
+        ],
+    )
+    def test_evaluate_many_refuses_buffers_that_are_no_real_numbers(self, calc, values, named):
+        with pytest.raises(TypeError, match="values must be real numbers") as failure:
             calc.prepare("x").evaluate_many("x", values)
+        assert named in str(failure.value)
+        assert "x" not in calc
 
     def test_evaluate_many_refused_name_and_empty_input(self, calc):
         prepared = calc.prepare("x")
@@ -277,6 +367,13 @@ class TestPrepared:
         results, errors = calc.prepare("1/x").evaluate_many("x", [1.0, 0.0, 4.0], with_errors=True)
         assert isinstance(results, array.array) and results.typecode == "d"
         assert results.tolist() == [1.0, 0.0, 0.25] and list(errors) == [0, 1, 0]
+        # Other shapes: a memoryview of that shape.
+        square = memoryview(array.array("i", [1, 0, 4, 2])).cast("B").cast("i", [2, 2])
+        results, errors = calc.prepare("1/x").evaluate_many("x", square, with_errors=True)
+        assert (results.format, results.shape, errors.shape) == ("d", (2, 2), (2, 2))
+        assert results.tolist() == [[1.0, 0.0], [0.25, 0.5]] and errors.tolist() == [[0, 1], [0, 0]]
+        scalar = calc.prepare("x+1").evaluate_many("x", memoryview(array.array("d", [2.0])).cast("B").cast("d", []))
+        assert scalar.shape == () and scalar.tolist() == 3.0
 
     def test_error_box_and_host_function_are_called_with_the_gil_released(self, calc):
         shown = []

@@ -1,6 +1,6 @@
 import enum
 from collections.abc import Callable, Iterable, Iterator
-from typing import Any, NamedTuple
+from typing import Any, NamedTuple, TypeAlias
 
 __version__: str
 
@@ -26,11 +26,19 @@ class Diagnostic(NamedTuple):
 
 def error_message(number: int, chinese: bool = False) -> str: ...
 
+# What evaluate_many takes: a buffer of real numbers of any shape and layout (a NumPy array
+# of an integer, float or bool dtype; array.array; memoryview), or an iterable of numbers.
+# Complex, object and other buffers raise TypeError.
+_Values: TypeAlias = Iterable[float] | Any
+# What it gives: results of the shape of the values (a float64 NumPy array, else
+# array.array('d'), or a memoryview of that shape unless one-dimensional).
+_Results: TypeAlias = Any
+
 class PreparedExpression:
     def evaluate(self) -> str: ...
     def evaluate_number(self) -> float: ...
-    def evaluate_many(self, name: str, values: Iterable[float] | Any, *,
-                      with_errors: bool = False) -> Any: ...
+    def evaluate_many(self, name: str, values: _Values, *,
+                      with_errors: bool = False) -> _Results | tuple[_Results, _Results]: ...
     @property
     def exp(self) -> str: ...
     @property
