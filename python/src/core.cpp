@@ -28,6 +28,7 @@
 #include "vandrelcalc/diagnostic.hpp"
 #include "vandrelcalc/error_display.hpp"
 #include "vandrelcalc/evaluator.hpp"
+#include "vandrelcalc/language.hpp"
 #include "vandrelcalc/utf.hpp"
 #include "vandrelcalc/version.h"
 
@@ -94,19 +95,6 @@ namespace {
 py::str ToPy(std::u16string_view text) {
   const std::string utf8 = vc::Utf16ToUtf8(text);
   return py::str(utf8.data(), utf8.size());
-}
-
-// Index in the Python str of UTF-16 position pos of text (a surrogate pair is one
-// character there).
-std::size_t CodePointIndex(std::u16string_view text, std::size_t pos) {
-  std::size_t index = 0;
-  for (std::size_t i = 0; i < pos && i < text.size(); ++i) {
-    const char16_t c = text[i];
-    const bool low_after_high = c >= 0xDC00 && c <= 0xDFFF && i > 0 && text[i - 1] >= 0xD800 &&
-                                text[i - 1] <= 0xDBFF;
-    if (!low_after_high) ++index;
-  }
-  return index;
 }
 
 // One instance used from one thread at a time: a call from another thread while a call
@@ -225,18 +213,6 @@ struct PyEvaluator {
   vc::Evaluator evaluator;
   std::shared_ptr<SharedState> state = std::make_shared<SharedState>();
 
-  // The name as the variable table keeps it: folded to ASCII, trimmed, lower case.
-  std::string CanonicalName(std::string_view name) {
-    std::string folded = vc::Utf16ToUtf8(evaluator.Prepare(name).Exp());
-    const auto first = folded.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    folded = folded.substr(first, folded.find_last_not_of(' ') - first + 1);
-    for (char& c : folded) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return folded;
-  }
-
   std::vector<std::string> Names() {
     std::vector<std::string> names;
     std::unordered_set<std::string> seen;
@@ -271,7 +247,7 @@ py::object DiagnosticToPy(const vc::Diagnostic& diagnostic) {
   py::list errors;
   for (const vc::DiagnosticError& e : diagnostic.errors) {
     errors.append(m.attr("DiagnosticError")(
-        e.number, CodePointIndex(diagnostic.text, e.start), CodePointIndex(diagnostic.text, e.end),
+        e.number, vc::CodePointOffset(diagnostic.text, e.start), vc::CodePointOffset(diagnostic.text, e.end),
         ToPy(diagnostic.Token(e)), e.shown,
         ToPy(vc::ErrorMessage(e.number, vc::MessageLanguage::English)),
         ToPy(vc::ErrorMessage(e.number, vc::MessageLanguage::Chinese))));
@@ -801,7 +777,7 @@ PYBIND11_MODULE(_core, m) {
             const bool canonical_already = std::all_of(name.begin(), name.end(), [](char c) {
               return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
             });
-            std::string canonical = canonical_already ? name : self.CanonicalName(name);
+            std::string canonical = canonical_already ? name : vc::FoldName(name);
             if (self.state->assigned_set.insert(canonical).second)
               self.state->assigned.push_back(std::move(canonical));
           },
