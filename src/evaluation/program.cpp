@@ -29,11 +29,11 @@ struct CompiledToken {
 // Follows the grammar's levels over the tokens and writes their steps; gives up where the
 // grammar would report an error while reading.
 //
-// Only groups nest the recursion, three frames each (comma list, item, unary), so a text
-// at the nesting bound fits the stack the grammar needs. The binary levels are one loop
-// over the item's operators with the pending ones on a stack of their own, which writes
-// the steps in the order the levels' descent would; the steps are written out of line, so
-// their locals stay off the recursive frames.
+// Only groups nest the recursion, at most three small frames each (comma list, item,
+// unary), so a text at the nesting bound needs a fraction of the grammar's stack. The
+// binary levels are one loop over the item's operators with the pending ones on a stack of
+// their own, which writes the steps in the order the levels' descent would; the steps are
+// written out of line, so their locals stay off the recursive frames.
 class ProgramCompiler {
  public:
   explicit ProgramCompiler(Program& program) : program_(program) {}
@@ -180,8 +180,8 @@ std::size_t ProgramCompiler::CommaList() {
 }
 
 // assignment -> variable "=" logical | logical
-// logical -> comparison { ("|" | "&" | "!" | "~") comparison }, and so on to
-// power -> unary { "^" unary }: every level left to right, each tighter than the one before.
+// logical -> comparison { ("|" | "&" | "!" | "~") comparison }, and so down to
+// power -> unary { "^" unary }: five left-to-right levels, read by their precedence.
 void ProgramCompiler::Item() {
   std::uint32_t store = NO_STORE;
   if (Current().kind == TK_VARIABLE && at_ + 1 < tokens_.size() &&
