@@ -6,9 +6,9 @@
 /// UTF-16 as the evaluator works in them; every text member also has a UTF-8 overload.
 ///
 /// Instances share nothing: any number may live in one process, each used from one thread
-/// at a time. An evaluation at the nesting bound (500 open groups) needs a thread stack of
-/// 256 KiB when the library is optimised, 512 KiB when it is not, and 1 MiB when it is
-/// built with AddressSanitizer.
+/// at a time. An evaluation or a Prepare at the nesting bound (500 open groups) needs a
+/// thread stack of 256 KiB when the library is optimised, 512 KiB when it is not, and 1 MiB
+/// when it is built with AddressSanitizer.
 ///
 /// An evaluation reports expression faults through ErrorCaptured/ErrorNumber and the
 /// result text "Error"; only a failure that no stage can turn into an error number escapes

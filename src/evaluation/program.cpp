@@ -28,6 +28,12 @@ struct CompiledToken {
 
 // Follows the grammar's levels over the tokens and writes their steps; gives up where the
 // grammar would report an error while reading.
+//
+// Only groups nest the recursion, at most three small frames each (comma list, item,
+// unary), so a text at the nesting bound needs a fraction of the grammar's stack. The
+// binary levels are one loop over the item's operators with the pending ones on a stack of
+// their own, which writes the steps in the order the levels' descent would; the steps are
+// written out of line, so their locals stay off the recursive frames.
 class ProgramCompiler {
  public:
   explicit ProgramCompiler(Program& program) : program_(program) {}
@@ -38,13 +44,26 @@ class ProgramCompiler {
  private:
   struct GiveUp {};
 
+  // Where no function token opened the group.
+  static constexpr std::size_t NO_FUNCTION = SIZE_MAX;
+  // Where the item assigns to no variable.
+  static constexpr std::uint32_t NO_STORE = UINT32_MAX;
+
   const CompiledToken& Current() const { return tokens_[at_]; }
   bool IsSymbol(Op op) const { return Current().kind == TK_DELIMITER && Current().op == op; }
+  // The level of the current token when it is a binary operator; OperatorLevel::None
+  // otherwise.
+  OperatorLevel BinaryLevel() const {
+    if (Current().kind != TK_DELIMITER) return OperatorLevel::None;
+    const OperatorLevel level = LevelOf(Current().op);
+    return level >= OperatorLevel::Logical && level <= OperatorLevel::Power ? level
+                                                                           : OperatorLevel::None;
+  }
   void Advance() {
     if (at_ + 1 < tokens_.size()) ++at_;
   }
-  void Emit(Program::Step step, std::uint32_t operand = 0, Op op = Op::None,
-            FunctionId function = FunctionId::Iif, TextSpan site = {}) {
+  [[gnu::noinline]] void Emit(Program::Step step, std::uint32_t operand = 0, Op op = Op::None,
+                              FunctionId function = FunctionId::Iif, TextSpan site = {}) {
     program_.code_.push_back({step, op, function, operand, 0, site});
   }
   void Push() { program_.stack_size_ = std::max(program_.stack_size_, ++height_); }
@@ -53,32 +72,33 @@ class ProgramCompiler {
   // The steps, with the constant parts computed at once and an operand that is a number or
   // a variable taken by the operator itself.
   void EmitNumber(double value);
-  void EmitBinary(Op op, TextSpan site);
-  void EmitNegate();
-  void EmitGroup(std::size_t items);
-  void EmitCall(FunctionId function, std::uint32_t host_function, std::size_t items,
-                TextSpan site);
+  [[gnu::noinline]] void EmitBinary(Op op, TextSpan site);
+  [[gnu::noinline]] void EmitNegate();
+  [[gnu::noinline]] void EmitGroup(std::size_t items);
+  [[gnu::noinline]] void EmitCall(std::size_t function_at, std::size_t items);
   // Whether the last `count` steps each push a number; their values, in order.
   bool EndsInNumbers(std::size_t count) const;
   std::vector<double> TakeNumbers(std::size_t count);
-  std::uint32_t NameIndex(std::u16string_view name);
+  [[gnu::noinline]] std::uint32_t NameIndex(std::u16string_view name);
+
+  // The current token, a binary operator, waits for its right operand.
+  [[gnu::noinline]] void PendOperator();
+  // The operators pending above `base` at `level` or tighter have both operands: their
+  // steps, innermost first.
+  [[gnu::noinline]] void CompleteOperators(std::size_t base, OperatorLevel level);
 
   std::size_t CommaList();
-  void Assignment();
-  void Level(OperatorLevel level);
+  void Item();
   void Unary();
-  void Call();
-  // A group or an operand; returns the group's item count (0 for an operand, or for a
-  // function token, which the call level reads). A function's group leaves its items for
-  // the call; any other keeps its last.
-  std::size_t Group(bool for_call);
-  void Operand();
+  [[gnu::noinline]] void Operand();
 
   Program& program_;
   std::vector<CompiledToken> tokens_;
   std::size_t at_ = 0;
   std::size_t height_ = 0;
   int depth_ = 0;
+  // The binary operators read whose right operand is not complete yet: their tokens.
+  std::vector<std::uint32_t> pending_;
   std::unordered_map<std::u16string_view, std::uint32_t> name_indices_;
   // The scanner cuts the tokens on parts of its own (the variables it creates there stay
   // there); the names of the tokens are views into its text.
@@ -150,82 +170,74 @@ bool ProgramCompiler::CompileTop() {
 // comma-list -> assignment { "," assignment }
 std::size_t ProgramCompiler::CommaList() {
   std::size_t items = 1;
-  Assignment();
+  Item();
   while (IsSymbol(Op::Comma)) {
     Advance();
-    Assignment();
+    Item();
     ++items;
   }
   return items;
 }
 
 // assignment -> variable "=" logical | logical
-void ProgramCompiler::Assignment() {
+// logical -> comparison { ("|" | "&" | "!" | "~") comparison }, and so down to
+// power -> unary { "^" unary }: five left-to-right levels, read by their precedence.
+void ProgramCompiler::Item() {
+  std::uint32_t store = NO_STORE;
   if (Current().kind == TK_VARIABLE && at_ + 1 < tokens_.size() &&
       tokens_[at_ + 1].kind == TK_DELIMITER && tokens_[at_ + 1].op == Op::Assign) {
-    const std::uint32_t name = NameIndex(Current().name);
+    store = NameIndex(Current().name);
     Advance();
     Advance();
-    Level(OperatorLevel::Logical);
-    Emit(Program::Step::Store, name);
-    return;
   }
-  Level(OperatorLevel::Logical);
-  if (IsSymbol(Op::Assign)) throw GiveUp{};
+  const std::size_t base = pending_.size();
+  Unary();
+  while (BinaryLevel() != OperatorLevel::None) {
+    CompleteOperators(base, BinaryLevel());
+    PendOperator();
+    Advance();
+    Unary();
+  }
+  CompleteOperators(base, OperatorLevel::Logical);
+  if (store != NO_STORE) {
+    Emit(Program::Step::Store, store);
+  } else if (IsSymbol(Op::Assign)) {
+    throw GiveUp{};
+  }
 }
 
-// The binary levels, from logical to power, each over the next tighter one.
-void ProgramCompiler::Level(OperatorLevel level) {
-  const auto next = static_cast<OperatorLevel>(static_cast<int>(level) + 1);
-  const auto read_next = [&] {
-    if (level == OperatorLevel::Power) {
-      Unary();
-    } else {
-      Level(next);
-    }
-  };
-  read_next();
-  while (Current().kind == TK_DELIMITER && LevelOf(Current().op) == level) {
-    const Op op = Current().op;
-    const TextSpan site = Current().span;
-    Advance();
-    read_next();
-    EmitBinary(op, site);
+void ProgramCompiler::PendOperator() { pending_.push_back(static_cast<std::uint32_t>(at_)); }
+
+void ProgramCompiler::CompleteOperators(std::size_t base, OperatorLevel level) {
+  while (pending_.size() > base) {
+    const CompiledToken& op = tokens_[pending_.back()];
+    if (LevelOf(op.op) < level) return;
+    pending_.pop_back();
+    EmitBinary(op.op, op.span);
   }
 }
 
 // unary -> { "+" | "-" } call
+// call -> group [ function group ]
+// group -> "(" comma-list ")" | operand
+// A function's group leaves its items for the call; any other keeps its last.
 void ProgramCompiler::Unary() {
   bool negate = false;
   while (IsSymbol(Op::Plus) || IsSymbol(Op::Minus)) {
     if (Current().op == Op::Minus) negate = !negate;
     Advance();
   }
-  Call();
-  if (negate) EmitNegate();
-}
-
-// call -> group [ function group ]
-void ProgramCompiler::Call() {
-  const bool started_on_function = Current().kind == TK_FUNCTION;
-  Group(false);
-  if (Current().kind != TK_FUNCTION) return;
-  if (!started_on_function) throw GiveUp{};  // a function name after a group: ERR_SYNTAX
-  const FunctionId function = Current().function;
-  const std::uint32_t host_function = Current().host_function;
-  const TextSpan site = Current().span;
-  Advance();
-  const std::size_t items = Group(true);
-  // Without a group of its own the function would read the list completed before.
-  if (items == 0) throw GiveUp{};
-  EmitCall(function, host_function, items, site);
-}
-
-// group -> "(" comma-list ")" | operand
-std::size_t ProgramCompiler::Group(bool for_call) {
-  if (!IsSymbol(Op::LParen)) {
+  std::size_t function_at = NO_FUNCTION;
+  if (Current().kind == TK_FUNCTION) {
+    function_at = at_;
+    Advance();
+    // Without a group of its own the function would read the list completed before.
+    if (!IsSymbol(Op::LParen)) throw GiveUp{};
+  } else if (!IsSymbol(Op::LParen)) {
     Operand();
-    return 0;
+    if (Current().kind == TK_FUNCTION) throw GiveUp{};  // a function name after an operand
+    if (negate) EmitNegate();
+    return;
   }
   if (depth_ >= MAX_GROUP_DEPTH) throw GiveUp{};  // the nesting bound
   ++depth_;
@@ -234,8 +246,13 @@ std::size_t ProgramCompiler::Group(bool for_call) {
   --depth_;
   if (!IsSymbol(Op::RParen)) throw GiveUp{};  // ERR_PARENS
   Advance();
-  if (!for_call && items > 1) EmitGroup(items);
-  return items;
+  if (function_at != NO_FUNCTION) {
+    EmitCall(function_at, items);
+  } else {
+    if (items > 1) EmitGroup(items);
+    if (Current().kind == TK_FUNCTION) throw GiveUp{};  // a function name after a group
+  }
+  if (negate) EmitNegate();
 }
 
 // operand -> number | variable
@@ -250,8 +267,6 @@ void ProgramCompiler::Operand() {
       Push();
       Advance();
       return;
-    case TK_FUNCTION:
-      return;  // the call level reads it
     default:
       throw GiveUp{};  // ERR_SYNTAX
   }
@@ -330,8 +345,10 @@ void ProgramCompiler::EmitGroup(std::size_t items) {
   Pop(items - 1);
 }
 
-void ProgramCompiler::EmitCall(FunctionId function, std::uint32_t host_function,
-                               std::size_t items, TextSpan site) {
+void ProgramCompiler::EmitCall(std::size_t function_at, std::size_t items) {
+  const FunctionId function = tokens_[function_at].function;
+  const std::uint32_t host_function = tokens_[function_at].host_function;
+  const TextSpan site = tokens_[function_at].span;
   // The host's functions are called at every run, as the host may expect.
   if (function == FunctionId::Host) {
     program_.code_.push_back({Program::Step::CallHost, Op::None, function,

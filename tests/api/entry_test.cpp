@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <functional>
+#include <span>
 #include <string>
 
+#include "api/prepared_text.hpp"
 #include "base/errors.hpp"
 #include "evaluation/grammar.hpp"
 #include "support/run_size.hpp"
@@ -270,9 +272,10 @@ void OnSmallStack(const std::function<void()>& fn) {
   pthread_attr_destroy(&attr);
 }
 
-std::u16string Nested(int depth) {
-  return std::u16string(static_cast<std::size_t>(depth), u'(') + u"1" +
-         std::u16string(static_cast<std::size_t>(depth), u')');
+std::u16string Nested(int depth, std::u16string_view opening = u"(") {
+  std::u16string text;
+  for (int i = 0; i < depth; ++i) text += opening;
+  return text + u"1" + std::u16string(static_cast<std::size_t>(depth), u')');
 }
 
 TEST(Entry, NestingIsBoundedAndFitsASmallStack) {
@@ -289,6 +292,39 @@ TEST(Entry, NestingIsBoundedAndFitsASmallStack) {
     // Variables assigned before the abandoned part stay, and the listing is rebuilt.
     testing::RunCanonical(state, u"k=3," + Nested(600));
     EXPECT_EQ(Utf16ToUtf8(state.Vars.Listing()), "k\t=\t3\r\n");
+  });
+}
+
+// Preparing compiles the text with a descent of its own: at the bound it fits the same
+// stack, and so does running the program (every variable exists, so the program runs).
+TEST(Entry, PreparingAtTheNestingBoundFitsTheSameStack) {
+  const char16_t* const openings[] = {u"(", u"sin(", u"-(x+", u"f("};
+  OnSmallStack([&] {
+    Evaluator calc;
+    calc.SetErrorShowEnabled(false);
+    calc.DefineFunction("f", 1, 1, [](std::span<const double> items) {
+      return HostResult::Of(items[0] + 1);
+    });
+    calc.SetVariable("x", 0.5);
+    HostWords words;
+    words.DefineFunction(u"f", {1, 1, [](std::span<const double>) { return HostResult::Of(0); }});
+    for (const char16_t* opening : openings) {
+      const std::u16string text = Nested(MAX_GROUP_DEPTH, opening);
+      ASSERT_TRUE(PrepareText(text, words).program.has_value()) << Utf16ToUtf8(opening);
+      PreparedExpression prepared = calc.Prepare(text);
+      const std::u16string result = prepared.Evaluate();
+      EXPECT_FALSE(calc.ErrorCaptured()) << Utf16ToUtf8(opening);
+      std::u16string one_shot = text;
+      EXPECT_EQ(result, calc.GetExpressionValue(one_shot)) << Utf16ToUtf8(opening);
+
+      const std::u16string too_deep = Nested(MAX_GROUP_DEPTH + 1, opening);
+      EXPECT_FALSE(PrepareText(too_deep, words).program.has_value()) << Utf16ToUtf8(opening);
+      EXPECT_EQ(calc.Prepare(too_deep).Evaluate(), u"Error") << Utf16ToUtf8(opening);
+      EXPECT_EQ(calc.ErrorNumber(), ERR_OVERFLOW) << Utf16ToUtf8(opening);
+    }
+    // The results themselves: f counts its calls, and the signs of "-(x+" cancel in pairs.
+    EXPECT_EQ(calc.Prepare(Nested(MAX_GROUP_DEPTH, u"f(")).Evaluate(), u"501");
+    EXPECT_EQ(calc.Prepare(Nested(MAX_GROUP_DEPTH, u"-(x+")).Evaluate(), u"1");
   });
 }
 
