@@ -17,9 +17,9 @@ namespace vandrelcalc {
 // the evaluation; keeps the recursion within the stack below.
 inline constexpr int MAX_GROUP_DEPTH = 500;
 
-// The thread stack an evaluation at the nesting bound needs, with room to spare: about
-// 190 KiB were measured in optimised builds, 370 KiB in unoptimised ones and 790 KiB with
-// AddressSanitizer.
+// The thread stack an evaluation or a Prepare at the nesting bound needs, with room to
+// spare: an evaluation was measured at about 180 KiB in optimised builds, 405 KiB in
+// unoptimised ones and 840 KiB with AddressSanitizer; a Prepare at 57, 96 and 108 KiB.
 inline constexpr std::size_t STACK_FOR_OPTIMISED_BUILDS = std::size_t{256} << 10;
 inline constexpr std::size_t STACK_FOR_UNOPTIMISED_BUILDS = std::size_t{512} << 10;
 inline constexpr std::size_t STACK_FOR_SANITIZED_BUILDS = std::size_t{1} << 20;
