@@ -28,7 +28,6 @@ declare -A pids
 for target in "${targets[@]}"; do
   binary="build/fuzz/fuzz/$target"
   if [ ! -x "$binary" ]; then
-    [ "$target" = fuzz_cli_json ] && continue  # built only once the host's reader exists
     echo "fuzz-smoke: $binary was not built" >&2
     exit 1
   fi

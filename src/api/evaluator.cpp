@@ -151,7 +151,7 @@ void RefuseWhileBusy(const EvaluatorState& state, const char* what) {
   }
 }
 
-// The slot of a host's variable, created with value 0 when it does not exist yet.
+// A name SetVariable does not take: one an expression would not read back as that variable.
 [[noreturn]] void RefuseName() {
   throw CallFailed(FailureKind::InvalidArgument,
                    "not a name an expression reads back as a variable");

@@ -79,6 +79,17 @@ vandrelcalc_status Guard(Work&& work) noexcept {
   }
 }
 
+// Guard for a call that takes a UTF-8 text: a malformed one is refused before any work,
+// and work(std::string_view) -> status receives it.
+template <typename Work>
+vandrelcalc_status GuardText(const char* text_utf8, Work&& work) noexcept {
+  return Guard([&] {
+    const std::string_view text{text_utf8};
+    if (FindInvalidUtf8(text)) return VANDRELCALC_BAD_UTF8;
+    return work(text);
+  });
+}
+
 // produce(std::string&) -> status fills a text; it goes to a caller-owned buffer, and an
 // empty text goes there instead when produce fails.
 template <typename Produce>
@@ -126,9 +137,7 @@ namespace {
 vandrelcalc_status EvaluateInto(vandrelcalc_instance* calc, const char* expression,
                                 std::string& result, std::string& exp) noexcept {
   if (calc == nullptr || expression == nullptr) return VANDRELCALC_NULL_ARGUMENT;
-  const vandrelcalc_status status = Guard([&] {
-    const std::string_view input{expression};
-    if (FindInvalidUtf8(input)) return VANDRELCALC_BAD_UTF8;
+  const vandrelcalc_status status = GuardText(expression, [&](std::string_view input) {
     exp.assign(input);
     result = calc->evaluator.GetExpressionValue(exp);
     return VANDRELCALC_OK;
@@ -293,9 +302,7 @@ vandrelcalc_status vandrelcalc_error_window_caption_alloc(const vandrelcalc_inst
 vandrelcalc_status vandrelcalc_set_error_window_caption(vandrelcalc_instance* calc,
                                                         const char* caption_utf8) noexcept {
   if (calc == nullptr || caption_utf8 == nullptr) return VANDRELCALC_NULL_ARGUMENT;
-  return Guard([&] {
-    const std::string_view caption{caption_utf8};
-    if (vandrelcalc::FindInvalidUtf8(caption)) return VANDRELCALC_BAD_UTF8;
+  return GuardText(caption_utf8, [&](std::string_view caption) {
     calc->evaluator.SetErrorWindowCaption(caption);
     return VANDRELCALC_OK;
   });
@@ -353,14 +360,10 @@ vandrelcalc_status vandrelcalc_set_error_box(vandrelcalc_instance* calc,
   return VANDRELCALC_OK;
 }
 
-}  // extern "C"
-
 vandrelcalc_status vandrelcalc_set_variable(vandrelcalc_instance* calc, const char* name_utf8,
                                             double value) noexcept {
   if (calc == nullptr || name_utf8 == nullptr) return VANDRELCALC_NULL_ARGUMENT;
-  return Guard([&] {
-    const std::string_view name{name_utf8};
-    if (vandrelcalc::FindInvalidUtf8(name)) return VANDRELCALC_BAD_UTF8;
+  return GuardText(name_utf8, [&](std::string_view name) {
     calc->evaluator.SetVariable(name, value);
     return VANDRELCALC_OK;
   });
@@ -374,9 +377,7 @@ vandrelcalc_status vandrelcalc_get_variable_number(const vandrelcalc_instance* c
   }
   *value = 0;
   *exists = 0;
-  return Guard([&] {
-    const std::string_view name{name_utf8};
-    if (vandrelcalc::FindInvalidUtf8(name)) return VANDRELCALC_BAD_UTF8;
+  return GuardText(name_utf8, [&](std::string_view name) {
     if (const std::optional<double> found = calc->evaluator.VariableNumber(name)) {
       *value = *found;
       *exists = 1;
@@ -394,9 +395,7 @@ vandrelcalc_status vandrelcalc_prepare(vandrelcalc_instance* calc, const char* e
   if (out == nullptr) return VANDRELCALC_NULL_ARGUMENT;
   *out = nullptr;
   if (calc == nullptr || expression == nullptr) return VANDRELCALC_NULL_ARGUMENT;
-  return Guard([&] {
-    const std::string_view text{expression};
-    if (vandrelcalc::FindInvalidUtf8(text)) return VANDRELCALC_BAD_UTF8;
+  return GuardText(expression, [&](std::string_view text) {
     *out = new vandrelcalc_prepared{calc->evaluator.Prepare(text)};
     return VANDRELCALC_OK;
   });
@@ -452,9 +451,7 @@ vandrelcalc_status vandrelcalc_prepared_evaluate_many(vandrelcalc_prepared* prep
       (count != 0 && (values == nullptr || results == nullptr))) {
     return VANDRELCALC_NULL_ARGUMENT;
   }
-  return Guard([&] {
-    const std::string_view name{name_utf8};
-    if (vandrelcalc::FindInvalidUtf8(name)) return VANDRELCALC_BAD_UTF8;
+  return GuardText(name_utf8, [&](std::string_view name) {
     // std::span<bool> needs bools; the C caller's ints are written from them. The
     // prepared expression may be gone once the call returns: only locals are read after it.
     std::unique_ptr<bool[]> flags(errors != nullptr ? new bool[count]() : nullptr);
@@ -481,9 +478,7 @@ vandrelcalc_status vandrelcalc_define_function(vandrelcalc_instance* calc, const
   if (calc == nullptr || name_utf8 == nullptr || function == nullptr) {
     return VANDRELCALC_NULL_ARGUMENT;
   }
-  return Guard([&] {
-    const std::string_view name{name_utf8};
-    if (vandrelcalc::FindInvalidUtf8(name)) return VANDRELCALC_BAD_UTF8;
+  return GuardText(name_utf8, [&](std::string_view name) {
     calc->evaluator.DefineFunction(
         name, min_args, max_args,
         [function, user](std::span<const double> arguments) -> vandrelcalc::HostResult {
@@ -502,9 +497,7 @@ vandrelcalc_status vandrelcalc_define_function(vandrelcalc_instance* calc, const
 vandrelcalc_status vandrelcalc_define_constant(vandrelcalc_instance* calc, const char* name_utf8,
                                                double value) noexcept {
   if (calc == nullptr || name_utf8 == nullptr) return VANDRELCALC_NULL_ARGUMENT;
-  return Guard([&] {
-    const std::string_view name{name_utf8};
-    if (vandrelcalc::FindInvalidUtf8(name)) return VANDRELCALC_BAD_UTF8;
+  return GuardText(name_utf8, [&](std::string_view name) {
     calc->evaluator.DefineConstant(name, value);
     return VANDRELCALC_OK;
   });
@@ -512,11 +505,11 @@ vandrelcalc_status vandrelcalc_define_constant(vandrelcalc_instance* calc, const
 
 vandrelcalc_status vandrelcalc_undefine(vandrelcalc_instance* calc, const char* name_utf8) noexcept {
   if (calc == nullptr || name_utf8 == nullptr) return VANDRELCALC_NULL_ARGUMENT;
-  return Guard([&] {
-    const std::string_view name{name_utf8};
-    if (vandrelcalc::FindInvalidUtf8(name)) return VANDRELCALC_BAD_UTF8;
+  return GuardText(name_utf8, [&](std::string_view name) {
     const bool removed = calc->evaluator.UndefineFunction(name) ||
                          calc->evaluator.UndefineConstant(name);
     return removed ? VANDRELCALC_OK : VANDRELCALC_FAILED_INVALID;
   });
 }
+
+}  // extern "C"
