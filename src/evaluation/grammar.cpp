@@ -3,8 +3,8 @@
 // The levels read; what a level does with what it read is an action of the policy it is
 // instantiated with. InPlace computes while the grammar reads, for the evaluations;
 // ProgramCompiler writes the steps of a program instead (program_compiler.hpp). Both read
-// the same text the same way, so what the compiler refuses is exactly what the grammar
-// would report while reading.
+// the same text the same way, and the compiler refuses at every report made while reading:
+// a text the grammar would report for while reading never compiles.
 //
 // Every level takes the value it may leave unchanged and returns the new value: passing
 // doubles by value keeps the recursive frames free of address-taken locals, which keeps
