@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-15}
-targets=(fuzz_evaluate fuzz_sequence fuzz_rewrite fuzz_release fuzz_cli_json)
+targets=(fuzz_evaluate fuzz_sequence fuzz_rewrite fuzz_release fuzz_prepared fuzz_cli_json)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

@@ -1,4 +1,10 @@
-// Grammar: recursive descent over the token stream, computing while it reads.
+// Grammar: recursive descent over the token stream, written once over its actions.
+//
+// The levels read; what a level does with what it read is an action of the policy it is
+// instantiated with. InPlace computes while the grammar reads, for the evaluations;
+// ProgramCompiler writes the steps of a program instead (program_compiler.hpp). Both read
+// the same text the same way, and the compiler refuses at every report made while reading:
+// a text the grammar would report for while reading never compiles.
 //
 // Every level takes the value it may leave unchanged and returns the new value: passing
 // doubles by value keeps the recursive frames free of address-taken locals, which keeps
@@ -12,6 +18,7 @@
 #include "base/failure.hpp"
 #include "base/number_text.hpp"
 #include "evaluation/operators.hpp"
+#include "evaluation/program_compiler.hpp"
 #include "functions/apply.hpp"
 #include "functions/host_functions.hpp"
 
@@ -22,7 +29,8 @@ namespace {
 // and operand into the unary level: an operand costs two calls per group instead of
 // eleven, and each merged frame stays small (a few doubles), so nesting still fits a
 // small stack. The unary level stays out of line, as each binary level reads its next
-// level at two places.
+// level at two places. InPlace's actions are inlined where the levels call them, so the
+// computing grammar is what it would be with them written out in the levels.
 // Unoptimised builds keep every level a function of its own: there, forced inlining gives
 // each inlined copy's locals their own stack slots, and deep nesting would need a much
 // larger stack.
@@ -32,37 +40,115 @@ namespace {
 #define VANDRELCALC_LEVEL inline
 #endif
 
-double EvalCommaList(EvaluationParts& state, double value);
+template <class A>
+double EvalCommaList(typename A::Parts& state, double value);
 
 #if defined(__OPTIMIZE__)
 [[gnu::always_inline]]
 #endif
-inline void Next(EvaluationParts& state) {
+inline void Next(ScanParts& state) {
   NextToken(state);
 }
 
-bool IsSymbol(const EvaluationParts& state, Op op) noexcept {
+bool IsSymbol(const ScanParts& state, Op op) noexcept {
   // TokenOp is Op::None for every token that is no symbol.
   return state.Scan.TokenOp == op;
 }
 
 // Reports n at the current token. Out of line and cold: the levels that report are inlined
 // into one another, and their frames stay as small as they were without the site.
-[[gnu::noinline, gnu::cold]] void ReportAtToken(EvaluationParts& state, ErrorCode n) {
+[[gnu::noinline, gnu::cold]] void ReportAtToken(ScanParts& state, ErrorCode n) {
   ReportError(state.Errors, n, state.Scan.TokenSite());
 }
 
+// The actions that compute in place: the evaluation's own.
+struct InPlace {
+  using Parts = EvaluationParts;
+
+  // A report made while reading: at the token, which stays.
+  static void Report(Parts& state, ErrorCode n) { ReportAtToken(state, n); }
+
+  // Operands: a number, a variable with its slot, and one that may have none (a name
+  // that needs folding is read by its text).
+  VANDRELCALC_LEVEL static double Number(Parts&, double number) { return number; }
+  VANDRELCALC_LEVEL static double KnownVariable(Parts& state) {
+    return state.Vars.ValueAt(state.Scan.TokenSlot);
+  }
+  VANDRELCALC_LEVEL static double Variable(Parts& state) {
+    const Cursor& scan = state.Scan;
+    return scan.TokenSlot != 0 ? state.Vars.ValueAt(scan.TokenSlot) : state.Vars.Read(scan.Token);
+  }
+
+  VANDRELCALC_LEVEL static double Negate(Parts&, double value) { return -value; }
+  VANDRELCALC_LEVEL static double Binary(Parts& state, Op op, std::uint32_t op_end,
+                                         double value, double right) {
+    ApplyBinaryOperator(state.Errors, op, value, right, op_end);
+    return value;
+  }
+
+  // A group's value is its last item.
+  VANDRELCALC_LEVEL static double GroupValue(Parts&, double value) { return value; }
+  // A function read without a group of its own reads the list completed before.
+  VANDRELCALC_LEVEL static void ArgumentsWithoutGroup(Parts&) {}
+  VANDRELCALC_LEVEL static double Call(Parts& state, FunctionId function,
+                                       std::uint32_t name_start, std::int32_t host_function,
+                                       double value) {
+    state.Errors.FunctionSite = name_start;
+    if (function == FunctionId::Host) {
+      ApplyHostFunction(state.Host->FunctionAt(static_cast<std::uint32_t>(host_function)),
+                        state.Args, state.Errors, value);
+    } else {
+      ApplyFunction(function, state.Args, state.Random, state.Errors, value);
+    }
+    return value;
+  }
+
+  // The variable an assignment stores into, found before the "=" is read.
+  VANDRELCALC_LEVEL static std::int32_t AssignmentTarget(Parts& state, std::u16string_view name,
+                                                         std::int32_t name_slot) {
+    return name_slot != 0 ? name_slot : state.Vars.Index(name);
+  }
+  VANDRELCALC_LEVEL static void Store(Parts& state, std::int32_t target, double value) {
+    state.Vars.Store(target, value);
+  }
+
+  // The comma list leaves its items in ArgList: one item directly, as in most groups;
+  // several through ListScratch, where the items of the lists still open wait.
+  VANDRELCALC_LEVEL static void OneItemList(Parts& state, double value) {
+    state.Args.Values.clear();
+    state.Args.Values.push_back(value);
+    state.Args.Exists = true;
+  }
+  VANDRELCALC_LEVEL static std::size_t OpenList(Parts& state, double first) {
+    const std::size_t first_item = state.ListScratch.size();
+    state.ListScratch.push_back(first);
+    return first_item;
+  }
+  VANDRELCALC_LEVEL static double AddItem(Parts& state, double value, double item) {
+    ApplyBinaryOperator(state.Errors, Op::Comma, value, item, 0);
+    state.ListScratch.push_back(value);
+    return value;
+  }
+  VANDRELCALC_LEVEL static void CloseList(Parts& state, std::size_t first_item) {
+    state.Args.Values.assign(state.ListScratch.begin() + static_cast<std::ptrdiff_t>(first_item),
+                             state.ListScratch.end());
+    state.Args.Exists = true;
+    state.ListScratch.resize(first_item);
+  }
+};
+
 // Thrown when the nesting bound is hit, after its error was reported, and caught once by
-// EvalExpression: nothing more of the evaluation is read or computed.
+// EvalTop: nothing more of the evaluation is read or computed.
 struct NestingAbandoned {};
 
 // Counts one open group for as long as it lives; the group past the bound reports the
 // overflow and abandons the evaluation.
+template <class A>
 class GroupDepthGuard {
  public:
-  explicit GroupDepthGuard(EvaluationParts& state) : depth_(state.GroupDepth) {
+  explicit GroupDepthGuard(typename A::Parts& state) : depth_(state.GroupDepth) {
     if (depth_ >= MAX_GROUP_DEPTH) {
-      ReportAtToken(state, ERR_OVERFLOW);
+      A::Report(state, ERR_OVERFLOW);
       throw NestingAbandoned{};
     }
     ++depth_;
@@ -85,7 +171,8 @@ class GroupDepthGuard {
 // operand -> number | variable
 // A failure of its steps is reported at the token, which stays. The scanner's and the
 // variable table's failures are thrown (they end the call anywhere else): caught here too.
-VANDRELCALC_LEVEL double EvalOperand(EvaluationParts& state, double value) {
+template <class A>
+VANDRELCALC_LEVEL double EvalOperand(typename A::Parts& state, double value) {
   const Cursor& scan = state.Scan;
   try {
     switch (scan.TokenKind) {
@@ -93,94 +180,96 @@ VANDRELCALC_LEVEL double EvalOperand(EvaluationParts& state, double value) {
         const Checked<double> number =
             scan.TokenNumberRead ? Checked<double>{scan.TokenNumber} : ReadNumberToken(scan.Token);
         if (number.Failed()) {
-          ReportAtToken(state, ErrorNumberOf(number.Why()));
+          A::Report(state, ErrorNumberOf(number.Why()));
           break;
         }
-        value = number.Value();
+        value = A::Number(state, number.Value());
         Next(state);
         break;
       }
       case TK_FUNCTION:
         break;  // the function-call level handles it
       case TK_VARIABLE:
-        value = scan.TokenSlot != 0 ? state.Vars.ValueAt(scan.TokenSlot)
-                                    : state.Vars.Read(scan.Token);
+        value = A::Variable(state);
         Next(state);
         break;
       default:
-        ReportAtToken(state, ERR_SYNTAX);
+        A::Report(state, ERR_SYNTAX);
         break;
     }
   } catch (const ArithmeticFailure& failure) {
-    ReportAtToken(state, ErrorNumberOf(failure.Kind()));
+    A::Report(state, ErrorNumberOf(failure.Kind()));
   }
   return value;
 }
 
 // group -> "(" comma-list ")" | operand
-VANDRELCALC_LEVEL double EvalGroup(EvaluationParts& state, double value) {
-  if (!IsSymbol(state, Op::LParen)) return EvalOperand(state, value);
+// A function's group (ARGUMENTS) leaves its items for the function; any other keeps its
+// last.
+template <class A, bool ARGUMENTS = false>
+VANDRELCALC_LEVEL double EvalGroup(typename A::Parts& state, double value) {
+  if (!IsSymbol(state, Op::LParen)) {
+    if constexpr (ARGUMENTS) A::ArgumentsWithoutGroup(state);
+    return EvalOperand<A>(state, value);
+  }
   {
-    const GroupDepthGuard open(state);
+    const GroupDepthGuard<A> open(state);
     Next(state);
-    value = EvalCommaList(state, value);
+    value = EvalCommaList<A>(state, value);
   }
   if (IsSymbol(state, Op::RParen)) {
     Next(state);
   } else {
-    ReportAtToken(state, ERR_PARENS);
+    A::Report(state, ERR_PARENS);
   }
+  if constexpr (!ARGUMENTS) value = A::GroupValue(state, value);
   return value;
 }
 
 // call -> group [ function group ]
-VANDRELCALC_LEVEL double EvalFunctionCall(EvaluationParts& state, double value) {
+template <class A>
+VANDRELCALC_LEVEL double EvalFunctionCall(typename A::Parts& state, double value) {
   const bool started_on_function = state.Scan.TokenKind == TK_FUNCTION;
-  value = EvalGroup(state, value);
+  value = EvalGroup<A>(state, value);
   if (state.Scan.TokenKind != TK_FUNCTION) return value;
   // A group or operand directly followed by a function name: the rewriting refuses that,
   // but a TAB or CR LF join can still bring it here.
-  if (!started_on_function) ReportAtToken(state, ERR_SYNTAX);
+  if (!started_on_function) A::Report(state, ERR_SYNTAX);
   // The function and where its name starts (its reports point there), in one word.
   const std::uint64_t function_and_start =
       static_cast<std::uint64_t>(state.Scan.TokenFunction) |
       static_cast<std::uint64_t>(state.Scan.RestPos - state.Scan.Token.size()) << 8;
   const std::int32_t host_function = state.Scan.TokenSlot;
   Next(state);
-  value = EvalGroup(state, value);
-  const auto function = static_cast<FunctionId>(function_and_start & 0xFF);
-  state.Errors.FunctionSite = static_cast<std::uint32_t>(function_and_start >> 8);
-  if (function == FunctionId::Host) {
-    ApplyHostFunction(state.Host->FunctionAt(static_cast<std::uint32_t>(host_function)),
-                      state.Args, state.Errors, value);
-  } else {
-    ApplyFunction(function, state.Args, state.Random, state.Errors, value);
-  }
-  return value;
+  value = EvalGroup<A, true>(state, value);
+  return A::Call(state, static_cast<FunctionId>(function_and_start & 0xFF),
+                 static_cast<std::uint32_t>(function_and_start >> 8), host_function, value);
 }
 
 // unary -> { "+" | "-" } call
-[[gnu::noinline]] double EvalSignedCall(EvaluationParts& state, double value) {
+template <class A>
+[[gnu::noinline]] double EvalSignedCall(typename A::Parts& state, double value) {
   bool negate = false;
   while (IsSymbol(state, Op::Plus) || IsSymbol(state, Op::Minus)) {
     if (state.Scan.TokenOp == Op::Minus) negate = !negate;
     Next(state);
   }
-  value = EvalFunctionCall(state, value);
-  return negate ? -value : value;
+  value = EvalFunctionCall<A>(state, value);
+  return negate ? A::Negate(state, value) : value;
 }
 
 // The unary level, with its commonest operand taken without the call: a number read on
 // the way or a known variable, after which no function name can follow (a name or number
 // always ends at a symbol or the end of the text).
-VANDRELCALC_LEVEL double EvalUnary(EvaluationParts& state, double value) {
+template <class A>
+VANDRELCALC_LEVEL double EvalUnary(typename A::Parts& state, double value) {
   const Cursor& scan = state.Scan;
   if (scan.TokenKind == TK_NUMBER && scan.TokenNumberRead) {
-    value = scan.TokenNumber;
+    value = A::Number(state, scan.TokenNumber);
   } else if (scan.TokenKind == TK_VARIABLE && scan.TokenSlot != 0) {
-    value = state.Vars.ValueAt(scan.TokenSlot);
+    value = A::KnownVariable(state);
   } else {
-    return EvalSignedCall(state, value);
+    return EvalSignedCall<A>(state, value);
   }
   Next(state);
   return value;
@@ -188,8 +277,8 @@ VANDRELCALC_LEVEL double EvalUnary(EvaluationParts& state, double value) {
 
 // One left-to-right binary level. The right operand belongs to the level: 0 on entry,
 // and it keeps its last content from one operator to the next.
-template <double (*NextLevel)(EvaluationParts&, double), OperatorLevel LEVEL>
-VANDRELCALC_LEVEL double EvalBinaryLevel(EvaluationParts& state, double value) {
+template <class A, double (*NextLevel)(typename A::Parts&, double), OperatorLevel LEVEL>
+VANDRELCALC_LEVEL double EvalBinaryLevel(typename A::Parts& state, double value) {
   value = NextLevel(state, value);
   double right = 0;
   while (LevelOf(state.Scan.TokenOp) == LEVEL) {  // Op::None has no level
@@ -199,48 +288,54 @@ VANDRELCALC_LEVEL double EvalBinaryLevel(EvaluationParts& state, double value) {
                                      static_cast<std::uint64_t>(state.Scan.RestPos) << 8;
     Next(state);
     right = NextLevel(state, right);
-    ApplyBinaryOperator(state.Errors, static_cast<Op>(op_and_end & 0xFF), value, right,
-                        static_cast<std::uint32_t>(op_and_end >> 8));
+    value = A::Binary(state, static_cast<Op>(op_and_end & 0xFF),
+                      static_cast<std::uint32_t>(op_and_end >> 8), value, right);
   }
   return value;
 }
 
 // power -> unary { "^" unary }
-VANDRELCALC_LEVEL double EvalPower(EvaluationParts& state, double value) {
-  return EvalBinaryLevel<EvalUnary, OperatorLevel::Power>(state, value);
+template <class A>
+VANDRELCALC_LEVEL double EvalPower(typename A::Parts& state, double value) {
+  return EvalBinaryLevel<A, EvalUnary<A>, OperatorLevel::Power>(state, value);
 }
 // multiplicative -> power { ("/" | "*" | "\" | "%") power }
-VANDRELCALC_LEVEL double EvalMultiplicative(EvaluationParts& state, double value) {
-  return EvalBinaryLevel<EvalPower, OperatorLevel::Multiplicative>(state, value);
+template <class A>
+VANDRELCALC_LEVEL double EvalMultiplicative(typename A::Parts& state, double value) {
+  return EvalBinaryLevel<A, EvalPower<A>, OperatorLevel::Multiplicative>(state, value);
 }
 // additive -> multiplicative { ("+" | "-") multiplicative }
-VANDRELCALC_LEVEL double EvalAdditive(EvaluationParts& state, double value) {
-  return EvalBinaryLevel<EvalMultiplicative, OperatorLevel::Additive>(state, value);
+template <class A>
+VANDRELCALC_LEVEL double EvalAdditive(typename A::Parts& state, double value) {
+  return EvalBinaryLevel<A, EvalMultiplicative<A>, OperatorLevel::Additive>(state, value);
 }
 // comparison -> additive { (">" | "==" | "<" | ">=" | "<=" | "<>") additive }
-VANDRELCALC_LEVEL double EvalComparison(EvaluationParts& state, double value) {
-  return EvalBinaryLevel<EvalAdditive, OperatorLevel::Comparison>(state, value);
+template <class A>
+VANDRELCALC_LEVEL double EvalComparison(typename A::Parts& state, double value) {
+  return EvalBinaryLevel<A, EvalAdditive<A>, OperatorLevel::Comparison>(state, value);
 }
 // logical -> comparison { ("|" | "&" | "!" | "~") comparison }
-VANDRELCALC_LEVEL double EvalLogical(EvaluationParts& state, double value) {
-  return EvalBinaryLevel<EvalComparison, OperatorLevel::Logical>(state, value);
+template <class A>
+VANDRELCALC_LEVEL double EvalLogical(typename A::Parts& state, double value) {
+  return EvalBinaryLevel<A, EvalComparison<A>, OperatorLevel::Logical>(state, value);
 }
 
 // assignment -> variable "=" logical | logical
-double EvalAssignment(EvaluationParts& state, double value) {
+template <class A>
+double EvalAssignment(typename A::Parts& state, double value) {
   Cursor& scan = state.Scan;
   if (scan.TokenKind == TK_VARIABLE) {
     const std::u16string_view name = scan.Token;
     const Cursor::Mark after_name = scan.Here();
     const std::int32_t name_slot = scan.TokenSlot;
-    const std::int32_t slot = name_slot != 0 ? name_slot : state.Vars.Index(name);
+    const std::int32_t target = A::AssignmentTarget(state, name, name_slot);
     Next(state);
     if (IsSymbol(state, Op::Assign)) {
       Next(state);
-      value = EvalLogical(state, value);
+      value = EvalLogical<A>(state, value);
       // Stored whatever the right-hand side reported; the token after it is left for
       // the levels above.
-      state.Vars.Store(slot, value);
+      A::Store(state, target, value);
       return value;
     }
     // Not an assignment: put the look-ahead back. Rescanning from just after the name
@@ -251,54 +346,55 @@ double EvalAssignment(EvaluationParts& state, double value) {
     scan.TokenOp = Op::None;
     scan.TokenSlot = name_slot;
   }
-  value = EvalLogical(state, value);
-  if (IsSymbol(state, Op::Assign)) ReportAtToken(state, ERR_SYNTAX);
+  value = EvalLogical<A>(state, value);
+  if (IsSymbol(state, Op::Assign)) A::Report(state, ERR_SYNTAX);
   return value;
 }
 
 // comma-list -> assignment { "," assignment }
 // Leaves one value per item in ArgList.
-double EvalCommaList(EvaluationParts& state, double value) {
-  value = EvalAssignment(state, value);
+template <class A>
+double EvalCommaList(typename A::Parts& state, double value) {
+  value = EvalAssignment<A>(state, value);
   if (!IsSymbol(state, Op::Comma)) {
-    // One item, as in most groups: it goes to ArgList directly.
-    state.Args.Values.clear();
-    state.Args.Values.push_back(value);
-    state.Args.Exists = true;
+    A::OneItemList(state, value);
     return value;
   }
-  const std::size_t first_item = state.ListScratch.size();
-  state.ListScratch.push_back(value);
+  const std::size_t list = A::OpenList(state, value);
   double right = 0;
   while (IsSymbol(state, Op::Comma)) {
     Next(state);
-    right = EvalAssignment(state, right);
-    ApplyBinaryOperator(state.Errors, Op::Comma, value, right, 0);
-    state.ListScratch.push_back(value);
+    right = EvalAssignment<A>(state, right);
+    value = A::AddItem(state, value, right);
   }
-  state.Args.Values.assign(state.ListScratch.begin() + static_cast<std::ptrdiff_t>(first_item),
-                           state.ListScratch.end());
-  state.Args.Exists = true;
-  state.ListScratch.resize(first_item);
+  A::CloseList(state, list);
   return value;
 }
 
-}  // namespace
-
-double EvalExpression(EvaluationParts& state) {
+// The whole text, from its first token on.
+template <class A>
+double EvalTop(typename A::Parts& state) {
   state.GroupDepth = 0;
-  state.ListScratch.clear();
   try {
-    const double value = EvalCommaList(state, 0.0);
+    const double value = EvalCommaList<A>(state, 0.0);
     // Tokens the top-level list could not read are a syntax error, unless an earlier
     // error already explains them.
     if (state.Scan.TokenKind != TK_NONE && !state.Errors.ErrorCaptured) {
-      ReportAtToken(state, ERR_SYNTAX);
+      A::Report(state, ERR_SYNTAX);
     }
     return value;
   } catch (const NestingAbandoned&) {
     return 0.0;
   }
 }
+
+}  // namespace
+
+double EvalExpression(EvaluationParts& state) {
+  state.ListScratch.clear();
+  return EvalTop<InPlace>(state);
+}
+
+void ReadIntoProgram(ProgramCompiler& compiler) { EvalTop<ProgramCompiler>(compiler); }
 
 }  // namespace vandrelcalc

@@ -1,386 +1,14 @@
-// Program: compiling a canonical text along the grammar's own rules, and running it.
+// Program: running the steps of a compiled text on the parts of an instance.
 #include "evaluation/program.hpp"
 
-#include <algorithm>
 #include <span>
-#include <unordered_map>
 
 #include "base/errors.hpp"
-#include "base/failure.hpp"
-#include "base/number_text.hpp"
-#include "evaluation/grammar.hpp"
 #include "evaluation/operators.hpp"
 #include "functions/apply.hpp"
 #include "functions/host_functions.hpp"
 
 namespace vandrelcalc {
-
-// One token as the scanner reads it, with what the program needs of it.
-struct CompiledToken {
-  std::int16_t kind = TK_NONE;
-  Op op = Op::None;
-  FunctionId function = FunctionId::Iif;
-  std::uint32_t host_function = 0;  // for FunctionId::Host
-  double number = 0;
-  std::u16string_view name;
-  TextSpan span;  // in the canonical text
-};
-
-// Follows the grammar's levels over the tokens and writes their steps; gives up where the
-// grammar would report an error while reading.
-//
-// Only groups nest the recursion, at most three small frames each (comma list, item,
-// unary), so a text at the nesting bound needs a fraction of the grammar's stack. The
-// binary levels are one loop over the item's operators with the pending ones on a stack of
-// their own, which writes the steps in the order the levels' descent would; the steps are
-// written out of line, so their locals stay off the recursive frames.
-class ProgramCompiler {
- public:
-  explicit ProgramCompiler(Program& program) : program_(program) {}
-
-  bool Tokenize(std::u16string_view canonical, const HostWords* host);
-  bool CompileTop();
-
- private:
-  struct GiveUp {};
-
-  // Where no function token opened the group.
-  static constexpr std::size_t NO_FUNCTION = SIZE_MAX;
-  // Where the item assigns to no variable.
-  static constexpr std::uint32_t NO_STORE = UINT32_MAX;
-
-  const CompiledToken& Current() const { return tokens_[at_]; }
-  bool IsSymbol(Op op) const { return Current().kind == TK_DELIMITER && Current().op == op; }
-  // The level of the current token when it is a binary operator; OperatorLevel::None
-  // otherwise.
-  OperatorLevel BinaryLevel() const {
-    if (Current().kind != TK_DELIMITER) return OperatorLevel::None;
-    const OperatorLevel level = LevelOf(Current().op);
-    return level >= OperatorLevel::Logical && level <= OperatorLevel::Power ? level
-                                                                           : OperatorLevel::None;
-  }
-  void Advance() {
-    if (at_ + 1 < tokens_.size()) ++at_;
-  }
-  [[gnu::noinline]] void Emit(Program::Step step, std::uint32_t operand = 0, Op op = Op::None,
-                              FunctionId function = FunctionId::Iif, TextSpan site = {}) {
-    program_.code_.push_back({step, op, function, operand, 0, site});
-  }
-  void Push() { program_.stack_size_ = std::max(program_.stack_size_, ++height_); }
-  void Pop(std::size_t n) { height_ -= n; }
-
-  // The steps, with the constant parts computed at once and an operand that is a number or
-  // a variable taken by the operator itself.
-  void EmitNumber(double value);
-  [[gnu::noinline]] void EmitBinary(Op op, TextSpan site);
-  [[gnu::noinline]] void EmitNegate();
-  [[gnu::noinline]] void EmitGroup(std::size_t items);
-  [[gnu::noinline]] void EmitCall(std::size_t function_at, std::size_t items);
-  // Whether the last `count` steps each push a number; their values, in order.
-  bool EndsInNumbers(std::size_t count) const;
-  std::vector<double> TakeNumbers(std::size_t count);
-  [[gnu::noinline]] std::uint32_t NameIndex(std::u16string_view name);
-
-  // The current token, a binary operator, waits for its right operand.
-  [[gnu::noinline]] void PendOperator();
-  // The operators pending above `base` at `level` or tighter have both operands: their
-  // steps, innermost first.
-  [[gnu::noinline]] void CompleteOperators(std::size_t base, OperatorLevel level);
-
-  std::size_t CommaList();
-  void Item();
-  void Unary();
-  [[gnu::noinline]] void Operand();
-
-  Program& program_;
-  std::vector<CompiledToken> tokens_;
-  std::size_t at_ = 0;
-  std::size_t height_ = 0;
-  int depth_ = 0;
-  // The binary operators read whose right operand is not complete yet: their tokens.
-  std::vector<std::uint32_t> pending_;
-  std::unordered_map<std::u16string_view, std::uint32_t> name_indices_;
-  // The scanner cuts the tokens on parts of its own (the variables it creates there stay
-  // there); the names of the tokens are views into its text.
-  ScanParts scanning_;
-};
-
-bool ProgramCompiler::Tokenize(std::u16string_view canonical, const HostWords* host) {
-  ScanParts& scanning = scanning_;
-  scanning.Errors.Settings.ErrorShowEnabled = false;
-  scanning.Host = host;
-  scanning.Scan.RestText.assign(canonical);
-  scanning.Scan.Start();
-  try {
-    for (;;) {
-      ScanToken(scanning);
-      if (scanning.Errors.ErrorCaptured) return false;  // a character that starts no token
-      const Cursor& scan = scanning.Scan;
-      CompiledToken token;
-      token.kind = scan.TokenKind;
-      token.span = {static_cast<std::uint32_t>(scan.RestPos - scan.Token.size()),
-                    static_cast<std::uint32_t>(scan.RestPos)};
-      switch (scan.TokenKind) {
-        case TK_NONE:
-          tokens_.push_back(token);
-          return true;
-        case TK_DELIMITER:
-          token.op = scan.TokenOp;
-          break;
-        case TK_FUNCTION:
-          token.function = scan.TokenFunction;
-          token.host_function = static_cast<std::uint32_t>(scan.TokenSlot);
-          break;
-        case TK_NUMBER:
-          token.number = scan.TokenNumberRead ? scan.TokenNumber : ReadNumber(scan.Token);
-          break;
-        case TK_VARIABLE:
-          if (scan.TokenSlot == 0) return false;  // a name that needs folding: rare
-          token.name = scan.Token;
-          break;
-        default:
-          return false;
-      }
-      tokens_.push_back(token);
-    }
-  } catch (const ArithmeticFailure&) {
-    return false;  // a number that does not read, or a name past the name-list bound
-  }
-}
-
-std::uint32_t ProgramCompiler::NameIndex(std::u16string_view name) {
-  const auto found = name_indices_.find(name);
-  if (found != name_indices_.end()) return found->second;
-  const auto index = static_cast<std::uint32_t>(program_.names_.size());
-  program_.names_.emplace_back(name);
-  name_indices_.emplace(name, index);
-  return index;
-}
-
-bool ProgramCompiler::CompileTop() {
-  if (Current().kind == TK_NONE) return false;  // no first token: ERR_EMPTY
-  try {
-    program_.top_items_ = CommaList();
-  } catch (const GiveUp&) {
-    return false;
-  }
-  return Current().kind == TK_NONE;  // tokens the top-level list cannot read: ERR_SYNTAX
-}
-
-// comma-list -> assignment { "," assignment }
-std::size_t ProgramCompiler::CommaList() {
-  std::size_t items = 1;
-  Item();
-  while (IsSymbol(Op::Comma)) {
-    Advance();
-    Item();
-    ++items;
-  }
-  return items;
-}
-
-// assignment -> variable "=" logical | logical
-// logical -> comparison { ("|" | "&" | "!" | "~") comparison }, and so down to
-// power -> unary { "^" unary }: five left-to-right levels, read by their precedence.
-void ProgramCompiler::Item() {
-  std::uint32_t store = NO_STORE;
-  if (Current().kind == TK_VARIABLE && at_ + 1 < tokens_.size() &&
-      tokens_[at_ + 1].kind == TK_DELIMITER && tokens_[at_ + 1].op == Op::Assign) {
-    store = NameIndex(Current().name);
-    Advance();
-    Advance();
-  }
-  const std::size_t base = pending_.size();
-  Unary();
-  while (BinaryLevel() != OperatorLevel::None) {
-    CompleteOperators(base, BinaryLevel());
-    PendOperator();
-    Advance();
-    Unary();
-  }
-  CompleteOperators(base, OperatorLevel::Logical);
-  if (store != NO_STORE) {
-    Emit(Program::Step::Store, store);
-  } else if (IsSymbol(Op::Assign)) {
-    throw GiveUp{};
-  }
-}
-
-void ProgramCompiler::PendOperator() { pending_.push_back(static_cast<std::uint32_t>(at_)); }
-
-void ProgramCompiler::CompleteOperators(std::size_t base, OperatorLevel level) {
-  while (pending_.size() > base) {
-    const CompiledToken& op = tokens_[pending_.back()];
-    if (LevelOf(op.op) < level) return;
-    pending_.pop_back();
-    EmitBinary(op.op, op.span);
-  }
-}
-
-// unary -> { "+" | "-" } call
-// call -> group [ function group ]
-// group -> "(" comma-list ")" | operand
-// A function's group leaves its items for the call; any other keeps its last.
-void ProgramCompiler::Unary() {
-  bool negate = false;
-  while (IsSymbol(Op::Plus) || IsSymbol(Op::Minus)) {
-    if (Current().op == Op::Minus) negate = !negate;
-    Advance();
-  }
-  std::size_t function_at = NO_FUNCTION;
-  if (Current().kind == TK_FUNCTION) {
-    function_at = at_;
-    Advance();
-    // Without a group of its own the function would read the list completed before.
-    if (!IsSymbol(Op::LParen)) throw GiveUp{};
-  } else if (!IsSymbol(Op::LParen)) {
-    Operand();
-    if (Current().kind == TK_FUNCTION) throw GiveUp{};  // a function name after an operand
-    if (negate) EmitNegate();
-    return;
-  }
-  if (depth_ >= MAX_GROUP_DEPTH) throw GiveUp{};  // the nesting bound
-  ++depth_;
-  Advance();
-  const std::size_t items = CommaList();
-  --depth_;
-  if (!IsSymbol(Op::RParen)) throw GiveUp{};  // ERR_PARENS
-  Advance();
-  if (function_at != NO_FUNCTION) {
-    EmitCall(function_at, items);
-  } else {
-    if (items > 1) EmitGroup(items);
-    if (Current().kind == TK_FUNCTION) throw GiveUp{};  // a function name after a group
-  }
-  if (negate) EmitNegate();
-}
-
-// operand -> number | variable
-void ProgramCompiler::Operand() {
-  switch (Current().kind) {
-    case TK_NUMBER:
-      EmitNumber(Current().number);
-      Advance();
-      return;
-    case TK_VARIABLE:
-      Emit(Program::Step::Variable, NameIndex(Current().name));
-      Push();
-      Advance();
-      return;
-    default:
-      throw GiveUp{};  // ERR_SYNTAX
-  }
-}
-
-void ProgramCompiler::EmitNumber(double value) {
-  Emit(Program::Step::Number, static_cast<std::uint32_t>(program_.numbers_.size()));
-  program_.numbers_.push_back(value);
-  Push();
-}
-
-bool ProgramCompiler::EndsInNumbers(std::size_t count) const {
-  const auto& code = program_.code_;
-  if (code.size() < count) return false;
-  for (std::size_t i = code.size() - count; i < code.size(); ++i) {
-    if (code[i].step != Program::Step::Number) return false;
-  }
-  return true;
-}
-
-std::vector<double> ProgramCompiler::TakeNumbers(std::size_t count) {
-  auto& code = program_.code_;
-  std::vector<double> values;
-  for (std::size_t i = code.size() - count; i < code.size(); ++i) {
-    values.push_back(program_.numbers_[code[i].operand]);
-  }
-  code.resize(code.size() - count);
-  program_.numbers_.resize(program_.numbers_.size() - count);  // pushed last, in order
-  Pop(count);
-  return values;
-}
-
-void ProgramCompiler::EmitBinary(Op op, TextSpan site) {
-  if (EndsInNumbers(2)) {
-    ErrorSink errors;
-    std::vector<double> operands = TakeNumbers(2);
-    double left = operands[0];
-    ApplyBinaryOperator(errors, op, left, operands[1], site.end);
-    if (!errors.ErrorCaptured) {
-      EmitNumber(left);
-      return;
-    }
-    EmitNumber(operands[0]);  // it reports: the run does it
-    EmitNumber(operands[1]);
-  }
-  auto& code = program_.code_;
-  const Program::Step last = code.back().step;
-  if (last == Program::Step::Number || last == Program::Step::Variable) {
-    code.back().step =
-        last == Program::Step::Number ? Program::Step::BinaryNumber : Program::Step::BinaryVariable;
-    code.back().op = op;
-    code.back().site = site;
-    Pop(1);
-    return;
-  }
-  Emit(Program::Step::Binary, 0, op, FunctionId::Iif, site);
-  Pop(1);
-}
-
-void ProgramCompiler::EmitNegate() {
-  if (EndsInNumbers(1)) {
-    double& value = program_.numbers_[program_.code_.back().operand];
-    value = -value;
-    return;
-  }
-  Emit(Program::Step::Negate);
-}
-
-void ProgramCompiler::EmitGroup(std::size_t items) {
-  if (EndsInNumbers(items)) {
-    const double last = TakeNumbers(items).back();
-    EmitNumber(last);
-    return;
-  }
-  Emit(Program::Step::Group, static_cast<std::uint32_t>(items));
-  Pop(items - 1);
-}
-
-void ProgramCompiler::EmitCall(std::size_t function_at, std::size_t items) {
-  const FunctionId function = tokens_[function_at].function;
-  const std::uint32_t host_function = tokens_[function_at].host_function;
-  const TextSpan site = tokens_[function_at].span;
-  // The host's functions are called at every run, as the host may expect.
-  if (function == FunctionId::Host) {
-    program_.code_.push_back({Program::Step::CallHost, Op::None, function,
-                              static_cast<std::uint32_t>(items), host_function, site});
-    Pop(items - 1);
-    return;
-  }
-  // A function that draws from the instance's generator is never computed ahead.
-  if (FunctionOf(function).purity == FunctionPurity::Pure && EndsInNumbers(items)) {
-    const std::vector<double> arguments = TakeNumbers(items);
-    ErrorSink errors;
-    RandomState unused;
-    double value = arguments.back();
-    ApplyFunction(function, std::span<const double>{arguments}, unused, errors, value);
-    if (!errors.ErrorCaptured) {
-      EmitNumber(value);
-      return;
-    }
-    for (const double argument : arguments) EmitNumber(argument);
-  }
-  Emit(Program::Step::Call, static_cast<std::uint32_t>(items), Op::None, function, site);
-  Pop(items - 1);
-}
-
-std::optional<Program> Program::Compile(std::u16string_view canonical, const HostWords* host) {
-  Program program;
-  ProgramCompiler compiler(program);
-  if (!compiler.Tokenize(canonical, host) || !compiler.CompileTop()) return std::nullopt;
-  program.slots_.assign(program.names_.size(), 0);
-  program.stack_.resize(program.stack_size_ + 1);
-  return program;
-}
 
 bool Program::ResolveSlots(const VariableTable& vars) {
   if (slots_valid_ && slots_generation_ == vars.Generation()) return true;
@@ -416,16 +44,16 @@ std::optional<double> Program::Run(EvaluationParts& parts) {
       case Step::Binary:
         --top;
         ApplyBinaryOperator(errors, instruction.op, stack[top - 1], stack[top],
-                            instruction.site.end);
+                            instruction.site);
         break;
       case Step::BinaryNumber:
         ApplyBinaryOperator(errors, instruction.op, stack[top - 1], numbers_[instruction.operand],
-                            instruction.site.end);
+                            instruction.site);
         break;
       case Step::BinaryVariable:
         ApplyBinaryOperator(errors, instruction.op, stack[top - 1],
                             parts.Vars.ValueAt(slots_[instruction.operand]),
-                            instruction.site.end);
+                            instruction.site);
         break;
       case Step::Group:
         stack[top - instruction.operand] = stack[top - 1];
@@ -434,7 +62,7 @@ std::optional<double> Program::Run(EvaluationParts& parts) {
       case Step::Call: {
         const std::size_t items = instruction.operand;
         double value = stack[top - 1];
-        errors.FunctionSite = instruction.site.start;
+        errors.FunctionSite = instruction.site;
         ApplyFunction(instruction.function, std::span<const double>{stack + top - items, items},
                       parts.Random, errors, value);
         top -= items - 1;
@@ -444,7 +72,7 @@ std::optional<double> Program::Run(EvaluationParts& parts) {
       case Step::CallHost: {
         const std::size_t items = instruction.operand;
         double value = stack[top - 1];
-        errors.FunctionSite = instruction.site.start;
+        errors.FunctionSite = instruction.site;
         ApplyHostFunction(parts.Host->FunctionAt(instruction.host),
                           std::span<const double>{stack + top - items, items}, errors, value);
         top -= items - 1;

@@ -3,12 +3,14 @@
 //
 // The grammar computes while it reads; the order of its computations (operands, then the
 // operator; a group's items, then the function; the right-hand side, then the store) is
-// the order of a postfix program over the same tokens. A program runs those steps on a
-// value stack and reports what they report, in that order, through the same operators and
-// functions. Everything that depends on more than the values is left to the grammar:
-//   - a text the grammar would report an error for while reading it (a syntax error, a
-//     missing ")", a character that starts no token, a number that does not read, the
-//     nesting bound) does not compile;
+// the order of a postfix program over the same tokens. The grammar itself compiles the
+// program, over actions that write those steps where it would compute them
+// (program_compiler.hpp); a program runs them on a value stack and reports what they
+// report, in that order, through the same operators and functions (program.cpp).
+// Everything that depends on more than the values is left to the grammar:
+//   - a text the grammar reports an error for while reading it does not compile; nor does
+//     a function without a group of its own (it reads the list completed before), or a
+//     name that must be folded before it is looked up;
 //   - a run needs every variable of the text to exist already (the grammar creates them as
 //     it reads, and the name-list bound can stop it there); otherwise the caller evaluates
 //     the text with the grammar, which creates them, and the next run can go ahead.
@@ -62,8 +64,9 @@ class Program {
     FunctionId function = FunctionId::Iif;
     std::uint32_t operand = 0;
     std::uint32_t host = 0;
-    // The canonical span of the operator or function name, where its errors point.
-    TextSpan site;
+    // Where its errors point, in the canonical text: the end of the operator, the start of
+    // the function's name.
+    std::uint32_t site = 0;
   };
   friend class ProgramCompiler;
 
@@ -72,7 +75,6 @@ class Program {
   std::vector<Instruction> code_;
   std::vector<double> numbers_;
   std::vector<std::u16string> names_;
-  std::size_t top_items_ = 0;  // items of the top-level list
   std::size_t stack_size_ = 0;
 
   // The slots of names_, valid while the variable table keeps its generation.
