@@ -18,8 +18,8 @@ namespace vandrelcalc {
 inline constexpr int MAX_GROUP_DEPTH = 500;
 
 // The thread stack an evaluation or a Prepare at the nesting bound needs, with room to
-// spare: an evaluation was measured at about 180 KiB in optimised builds, 405 KiB in
-// unoptimised ones and 840 KiB with AddressSanitizer; a Prepare at 57, 96 and 108 KiB.
+// spare: about 190 KiB were measured in optimised builds, 390 KiB in unoptimised ones and
+// 480 KiB with AddressSanitizer (Prepare reads with the same levels, and needs no more).
 inline constexpr std::size_t STACK_FOR_OPTIMISED_BUILDS = std::size_t{256} << 10;
 inline constexpr std::size_t STACK_FOR_UNOPTIMISED_BUILDS = std::size_t{512} << 10;
 inline constexpr std::size_t STACK_FOR_SANITIZED_BUILDS = std::size_t{1} << 20;
