@@ -357,6 +357,7 @@ void ProgramCompiler::EmitCall(FunctionId function, std::uint32_t host_function,
 }
 
 std::optional<Program> Program::Compile(std::u16string_view canonical, const HostWords* host) {
+  if constexpr (!FAST_PATHS) return std::nullopt;
   Program program;
   ProgramCompiler compiler(program);
   if (!compiler.Tokenize(canonical, host) || !compiler.CompileTop()) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/ascii.hpp"
+#include "base/fast_paths.hpp"
 #include "base/lexicon.hpp"
 #include "base/limits.hpp"
 #include "base/number_text.hpp"
@@ -67,6 +68,7 @@ bool JudgeName(std::u16string_view name, bool digits, const HostWords* host, Sca
 
 bool RewriteQuickly(std::u16string_view code, const HostWords* host, std::u16string& out,
                     CanonicalTokens& tokens) {
+  if constexpr (!FAST_PATHS) return false;  // every text goes to the full rewriting
   const std::size_t n = code.size();
   if (n == 0 || n > MAX_TEXT_LENGTH) return false;  // the full rewriting reports both
   // A zero goes before a sign at the start or after "(": the text grows by half at most,
