@@ -30,6 +30,24 @@ struct ScannedToken {
   // reads the token.
   double TokenNumber = 0;
   bool TokenNumberRead = false;
+
+  // The one way each kind of name or number token is made, by the scanner as it reads and
+  // by the quick rewriting as it cuts.
+  static constexpr ScannedToken Number(double value, bool read) noexcept {
+    return {0, TK_NUMBER, Op::None, FunctionId::Iif, value, read};
+  }
+  static constexpr ScannedToken Function(FunctionId function) noexcept {
+    return {0, TK_FUNCTION, Op::None, function, 0, false};
+  }
+  static constexpr ScannedToken HostFunction(std::uint32_t index) noexcept {
+    return {static_cast<std::int32_t>(index), TK_FUNCTION, Op::None, FunctionId::Host, 0, false};
+  }
+  // A host's constant is read as its exact value.
+  static constexpr ScannedToken HostConstant(double value) noexcept { return Number(value, true); }
+  // Its slot is found when the grammar reaches the name.
+  static constexpr ScannedToken Variable() noexcept {
+    return {0, TK_VARIABLE, Op::None, FunctionId::Iif, 0, false};
+  }
 };
 
 // A name or number of the text. A variable's slot is left for the scanner: reading a name creates

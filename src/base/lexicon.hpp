@@ -228,8 +228,10 @@ inline constexpr std::array<ConstantWord, 6> CONSTANTS = {{
 // ---------------------------------------------------------------------------------------
 // Characters
 
-// Classes of the ASCII characters, as bits; everything above ASCII has none.
-enum CharacterClass : std::uint8_t {
+// Classes of the characters, as bits: every bit any pass tests (the rewritings, the
+// scanner, the literals) is one of these or a union below, so the passes cannot disagree
+// on what a character is.
+enum CharacterClass : std::uint16_t {
   CHAR_LETTER = 1,       // a-z
   CHAR_CAPITAL = 2,      // A-Z
   CHAR_UNDERSCORE = 4,   // "_", which names may hold and begin with
@@ -238,10 +240,17 @@ enum CharacterClass : std::uint8_t {
   CHAR_SPACE = 32,       // U+0020, the only character trimming removes
   CHAR_SYMBOL = 64,      // a one-character operator symbol
   CHAR_CONTROL = 128,    // NUL, TAB, LF and CR: delimiters that are no symbol
+  CHAR_OTHER = 256,      // any other character, everything above ASCII included
 };
 
-inline constexpr std::array<std::uint8_t, 128> CHARACTER_CLASSES = [] {
-  std::array<std::uint8_t, 128> classes{};
+inline constexpr std::uint16_t CHAR_CASED = CHAR_LETTER | CHAR_CAPITAL;     // a letter
+inline constexpr std::uint16_t CHAR_WORD = CHAR_CASED | CHAR_UNDERSCORE;    // of a word
+inline constexpr std::uint16_t CHAR_NUMBER = CHAR_DIGIT | CHAR_POINT;       // of a number
+inline constexpr std::uint16_t CHAR_DELIMITER = CHAR_SYMBOL | CHAR_CONTROL; // ends a token
+
+inline constexpr std::array<std::uint16_t, 128> CHARACTER_CLASSES = [] {
+  std::array<std::uint16_t, 128> classes{};
+  for (std::uint16_t& c : classes) c = CHAR_OTHER;
   for (std::size_t c = 'a'; c <= 'z'; ++c) classes[c] = CHAR_LETTER;
   for (std::size_t c = 'A'; c <= 'Z'; ++c) classes[c] = CHAR_CAPITAL;
   classes['_'] = CHAR_UNDERSCORE;
@@ -257,21 +266,29 @@ inline constexpr std::array<std::uint8_t, 128> CHARACTER_CLASSES = [] {
   return classes;
 }();
 
-constexpr std::uint8_t ClassOfCharacter(char16_t c) noexcept {
-  return c < CHARACTER_CLASSES.size() ? CHARACTER_CLASSES[c] : std::uint8_t{0};
+// Each character has exactly one class.
+static_assert([] {
+  for (const std::uint16_t c : CHARACTER_CLASSES) {
+    if (c == 0 || (c & (c - 1)) != 0) return false;
+  }
+  return true;
+}());
+
+constexpr std::uint16_t ClassOfCharacter(char16_t c) noexcept {
+  return c < CHARACTER_CLASSES.size() ? CHARACTER_CLASSES[c] : std::uint16_t{CHAR_OTHER};
 }
 
 // Letters of either case and "_".
 constexpr bool IsNameStartChar(char16_t c) noexcept {
-  return (ClassOfCharacter(c) & (CHAR_LETTER | CHAR_CAPITAL | CHAR_UNDERSCORE)) != 0;
+  return (ClassOfCharacter(c) & CHAR_WORD) != 0;
 }
 // Digits and ".".
 constexpr bool IsNumberChar(char16_t c) noexcept {
-  return (ClassOfCharacter(c) & (CHAR_DIGIT | CHAR_POINT)) != 0;
+  return (ClassOfCharacter(c) & CHAR_NUMBER) != 0;
 }
 // A one-character operator symbol, or NUL, TAB, LF, CR.
 constexpr bool IsDelimiterChar(char16_t c) noexcept {
-  return (ClassOfCharacter(c) & (CHAR_SYMBOL | CHAR_CONTROL)) != 0;
+  return (ClassOfCharacter(c) & CHAR_DELIMITER) != 0;
 }
 
 // Every two-character symbol begins with a one-character symbol: the scanner and the

@@ -5,7 +5,8 @@
 // from the 15 digits of one 128-bit product (FindDecimal15); only values too close to a half
 // between two 15-digit decimals for that product are left to std::to_chars. It must equal its reference exactly:
 // std::to_chars(value, std::chars_format::general, 15) upper-cased, with negative zero
-// written "0".
+// written "0". Without fast paths every finite value other than zero takes std::to_chars,
+// and the readings take std::from_chars.
 #include "base/number_text.hpp"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/fast_paths.hpp"
 #include "base/failure.hpp"
 #include "base/fifteen_digits.hpp"
 
@@ -236,6 +238,7 @@ std::size_t FormatNumber(double v, char16_t* out) noexcept {
     return 1;
   }
   if (magnitude >= INFINITY_BITS) return FormatNonFinite(negative, magnitude == INFINITY_BITS, out);
+  if constexpr (!FAST_PATHS) return FormatExactly(v, out);
   const std::size_t sign = negative ? 1 : 0;
   if (negative) out[0] = u'-';
   const std::uint64_t whole = WholeNumberBelow1E15(magnitude);
@@ -324,7 +327,7 @@ double ReadDecimal(std::u16string_view text, NumberSyntax syntax) {
   const DecimalShape shape = ScanDecimal(text, syntax, quick);
   if (!shape.valid) FailOther();
   double value = 0;
-  if (!shape.exponent && quick.Value(value)) return shape.negative ? -value : value;
+  if (FAST_PATHS && !shape.exponent && quick.Value(value)) return shape.negative ? -value : value;
   char small[64];
   std::string large;
   char* chars = small;
@@ -349,8 +352,9 @@ double ReadDecimal(std::u16string_view text, NumberSyntax syntax) {
 double RoundTo15Digits(double v) {
   if (!std::isfinite(v)) FailOther();
   if (v == 0) return 0.0;  // the text "0" reads back as positive zero
-  if (std::fabs(v) < 1e15 && v == std::trunc(v)) return v;
-  const Decimal15 decimal = FindDecimal15(std::bit_cast<std::uint64_t>(std::fabs(v)));
+  if (FAST_PATHS && std::fabs(v) < 1e15 && v == std::trunc(v)) return v;
+  const Decimal15 decimal =
+      FAST_PATHS ? FindDecimal15(std::bit_cast<std::uint64_t>(std::fabs(v))) : Decimal15{0, 0};
   if (decimal.digits != 0) {
     // The digits and a power of ten up to 10^22 are exact doubles: one correctly rounded
     // operation gives the double nearest to the 15-digit text.

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "base/errors.hpp"
+#include "base/fast_paths.hpp"
 #include "base/lexicon.hpp"
 #include "base/symbols.hpp"
 #include "evaluation/cursor.hpp"
@@ -36,45 +37,56 @@ void ReadTextToken(ScanParts& parts);
 // token: its variable is found or created on the way, as reading the name would.
 void TakeVariable(ScanParts& parts, const CanonicalToken& token, std::size_t at);
 
+// The symbol at `pos` (before `end`) as the current token, read by the scanner's one rule:
+// a two-character symbol needs a third character behind it, so a remaining ">=" is read
+// as ">" and then "=". False, with the cursor unchanged, where no symbol starts there.
+#if defined(__OPTIMIZE__)
+[[gnu::always_inline]]
+#endif
+inline bool ReadSymbol(Cursor& scan, std::size_t pos, std::size_t end) noexcept {
+  const char16_t* text = scan.RestText.data();
+  const Op op = SingleSymbol(text[pos]);
+  if (op == Op::None) return false;
+  Op symbol = op;
+  std::size_t length = 1;
+  if (end - pos >= 3) {
+    if (const Op pair = PairedSymbol(text[pos], text[pos + 1]); pair != Op::None) {
+      symbol = pair;
+      length = 2;
+    }
+  }
+  scan.Token = std::u16string_view{text + pos, length};
+  scan.TokenOp = symbol;
+  scan.TokenKind = TK_DELIMITER;
+  scan.RestPos = pos + length;
+  return true;
+}
+
 // ScanToken, inlined where the grammar reads: a symbol is read in place, by the scanner's
 // own rule; a name or number where the rewriting cut the text's names and numbers is the
-// next of them; anything else is the scanner's reading.
+// next of them; anything else is the scanner's reading. Without fast paths every token is
+// the scanner's reading.
 #if defined(__OPTIMIZE__)
 [[gnu::always_inline]]
 #endif
 inline void NextToken(ScanParts& parts) {
-  Cursor& scan = parts.Scan;
-  const std::size_t pos = scan.RestPos;
-  const std::size_t end = scan.RestEnd;
-  if (pos < end) {
-    const char16_t* text = scan.RestText.data();
-    if (const Op op = SingleSymbol(text[pos]); op != Op::None) {
-      // A two-character symbol needs a third character behind it.
-      Op symbol = op;
-      std::size_t length = 1;
-      if (end - pos >= 3) {
-        if (const Op pair = PairedSymbol(text[pos], text[pos + 1]); pair != Op::None) {
-          symbol = pair;
-          length = 2;
+  if constexpr (FAST_PATHS) {
+    Cursor& scan = parts.Scan;
+    const std::size_t pos = scan.RestPos;
+    if (pos < scan.RestEnd) {
+      if (ReadSymbol(scan, pos, scan.RestEnd)) return;
+      if (scan.UseTokens && scan.NextToken < scan.Tokens.Size()) {
+        const CanonicalToken& token = scan.Tokens.Data()[scan.NextToken];
+        if (token.scanned.TokenKind == TK_VARIABLE) {
+          TakeVariable(parts, token, pos);
+          return;
         }
-      }
-      scan.Token = std::u16string_view{text + pos, length};
-      scan.TokenOp = symbol;
-      scan.TokenKind = TK_DELIMITER;
-      scan.RestPos = pos + length;
-      return;
-    }
-    if (scan.UseTokens && scan.NextToken < scan.Tokens.Size()) {
-      const CanonicalToken& token = scan.Tokens.Data()[scan.NextToken];
-      if (token.scanned.TokenKind == TK_VARIABLE) {
-        TakeVariable(parts, token, pos);
+        ++scan.NextToken;
+        static_cast<ScannedToken&>(scan) = token.scanned;
+        scan.Token = std::u16string_view{scan.RestText.data() + pos, token.length};
+        scan.RestPos = pos + token.length;
         return;
       }
-      ++scan.NextToken;
-      static_cast<ScannedToken&>(scan) = token.scanned;
-      scan.Token = std::u16string_view{text + pos, token.length};
-      scan.RestPos = pos + token.length;
-      return;
     }
   }
   ReadTextToken(parts);

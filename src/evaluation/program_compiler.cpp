@@ -4,6 +4,8 @@
 
 #include <span>
 
+#include "base/fast_paths.hpp"
+
 #include "base/errors.hpp"
 #include "base/failure.hpp"
 #include "evaluation/grammar.hpp"
@@ -192,6 +194,7 @@ void ProgramCompiler::EmitCall(FunctionId function, std::uint32_t host_function,
 }
 
 std::optional<Program> Program::Compile(std::u16string_view canonical, const HostWords* host) {
+  if constexpr (!FAST_PATHS) return std::nullopt;  // the grammar reads every evaluation
   Program program;
   ProgramCompiler compiler(program);
   compiler.Errors.Settings.ErrorShowEnabled = false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/errors.hpp"
+#include "base/fast_paths.hpp"
 #include "base/lexicon.hpp"
 #include "base/number_text.hpp"
 #include "evaluation/grammar.hpp"
@@ -13,38 +14,6 @@
 
 namespace vandrelcalc {
 namespace {
-
-// The lexicon's character classes, narrowed to what a character can start or end; the
-// order lets the scanner test several classes with one comparison.
-enum CharClass : std::uint8_t {
-  OTHER = 0,  // everything above ASCII too
-  SPACE,
-  SYMBOL,     // a one-character operator symbol
-  CONTROL,    // NUL, TAB, LF, CR: delimiters that start no token
-  LETTER,     // a-z and "_"
-  CAPITAL,    // A-Z: a name that has to be folded before it is looked up
-  NUMBER,     // 0-9 and "."
-};
-
-constexpr CharClass ScannerClass(std::uint8_t lexicon_class) noexcept {
-  if (lexicon_class & CHAR_SPACE) return SPACE;
-  if (lexicon_class & CHAR_SYMBOL) return SYMBOL;
-  if (lexicon_class & CHAR_CONTROL) return CONTROL;
-  if (lexicon_class & (CHAR_LETTER | CHAR_UNDERSCORE)) return LETTER;
-  if (lexicon_class & CHAR_CAPITAL) return CAPITAL;
-  if (lexicon_class & (CHAR_DIGIT | CHAR_POINT)) return NUMBER;
-  return OTHER;
-}
-
-struct CharClasses {
-  CharClass classes[128];
-  constexpr CharClasses() : classes{} {
-    for (std::size_t c = 0; c < 128; ++c) classes[c] = ScannerClass(CHARACTER_CLASSES[c]);
-  }
-};
-constexpr CharClasses CHARS{};
-
-constexpr CharClass ClassOf(char16_t c) noexcept { return c < 128 ? CHARS.classes[c] : OTHER; }
 
 // Digits and "." are read as they are passed; anything else before the next delimiter
 // still belongs to the token, which ReadNumber then reads (and refuses). Out of line: the
@@ -67,61 +36,54 @@ constexpr CharClass ClassOf(char16_t c) noexcept { return c < 128 ? CHARS.classe
   }
   bool plain = true;
   for (; stop < end; ++stop) {
-    const CharClass c = ClassOf(text[stop]);
-    if (c == SYMBOL || c == CONTROL) break;
+    if (ClassOfCharacter(text[stop]) & CHAR_DELIMITER) break;
     plain = false;
   }
-  scan.TokenNumberRead = plain && reading.Value(scan.TokenNumber);
-  scan.TokenKind = TK_NUMBER;
+  // Without fast paths the grammar reads every number token by the one general reading.
+  double value = 0;
+  const bool read = FAST_PATHS && plain && reading.Value(value);
+  static_cast<ScannedToken&>(scan) = ScannedToken::Number(value, read);
   scan.Token = std::u16string_view{text + pos, stop - pos};
   scan.RestPos = stop;
 }
 
 // Names call out to the function vocabulary and the variable table: kept out of
 // ScanToken, whose symbol path then needs no saved registers.
-[[gnu::noinline]] void ScanName(ScanParts& parts, std::size_t pos, CharClass first_class) {
+[[gnu::noinline]] void ScanName(ScanParts& parts, std::size_t pos, std::uint16_t first_class) {
   Cursor& scan = parts.Scan;
   const char16_t* text = scan.RestText.data();
   const std::size_t end = scan.RestEnd;
   // Names end only at a delimiter: spaces, letters, digits and "." all belong to them.
-  static_assert(CONTROL == SYMBOL + 1);
-  unsigned classes_seen = 1U << first_class;
+  std::uint16_t classes_seen = first_class;
   std::size_t stop = pos + 1;
   for (; stop < end; ++stop) {
-    const CharClass c = ClassOf(text[stop]);
-    if (static_cast<unsigned>(c - SYMBOL) <= CONTROL - SYMBOL) break;  // SYMBOL or CONTROL
-    classes_seen |= 1U << c;
+    const std::uint16_t c = ClassOfCharacter(text[stop]);
+    if (c & CHAR_DELIMITER) break;
+    classes_seen |= c;
   }
-  const bool canonical = (classes_seen & ((1U << CAPITAL) | (1U << SPACE))) == 0;
+  const bool canonical = (classes_seen & (CHAR_CAPITAL | CHAR_SPACE)) == 0;
   const std::u16string_view token{text + pos, stop - pos};
   scan.RestPos = stop;
   if (canonical) {
     if (const auto function = FunctionIdOf(token)) {
-      scan.TokenKind = TK_FUNCTION;
-      scan.TokenFunction = *function;
+      static_cast<ScannedToken&>(scan) = ScannedToken::Function(*function);
       scan.Token = token;
       return;
     }
     // The host's words: a function token, or a constant read as its exact value.
     if (parts.Host != nullptr) {
       if (const HostWords::Word* word = parts.Host->Find(token)) {
+        static_cast<ScannedToken&>(scan) = word->is_function
+                                               ? ScannedToken::HostFunction(word->function)
+                                               : ScannedToken::HostConstant(word->value);
         scan.Token = token;
-        if (word->is_function) {
-          scan.TokenKind = TK_FUNCTION;
-          scan.TokenFunction = FunctionId::Host;
-          scan.TokenSlot = static_cast<std::int32_t>(word->function);
-        } else {
-          scan.TokenKind = TK_NUMBER;
-          scan.TokenNumber = word->value;
-          scan.TokenNumberRead = true;
-        }
         return;
       }
     }
   }
   // The kind is set before the variable is created: if creation fails, the token
   // stays empty with this kind, as the levels above then see it.
-  scan.TokenKind = TK_VARIABLE;
+  static_cast<ScannedToken&>(scan) = ScannedToken::Variable();
   scan.Token = {};
   scan.TokenSlot = parts.Vars.Intern(token, canonical);
   scan.Token = token;
@@ -141,9 +103,8 @@ void TakeVariable(ScanParts& parts, const CanonicalToken& token, std::size_t at)
   const std::u16string_view name{scan.RestText.data() + at, token.length};
   scan.RestPos = at + token.length;
   ++scan.NextToken;
-  scan.TokenOp = Op::None;
   // As ScanName: the kind first, the token once its variable exists.
-  scan.TokenKind = TK_VARIABLE;
+  static_cast<ScannedToken&>(scan) = token.scanned;
   scan.Token = {};
   scan.TokenSlot = parts.Vars.Intern(name, true);
   scan.Token = name;
@@ -165,32 +126,13 @@ void ReadTextToken(ScanParts& parts) {
     return;
   }
 
-  const char16_t first = text[pos];
-  const CharClass first_class = ClassOf(first);
-  if (first_class == SYMBOL) {
-    // A two-character symbol needs a third character behind it: a remaining ">=" is
-    // read as ">" and then "=".
-    std::size_t length = 1;
-    Op op = SingleSymbol(first);
-    if (end - pos >= 3) {
-      const Op pair = PairedSymbol(first, text[pos + 1]);
-      if (pair != Op::None) {
-        length = 2;
-        op = pair;
-      }
-    }
-    scan.Token = std::u16string_view{text + pos, length};
-    scan.TokenOp = op;
-    scan.TokenKind = TK_DELIMITER;
-    scan.RestPos = pos + length;
-    return;
-  }
-
-  if (first_class == NUMBER) {
+  if (ReadSymbol(scan, pos, end)) return;
+  const std::uint16_t first_class = ClassOfCharacter(text[pos]);
+  if (first_class & CHAR_NUMBER) {
     ScanNumber(scan, pos);
     return;
   }
-  if (first_class >= LETTER) {
+  if (first_class & CHAR_WORD) {
     ScanName(parts, pos, first_class);
     return;
   }

@@ -9,18 +9,16 @@
 
 #include "base/errors.hpp"
 #include "base/lexicon.hpp"
+#include "normalise/rules.hpp"
 
 namespace vandrelcalc {
 
 // The canonical text gets at most one "0" per replacement text (Put makes room for one):
 // none starts with a sign, and at most one sign follows "(" in it.
 constexpr bool NeedsAtMostOneZero(std::u16string_view text) {
-  if (text.empty()) return true;
-  if (text[0] == u'+' || text[0] == u'-') return false;
+  if (!text.empty() && TakesZeroBefore(text[0], text.data(), 0)) return false;
   int zeros = 0;
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    if ((text[i] == u'+' || text[i] == u'-') && text[i - 1] == u'(') ++zeros;
-  }
+  for (std::size_t i = 1; i < text.size(); ++i) zeros += TakesZeroBefore(text[i], text.data(), i);
   return zeros <= 1;
 }
 static_assert([] {
@@ -88,7 +86,7 @@ class CanonicalWriter {
         break;
       case u'+':
       case u'-':
-        if (write_ == 0 || data_[write_ - 1] == u'(') {
+        if (TakesZeroBefore(c, data_, write_)) {
           moved = MakeRoom(unread, 2);
           track_.Wrote(write_, piece);  // the "0" belongs to its sign
           data_[write_++] = u'0';
@@ -96,10 +94,10 @@ class CanonicalWriter {
         }
         break;
       case u'(':
-        ++opening_;
+        groups_.Open();
         break;
       case u')':
-        ++closing_;
+        groups_.Close();
         break;
       default:
         break;
@@ -121,7 +119,7 @@ class CanonicalWriter {
 
   // Length of the text without spaces, TABs and CR LF pairs, before the signs' zeros.
   std::size_t RemovedLength() const noexcept { return write_ - zeros_; }
-  bool Balanced() const noexcept { return opening_ == closing_; }
+  bool Balanced() const noexcept { return groups_.Balanced(); }
 
   // The canonical text is complete: the string becomes it.
   void Finish() { s_.resize(write_); }
@@ -147,8 +145,7 @@ class CanonicalWriter {
   std::size_t end_;  // end of the working text
   std::size_t write_ = 0;
   std::size_t zeros_ = 0;
-  std::size_t opening_ = 0;
-  std::size_t closing_ = 0;
+  GroupBalance groups_;
   bool after_cr_ = false;
   Tracker& track_;
 };

@@ -12,6 +12,7 @@
 #include "base/ascii.hpp"
 #include "base/errors.hpp"
 #include "base/lexicon.hpp"
+#include "normalise/rules.hpp"
 
 namespace vandrelcalc {
 namespace {
@@ -72,7 +73,7 @@ void AppendRewrittenLiterals(std::u16string_view source, ErrorSink& errors, std:
   // Look for an "e" that follows a digit or "." and is not the last character.
   std::size_t e = 1;
   for (; e + 1 < n; ++e) {
-    if (IsExponentMarker(source[e]) && IsNumberChar(source[e - 1])) break;
+    if (StartsExponent(source[e - 1], source[e])) break;
   }
   if (e + 1 >= n) return;
 
@@ -88,7 +89,7 @@ void AppendRewrittenLiterals(std::u16string_view source, ErrorSink& errors, std:
     if (e + 1 >= n) break;  // no further "e", or an "e" at the very end
     // Only an "e" after a digit or "." starts an exponent; any other belongs to a name,
     // and the character before an "e" right behind a literal is that literal's ")".
-    if (e == behind_literal || !IsNumberChar(source[e - 1])) continue;
+    if (e == behind_literal || !StartsExponent(source[e - 1], source[e])) continue;
     std::size_t mantissa_start = e - 1;
     while (mantissa_start > 0 && IsNumberChar(source[mantissa_start - 1])) --mantissa_start;
     if (!IsNumberChar(source[e + 1]) && !IsExponentSign(source[e + 1])) {

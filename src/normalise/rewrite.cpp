@@ -26,6 +26,7 @@
 #include "base/limits.hpp"
 #include "normalise/canonical_writer.hpp"
 #include "normalise/literals.hpp"
+#include "normalise/rules.hpp"
 
 namespace vandrelcalc {
 namespace {
@@ -34,44 +35,15 @@ void CheckLength(std::size_t length) {
   if (length > MAX_TEXT_LENGTH) FailOverflow();
 }
 
-// Character classes of the pass, built from the lexicon's: the bits the token tests ask.
-constexpr std::uint8_t DELIMITER = 1;  // ends a token
-constexpr std::uint8_t WORD = 2;       // letter or "_": part of a word
-constexpr std::uint8_t LETTER = 4;
-constexpr std::uint8_t SPACE = 8;
-constexpr std::uint8_t POINT = 16;
-constexpr std::uint8_t STRANGE = 32;  // none of letters, digits, "_", "." and space
-
-constexpr std::array<std::uint8_t, 128> PASS_CLASSES = [] {
-  std::array<std::uint8_t, 128> classes{};
-  for (std::size_t i = 0; i < classes.size(); ++i) {
-    const std::uint8_t c = CHARACTER_CLASSES[i];
-    if (c & (CHAR_SYMBOL | CHAR_CONTROL)) {
-      classes[i] = DELIMITER;
-    } else if (c & (CHAR_LETTER | CHAR_CAPITAL)) {
-      classes[i] = WORD | LETTER;
-    } else if (c & CHAR_UNDERSCORE) {
-      classes[i] = WORD;
-    } else if (c & CHAR_SPACE) {
-      classes[i] = SPACE;
-    } else if (c & CHAR_POINT) {
-      classes[i] = POINT;
-    } else if (!(c & CHAR_DIGIT)) {
-      classes[i] = STRANGE;
-    }
-  }
-  return classes;
-}();
-
-constexpr std::uint8_t ClassOf(char16_t c) noexcept {
-  return c < PASS_CLASSES.size() ? PASS_CLASSES[c] : STRANGE;
-}
+// The pass tests the lexicon's classes: CHAR_DELIMITER ends a token, CHAR_WORD makes
+// words, CHAR_OTHER is any character no token of the language holds.
+constexpr std::uint16_t ClassOf(char16_t c) noexcept { return ClassOfCharacter(c); }
 
 // A token of the text after the word operators, trimmed, as the pass wrote it: spaces
 // left out, letters in lower case.
 struct Token {
   std::u16string_view name;
-  std::uint8_t classes = 0;  // of its characters; SPACE: spaces inside the trimmed token
+  std::uint16_t classes = 0;  // of its characters; CHAR_SPACE: spaces inside the trimmed token
   char16_t before = 0;       // the character before it after word operators; 0 at the start
 };
 
@@ -84,19 +56,6 @@ struct TokenVerdict {
 };
 
 constexpr TokenVerdict Refused(ErrorCode error) { return {TokenVerdict::Refuse, error, {}}; }
-
-// For a token of digits and "." with at least one ".": whether it reads as a number
-// (ReadsAsNumber), that is one "." and a digit. Number tokens are short: a plain loop
-// that stops at a second "." beats vector code's set-up.
-bool HasOnePointAndADigit(std::u16string_view name) noexcept {
-  bool point = false;
-  for (const char16_t c : name) {
-    if (c != u'.') continue;
-    if (point) return false;
-    point = true;
-  }
-  return point && name.size() >= 2;
-}
 
 // A host's function (or constant) of that name; the host's names are functions and
 // constants wherever the language asks for one.
@@ -119,10 +78,10 @@ inline TokenVerdict JudgeToken(const Token& token, std::u16string_view after,
   const std::u16string_view name = token.name;
   if (name.empty()) return {};  // spaces only
   const char16_t next = after.empty() ? char16_t{0} : after[0];
-  if (token.classes == 0) {  // digits only, the most common token: no name of any list
-    return next == u'(' || token.before == u')' ? Refused(ERR_SYNTAX) : TokenVerdict{};
+  if (token.classes == CHAR_DIGIT) {  // digits only, the most common token: no name of any list
+    return next == u'(' || FollowsGroup(token.before) ? Refused(ERR_SYNTAX) : TokenVerdict{};
   }
-  const bool spaced = (token.classes & SPACE) != 0;
+  const bool spaced = (token.classes & CHAR_SPACE) != 0;
   // "inf" and "eps" are constants without a value of their own.
   if (!spaced && IsValuelessConstant(name)) return Refused(ERR_CONST_ASSIGN);
   // An assignment to a constant: a single "=" that is not the last character.
@@ -132,17 +91,17 @@ inline TokenVerdict JudgeToken(const Token& token, std::u16string_view after,
   }
   // An operand written directly against a group: before "(" (function names may stand
   // there) or after ")" (nothing may).
-  if ((!after.empty() && next == u'(' &&
-       (spaced || !(IsFunctionName(name) || IsHostWord(host, name, true)))) ||
-      token.before == u')') {
+  if ((!after.empty() && next == u'(' && (spaced || !MayStandBeforeGroup(name, host))) ||
+      FollowsGroup(token.before)) {
     return Refused(ERR_SYNTAX);
   }
-  const std::uint8_t found = token.classes;
+  const std::uint16_t found = token.classes;
   if (spaced) return Refused(ERR_BAD_NAME);  // two words or numbers side by side
-  if (!(found & (WORD | STRANGE)) && (!(found & POINT) || HasOnePointAndADigit(name))) {
+  if (!(found & ~CHAR_NUMBER) &&
+      (!(found & CHAR_POINT) || IsNumberShape(name.size(), PointsIn(name)))) {
     return {};  // a number
   }
-  if ((found & (POINT | STRANGE)) || !(found & LETTER)) return Refused(ERR_BAD_NAME);
+  if (!IsNameShape(found)) return Refused(ERR_BAD_NAME);
   if (const std::u16string_view replacement = NameReplacementOf(name); !replacement.empty()) {
     return {TokenVerdict::Replace, ERR_SYNTAX, replacement};
   }
@@ -160,7 +119,7 @@ struct PassFindings {
 struct ScannedToken {
   std::size_t end = 0;          // working-text position where the token ends
   std::size_t written = 0;      // characters written: the token trimmed, without spaces
-  std::uint8_t classes = 0;     // of its characters; SPACE: spaces inside the trimmed token
+  std::uint16_t classes = 0;    // of its characters; CHAR_SPACE: spaces inside the trimmed token
   char16_t symbol = 0;          // of the word operator that ends the token, or 0
   std::size_t word_length = 0;  // of that word operator
 };
@@ -175,22 +134,22 @@ ScannedToken ScanToken(const char16_t* text, std::size_t p, const std::size_t n,
                        char16_t* const out, Tracker& track) {
   ScannedToken token;
   char16_t* write = out;
-  std::uint8_t classes = 0;
+  std::uint16_t classes = 0;
   bool spaces_before = false;  // spaces after what was written so far
   while (p < n) {
     char16_t c = text[p];
-    std::uint8_t piece = ClassOf(c);
-    if (piece & DELIMITER) break;
-    if (piece & SPACE) {
+    std::uint16_t piece = ClassOf(c);
+    if (piece & CHAR_DELIMITER) break;
+    if (piece & CHAR_SPACE) {
       ++p;
       while (p < n && text[p] == u' ') ++p;
       spaces_before = write != out;
       continue;
     }
-    if (piece & WORD) {  // a whole word: letters and "_"
+    if (piece & CHAR_WORD) {  // a whole word: letters and "_"
       const std::size_t word_start = p;
       char16_t* const word_at = write;
-      std::uint8_t word = 0;
+      std::uint16_t word = 0;
       do {
         word |= piece;
         track.Wrote(static_cast<std::size_t>(write - text), track.WorkingPiece(p));
@@ -198,7 +157,7 @@ ScannedToken ScanToken(const char16_t* text, std::size_t p, const std::size_t n,
         if (++p == n) break;
         c = text[p];
         piece = ClassOf(c);
-      } while (piece & WORD);
+      } while (piece & CHAR_WORD);
       if (const Op op = WordOperatorOf({word_at, p - word_start}); op != Op::None) {
         token.symbol = SymbolOf(op);
         token.word_length = p - word_start;
@@ -215,9 +174,9 @@ ScannedToken ScanToken(const char16_t* text, std::size_t p, const std::size_t n,
         if (++p == n) break;
         c = text[p];
         piece = ClassOf(c);
-      } while (!(piece & (DELIMITER | SPACE | WORD)));
+      } while (!(piece & (CHAR_DELIMITER | CHAR_SPACE | CHAR_WORD)));
     }
-    if (spaces_before) classes |= SPACE;
+    if (spaces_before) classes |= CHAR_SPACE;
     spaces_before = false;
   }
   token.end = p;
@@ -243,10 +202,10 @@ std::optional<ErrorCode> RewriteWordsAndTokens(std::u16string& s, const HostWord
   while (p < canonical.WorkingEnd()) {
     char16_t* const text = canonical.Data();
     const std::size_t n = canonical.WorkingEnd();
-    if (ClassOf(text[p]) & DELIMITER) {
+    if (ClassOf(text[p]) & CHAR_DELIMITER) {
       const char16_t c = text[p];
       const TextSpan piece = track.WorkingPiece(p);
-      if (c == u'(' && last_seen == u')') {
+      if (GroupsSideBySide(last_seen, c)) {
         found.groups_side_by_side = true;
         track.SideBySide(Union(last_closing, piece));
       }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api/prepared_text.hpp"
+#include "base/fast_paths.hpp"
 #include "normalise/text_generator.hpp"
 #include "support/run_size.hpp"
 #include "support/test_support.hpp"
@@ -154,6 +155,7 @@ std::vector<std::string> ReadLines(const std::string& path) {
 
 // Every corpus line is worked out into a program: its evaluations read no text again.
 TEST(PreparedExpression, TheCorpusCompiles) {
+  if constexpr (!FAST_PATHS) GTEST_SKIP() << "built without fast paths: no compiled programs";
   std::size_t compiled = 0;
   const std::vector<std::string> corpus = ReadLines(VANDRELCALC_BENCH_DATA "/corpus.txt");
   for (const std::string& line : corpus) compiled += PrepareText(U16(line), HostWords{}).program ? 1 : 0;

@@ -13,6 +13,7 @@
 #include "base/ascii.hpp"
 #include "base/canonical_tokens.hpp"
 #include "base/errors.hpp"
+#include "base/fast_paths.hpp"
 #include "base/failure.hpp"
 #include "base/host_words.hpp"
 #include "evaluation/evaluation_parts.hpp"
@@ -107,6 +108,7 @@ class QuickRewrite : public ::testing::Test {
 };
 
 TEST_F(QuickRewrite, TakesPlainTextsAsTheFullRewritingAndTheScannerDo) {
+  if constexpr (!FAST_PATHS) GTEST_SKIP() << "built without fast paths: no quick rewriting";
   // Each shows a rule: lower case, spaces, the signs' zeros, two-character symbols (also
   // across spaces and at the very end), function names before groups, long numbers.
   for (const std::u16string_view text :
@@ -145,6 +147,7 @@ std::u16string PlainText(std::mt19937_64& random) {
 }
 
 TEST_F(QuickRewrite, GeneratedTextsAreTakenAsTheFullRewritingAndTheScannerDo) {
+  if constexpr (!FAST_PATHS) GTEST_SKIP() << "built without fast paths: no quick rewriting";
   std::mt19937_64 random(20261224);
   int taken = 0;
   for (int i = 0; i < 100000 && !HasFailure(); ++i) {
