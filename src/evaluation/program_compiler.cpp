@@ -4,10 +4,9 @@
 
 #include <span>
 
-#include "base/fast_paths.hpp"
-
 #include "base/errors.hpp"
 #include "base/failure.hpp"
+#include "base/fast_paths.hpp"
 #include "evaluation/grammar.hpp"
 #include "evaluation/operators.hpp"
 #include "functions/apply.hpp"

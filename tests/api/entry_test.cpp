@@ -10,6 +10,7 @@
 
 #include "api/prepared_text.hpp"
 #include "base/errors.hpp"
+#include "base/fast_paths.hpp"
 #include "evaluation/grammar.hpp"
 #include "support/run_size.hpp"
 #include "support/test_support.hpp"
@@ -310,7 +311,10 @@ TEST(Entry, PreparingAtTheNestingBoundFitsTheSameStack) {
     words.DefineFunction(u"f", {1, 1, [](std::span<const double>) { return HostResult::Of(0); }});
     for (const char16_t* opening : openings) {
       const std::u16string text = Nested(MAX_GROUP_DEPTH, opening);
-      ASSERT_TRUE(PrepareText(text, words).program.has_value()) << Utf16ToUtf8(opening);
+      // Without fast paths no text compiles, and the grammar reads it at the same depth.
+      if constexpr (FAST_PATHS) {
+        ASSERT_TRUE(PrepareText(text, words).program.has_value()) << Utf16ToUtf8(opening);
+      }
       PreparedExpression prepared = calc.Prepare(text);
       const std::u16string result = prepared.Evaluate();
       EXPECT_FALSE(calc.ErrorCaptured()) << Utf16ToUtf8(opening);

@@ -13,6 +13,7 @@
 
 #include "api/evaluator_state.hpp"
 #include "base/errors.hpp"
+#include "base/fast_paths.hpp"
 #include "base/host_words.hpp"
 #include "evaluation/grammar.hpp"
 #include "evaluation/program.hpp"
@@ -70,6 +71,7 @@ class ProgramTest : public ::testing::TestWithParam<Row> {};
 // first reading creates them); a text the grammar reports for while reading, or whose
 // names must be folded, does not compile.
 TEST_P(ProgramTest, CompilesWhatTheGrammarReadsWithoutReportAndRunsAsItComputes) {
+  if constexpr (!FAST_PATHS) GTEST_SKIP() << "built without fast paths: no compiled programs";
   const Row& row = GetParam();
   const std::u16string canonical = U16(row.canonical);
   std::optional<Program> program = Program::Compile(canonical);
@@ -150,6 +152,7 @@ std::u16string Nested(std::u16string_view open, std::u16string_view close, int d
 }
 
 TEST(Program, CompilesAtTheNestingBoundOnTheDocumentedStack) {
+  if constexpr (!FAST_PATHS) GTEST_SKIP() << "built without fast paths: no compiled programs";
   HostWords host;
   host.DefineFunction(u"twice", {1, 1, [](std::span<const double> a) {
                                    return HostResult::Of(2 * a[0]);
