@@ -236,6 +236,14 @@ std::optional<double> Calculator::VariableNumber(std::string_view name) const {
   return control_->Engine().VariableNumber(name);
 }
 
+std::vector<std::string> Calculator::VariableNames() const {
+  std::vector<std::string> names;
+  for (Evaluator::Variable& variable : control_->Engine().Variables()) {
+    names.push_back(std::move(variable.name));
+  }
+  return names;
+}
+
 PreparedExpression Calculator::Prepare(std::string_view expression) {
   PreparedExpression prepared = control_->Engine().Prepare(expression);
   prepared.ThrowIfEveryRunFails();

@@ -95,6 +95,8 @@ class Calculator {
   void SetVariable(std::string_view name, double value);
   void DefineConstant(std::string_view name, double value);
   std::optional<double> VariableNumber(std::string_view name) const;
+  // The names of the instance's variables as they are now, in the order they were created.
+  std::vector<std::string> VariableNames() const;
   // A text prepared for this instance; throws the CallFailed that every evaluation of it
   // would throw, if there is one (see PreparedExpression::ThrowIfEveryRunFails).
   PreparedExpression Prepare(std::string_view expression);

@@ -46,18 +46,6 @@ void AddMatches(std::vector<std::string>& matches, const Words& words, std::stri
 
 std::span<const std::string_view> FunctionNames() { return SortedFunctionNames(); }
 
-std::vector<std::string> VariableNames(std::string_view listing) {
-  std::vector<std::string> names;
-  while (!listing.empty()) {
-    const std::size_t end = listing.find('\n');
-    const std::string_view line = listing.substr(0, end);
-    names.emplace_back(line.substr(0, line.find('\t')));
-    if (end == std::string_view::npos) break;
-    listing.remove_prefix(end + 1);
-  }
-  return names;
-}
-
 std::vector<std::string> Completions(std::string_view line_before, std::string_view word,
                                      std::span<const std::string_view> commands,
                                      std::span<const std::string> variables) {

@@ -13,9 +13,6 @@ namespace vandrelcalc::cli {
 // The function names of the language, aliases included, in alphabetical order.
 std::span<const std::string_view> FunctionNames();
 
-// The variable names in a VarsList listing (name TAB "=" TAB value CR LF each).
-std::vector<std::string> VariableNames(std::string_view listing);
-
 // The words that complete word, the one being typed at the end of line_before (the text
 // of the line up to it), in order and without repeats. Names match ignoring case, as the
 // language reads them.

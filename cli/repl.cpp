@@ -154,7 +154,7 @@ int RunRepl(LineSource& lines, Calculator& calc, Console& console) {
   lines.SetCompleter([&calc, commands = CommandWordsForCompletion()](std::string_view line_before,
                                                                      std::string_view word) {
     std::vector<std::string> variables;
-    static_cast<void>(CatchFailure([&] { variables = VariableNames(calc.VarsList()); }));
+    static_cast<void>(CatchFailure([&] { variables = calc.VariableNames(); }));
     return Completions(line_before, word, commands, variables);
   });
   console.Text(VersionText() + ": type an expression, :help for the commands, :quit to leave\n");

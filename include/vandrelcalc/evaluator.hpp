@@ -162,6 +162,14 @@ class VANDRELCALC_API Evaluator {
   std::optional<double> VariableNumber(std::string_view name) const;
   /// UTF-16 form.
   std::optional<double> VariableNumber(std::u16string_view name) const;
+  /// A variable of the instance: its name as the table keeps it, and its exact value.
+  struct Variable {
+    std::string name;
+    double value;
+  };
+  /// Every variable as it is now, in the order they were created (the listing's order;
+  /// VarsList is the listing as of the last evaluation).
+  std::vector<Variable> Variables() const;
   /// The value of the last evaluation that reached the rendering of its result, before the
   /// rendering rules (tiny values, infinities and NaN as computed, also when an error was
   /// reported); NaN after an evaluation that ended before (a blank text, a comment line, a

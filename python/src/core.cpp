@@ -1,8 +1,8 @@
 // The vandrelcalc extension module: the C++ Evaluator for Python programs.
 //
 // Each Python Evaluator owns one vandrelcalc::Evaluator and a small shared state (the
-// error box callable, the names assigned through the mapping, the thread guard) that its
-// prepared expressions keep too. Spans of diagnostics are turned from UTF-16 code units
+// error box callable, the exception that ends a call, the thread guard) that its prepared
+// expressions keep too. Spans of diagnostics are turned from UTF-16 code units
 // into indices of the Python str.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -22,13 +22,11 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 #include "vandrelcalc/diagnostic.hpp"
 #include "vandrelcalc/error_display.hpp"
 #include "vandrelcalc/evaluator.hpp"
-#include "vandrelcalc/language.hpp"
 #include "vandrelcalc/utf.hpp"
 #include "vandrelcalc/version.h"
 
@@ -178,11 +176,6 @@ struct SharedState {
   // Shared with the host functions, which the library may keep after the instance ends.
   std::shared_ptr<Fatal> fatal = std::make_shared<Fatal>();
   PyErrorDisplay display{*fatal};
-  // Names assigned through the mapping, in order, not yet known to be in the listing.
-  std::vector<std::string> assigned;
-  std::unordered_set<std::string> assigned_set;  // the same names
-  // After clear(): the listing is ignored until the next evaluation.
-  bool listing_stale = false;
 };
 
 // One evaluating call into the library (evaluate, evaluate_number): run() under the
@@ -193,7 +186,6 @@ auto Evaluation(SharedState& state, Run run) {
   ThreadGuard::Scope scope(state.guard);
   try {
     auto result = run();
-    state.listing_stale = false;
     state.fatal->RaisePending();
     return result;
   } catch (...) {
@@ -213,31 +205,12 @@ struct PyEvaluator {
   vc::Evaluator evaluator;
   std::shared_ptr<SharedState> state = std::make_shared<SharedState>();
 
-  std::vector<std::string> Names() {
+  // The variables as they are now, in the order of the table.
+  std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    std::unordered_set<std::string> seen;
-    if (!state->listing_stale) {
-      const std::string listing = evaluator.VarsListUtf8();
-      std::size_t pos = 0;
-      while (pos < listing.size()) {
-        std::size_t end = listing.find("\r\n", pos);
-        if (end == std::string::npos) end = listing.size();
-        const std::string line = listing.substr(pos, end - pos);
-        pos = end + 2;
-        const std::string name = line.substr(0, line.find('\t'));
-        if (!name.empty() && evaluator.VariableNumber(name) && seen.insert(name).second)
-          names.push_back(name);
-      }
+    for (vc::Evaluator::Variable& variable : evaluator.Variables()) {
+      names.push_back(std::move(variable.name));
     }
-    std::vector<std::string> still_assigned;
-    for (const std::string& name : state->assigned) {
-      if (seen.count(name) || !evaluator.VariableNumber(name)) continue;
-      seen.insert(name);
-      names.push_back(name);
-      still_assigned.push_back(name);
-    }
-    state->assigned = std::move(still_assigned);
-    state->assigned_set = {state->assigned.begin(), state->assigned.end()};
     return names;
   }
 };
@@ -522,7 +495,6 @@ py::object EvaluateMany(PyPrepared& self, const Text& name, py::handle values, b
   SharedState& state = *self.state;
   Fatal& fatal = *state.fatal;
   const bool handles_signals = PyThread_get_thread_ident() == g_main_thread;
-  bool evaluated = false;
   {
     ThreadGuard::Scope scope(state.guard);
     try {
@@ -535,7 +507,6 @@ py::object EvaluateMany(PyPrepared& self, const Text& name, py::handle values, b
         self.prepared.EvaluateMany(name.utf8, points.Next(k), all_results.subspan(done, k),
                                    with_errors ? std::span<bool>(flags.get() + done, k)
                                                : std::span<bool>());
-        evaluated = true;
         done += k;
         if (fatal.Pending() || done == n) break;
         if (handles_signals) {
@@ -545,12 +516,10 @@ py::object EvaluateMany(PyPrepared& self, const Text& name, py::handle values, b
         block = NextBlock(block, std::chrono::steady_clock::now() - start);
       } while (done < n);
     } catch (...) {
-      if (evaluated) state.listing_stale = false;
       fatal.RaisePending();
       throw;
     }
   }
-  state.listing_stale = false;
   fatal.RaisePending();
   if (!with_errors) return results;
   py::buffer_info eout = py::reinterpret_borrow<py::buffer>(errors).request(true);
@@ -692,9 +661,6 @@ PYBIND11_MODULE(_core, m) {
           [](PyEvaluator& self) {
             ThreadGuard::Scope scope(self.state->guard);
             self.evaluator.ClearVarList();
-            self.state->assigned.clear();
-            self.state->assigned_set.clear();
-            self.state->listing_stale = true;
           },
           "Removes every variable.")
       .def_property_readonly(
@@ -773,13 +739,6 @@ PYBIND11_MODULE(_core, m) {
             const std::string& name = text.utf8;
             ThreadGuard::Scope scope(self.state->guard);
             self.evaluator.SetVariable(std::string_view(name), value);
-            // A name already in the table's spelling needs no folding.
-            const bool canonical_already = std::all_of(name.begin(), name.end(), [](char c) {
-              return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-            });
-            std::string canonical = canonical_already ? name : vc::FoldName(name);
-            if (self.state->assigned_set.insert(canonical).second)
-              self.state->assigned.push_back(std::move(canonical));
           },
           py::arg("name"), py::arg("value"))
       .def(
@@ -833,8 +792,8 @@ PYBIND11_MODULE(_core, m) {
           [](PyEvaluator& self) {
             ThreadGuard::Scope scope(self.state->guard);
             std::vector<std::pair<std::string, double>> items;
-            for (std::string& name : self.Names())
-              items.emplace_back(name, *self.evaluator.VariableNumber(name));
+            for (vc::Evaluator::Variable& variable : self.evaluator.Variables())
+              items.emplace_back(std::move(variable.name), variable.value);
             return items;
           },
           "(name, value) pairs, in the order of the variable table.")
@@ -843,7 +802,8 @@ PYBIND11_MODULE(_core, m) {
           [](PyEvaluator& self) {
             ThreadGuard::Scope scope(self.state->guard);
             std::vector<double> values;
-            for (std::string& name : self.Names()) values.push_back(*self.evaluator.VariableNumber(name));
+            for (const vc::Evaluator::Variable& variable : self.evaluator.Variables())
+              values.push_back(variable.value);
             return values;
           },
           "The variables' values, in the order of the variable table.")

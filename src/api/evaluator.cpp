@@ -336,6 +336,17 @@ std::optional<double> Evaluator::VariableNumber(std::string_view name) const {
   return WithUtf16Name(name, [&](std::u16string_view name16) { return VariableNumber(name16); });
 }
 
+std::vector<Evaluator::Variable> Evaluator::Variables() const {
+  const VariableTable& vars = state_->Vars;
+  const std::int32_t count = vars.HasSlots() ? vars.Count() : 0;
+  std::vector<Variable> variables;
+  variables.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t slot = 1; slot <= count; ++slot) {
+    variables.push_back({Utf16ToUtf8(vars.NameAt(slot)), vars.ValueAt(slot)});
+  }
+  return variables;
+}
+
 double Evaluator::RawResult() const noexcept { return state_->RawResult; }
 
 PreparedExpression Evaluator::Prepare(std::u16string_view text) {

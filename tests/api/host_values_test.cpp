@@ -96,6 +96,26 @@ TEST(HostValues, ValuesCrossExactly) {
   EXPECT_EQ(calc.VarsListUtf8(), "x\t=\t0.333333333333333\r\nbig\t=\tINF\r\nnan\t=\tNAN\r\n");
 }
 
+// The variables as they are now, in the order they were created, with their exact values:
+// also those set since the last evaluation, which the listing shows only after the next.
+TEST(HostValues, VariablesAreListedInTheirOrderWithExactValues) {
+  Evaluator calc;
+  EXPECT_TRUE(calc.Variables().empty());
+  calc.Evaluate("b = 1/3, a = 2");
+  calc.SetVariable("ＺＥＴＡ", -0.0);
+  calc.SetVariable("b", 7);
+  const std::vector<Evaluator::Variable> variables = calc.Variables();
+  ASSERT_EQ(variables.size(), 3u);
+  EXPECT_EQ(variables[0].name, "b");
+  EXPECT_EQ(variables[0].value, 7.0);
+  EXPECT_EQ(variables[1].name, "a");
+  EXPECT_EQ(variables[2].name, "zeta");
+  EXPECT_TRUE(std::signbit(variables[2].value));
+  EXPECT_EQ(calc.VarsListUtf8(), "b\t=\t0.333333333333333\r\na\t=\t2\r\n");  // a snapshot
+  calc.ClearVarList();
+  EXPECT_TRUE(calc.Variables().empty());
+}
+
 TEST(HostValues, RawResultIsNaNWhenTheRenderingWasNotReached) {
   Evaluator calc;
   const char* early[] = {"", "' note", "a b", "\r1"};

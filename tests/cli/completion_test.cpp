@@ -28,7 +28,10 @@ TEST(Completion, EveryFunctionNameIsOneTheInstanceKnows) {
 
 TEST(Completion, WhatIsOfferedWhere) {
   const std::vector<std::string_view> commands = {":vars", ":get", ":clear", ":quit", ":q"};
-  const std::vector<std::string> variables = VariableNames("sine\t=\t1\r\nx\t=\t2\r\n");
+  Calculator calc;
+  calc.SetVariable("sine", 1);  // no evaluation since: offered all the same
+  calc.SetVariable("x", 2);
+  const std::vector<std::string> variables = calc.VariableNames();
   ASSERT_EQ(variables, (std::vector<std::string>{"sine", "x"}));
   struct Case {
     std::string_view line_before;
