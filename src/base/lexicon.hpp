@@ -325,7 +325,7 @@ inline constexpr std::size_t LONGEST_FUNCTION_NAME = [] {
 }();
 
 // For each first letter a-z, bit k set: some word of the language (function, alias,
-// constant or word operator) of k characters begins with it. A name whose first letter
+// joined span, constant or word operator) of k characters begins with it. A name whose first letter
 // and length match none is no word of the language, without any lookup.
 inline constexpr std::array<std::uint32_t, 26> WORD_SHAPES = [] {
   std::array<std::uint32_t, 26> shapes{};
@@ -335,6 +335,7 @@ inline constexpr std::array<std::uint32_t, 26> WORD_SHAPES = [] {
   for (const FunctionWord& entry : FUNCTIONS) add(entry.spelling);
   for (const ConstantWord& entry : CONSTANTS) add(entry.name);
   for (const WordOperator& entry : WORD_OPERATORS) add(entry.word);
+  for (const std::u16string_view span : JOINED_FUNCTION_SPANS) add(span);
   return shapes;
 }();
 static_assert([] {

@@ -142,7 +142,8 @@ bool RewriteQuickly(std::u16string_view code, const HostWords* host, std::u16str
       piece = ClassOfCharacter(d);
     } while (piece & (CHAR_WORD | CHAR_DIGIT));
     // A point or another character after the name: the next turn of the loop gives it up.
-    if (!IsNameShape(seen)) return false;
+    // The loop took letters, digits and "_" only: what makes a name of them is a letter.
+    if (!HoldsLetter(seen)) return false;
     ScannedToken scanned;
     if (!JudgeName({text + start, at - start}, (seen & CHAR_DIGIT) != 0, host, scanned)) return false;
     Put(token, scanned, start, at - start);

@@ -49,12 +49,13 @@ struct Callee {
 inline Callee CalleeOf(std::u16string_view name, const HostWords* host) noexcept {
   Callee callee;
   callee.language_word = MayBeLanguageWord(name);
-  if (callee.language_word) {  // every function name is a word of the language
+  if (callee.language_word) {  // every function name and joined span is a word of it
     callee.function = FunctionIdOf(name);
     if (callee.function) return callee;
+    callee.joined_span = name == JOINED_FUNCTION_SPANS[0] || name == JOINED_FUNCTION_SPANS[1];
+    if (callee.joined_span) return callee;
   }
-  callee.joined_span = name == JOINED_FUNCTION_SPANS[0] || name == JOINED_FUNCTION_SPANS[1];
-  if (host != nullptr && !callee.joined_span) callee.host_word = host->Find(name);
+  if (host != nullptr) callee.host_word = host->Find(name);
   return callee;
 }
 
@@ -77,10 +78,13 @@ constexpr std::size_t PointsIn(std::u16string_view run) noexcept {
   return points;
 }
 
+// A name holds at least one letter: "_1" and "__" are no names.
+constexpr bool HoldsLetter(std::uint16_t classes) noexcept { return (classes & CHAR_CASED) != 0; }
+
 // The characters of a name, by the union of their classes: letters, digits and "_", and
-// at least one letter ("_1" and "__" are no names).
+// at least one letter.
 constexpr bool IsNameShape(std::uint16_t classes) noexcept {
-  return (classes & ~(CHAR_WORD | CHAR_DIGIT)) == 0 && (classes & CHAR_CASED) != 0;
+  return (classes & ~(CHAR_WORD | CHAR_DIGIT)) == 0 && HoldsLetter(classes);
 }
 
 // An "e" or "E" right after a digit or "." begins a number literal's exponent.
