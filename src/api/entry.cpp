@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/ascii.hpp"
+#include "base/attributes.hpp"
 #include "base/errors.hpp"
 #include "base/failure.hpp"
 #include "evaluation/grammar.hpp"
@@ -20,14 +21,6 @@
 
 namespace vandrelcalc {
 namespace {
-
-// The steps every evaluation takes are inlined into the entries in optimised builds: they
-// are called once per evaluation, and a call each costs what a short text does.
-#if defined(__OPTIMIZE__)
-#define VANDRELCALC_STEP [[gnu::always_inline]] inline
-#else
-#define VANDRELCALC_STEP inline
-#endif
 
 // Marks the instance busy for one evaluation: a host that calls back into it from the
 // error box (its message loop runs while the box is up) must not change the state under
@@ -95,7 +88,7 @@ TextSurvey SurveyText(std::u16string_view text) noexcept {
 // How a value renders, setting NumericalResult: the text is made only where it is wanted.
 enum class Rendering : std::uint8_t { Error, Zero, Inf, MinusInf, Number };
 
-VANDRELCALC_STEP Rendering RenderValue(EvaluatorState& state, double v) {
+VANDRELCALC_HOT_INLINE Rendering RenderValue(EvaluatorState& state, double v) {
   state.RawResult = v;
   // A value that is not a number (a variable that a failed step left NaN, and what is
   // computed from it) is no result: an invalid operation, which counts as an overflow.
@@ -135,7 +128,7 @@ std::u16string RenderedText(Rendering rendering, double v) {
 
 // The end of every evaluation that reached the grammar: the value rendered, "Error" after
 // any error, the listing snapshot.
-VANDRELCALC_STEP std::u16string FinishEvaluation(EvaluatorState& state, double v, bool want_text) {
+VANDRELCALC_HOT_INLINE std::u16string FinishEvaluation(EvaluatorState& state, double v, bool want_text) {
   const Rendering rendering = RenderValue(state, v);
   std::u16string result;
   if (state.Errors.ErrorCaptured) {
@@ -148,7 +141,7 @@ VANDRELCALC_STEP std::u16string FinishEvaluation(EvaluatorState& state, double v
 }
 
 // The entry's checks before any step: re-entry is refused, the error state starts clear.
-VANDRELCALC_STEP void BeginEvaluation(EvaluatorState& state) {
+VANDRELCALC_HOT_INLINE void BeginEvaluation(EvaluatorState& state) {
   if (state.Busy) {
     throw CallFailed(FailureKind::InvalidArgument,
                      "the instance is already evaluating an expression");
@@ -161,7 +154,7 @@ enum class Opening : std::uint8_t { Blank, NoteLine, Code };
 
 // Folding, the blank test and the comment cut, in place. A text that folding may change
 // is kept as it was in `unfolded`, when given: the diagnostic shows the host's own text.
-VANDRELCALC_STEP Opening OpenText(std::u16string& Exp, std::u16string* unfolded = nullptr) {
+VANDRELCALC_HOT_INLINE Opening OpenText(std::u16string& Exp, std::u16string* unfolded = nullptr) {
   TextSurvey survey = SurveyText(Exp);
   if (survey.may_fold) {
     if (unfolded != nullptr) unfolded->assign(Exp);

@@ -13,6 +13,7 @@
 #include "api/prepared_binding.hpp"
 #include "api/variable_names.hpp"
 #include "base/ascii.hpp"
+#include "base/attributes.hpp"
 #include "base/failure.hpp"
 #include "base/number_text.hpp"
 #include "normalise/fold.hpp"
@@ -158,7 +159,7 @@ void RefuseWhileBusy(const EvaluatorState& state, const char* what) {
 }
 
 // Marks the points after the first `done` as not evaluated, and says so.
-[[noreturn, gnu::noinline]] void StopBulk(std::size_t done, std::span<double> results,
+[[noreturn]] VANDRELCALC_OUT_OF_LINE void StopBulk(std::size_t done, std::span<double> results,
                                           std::span<bool> errors) {
   std::fill(results.begin() + static_cast<std::ptrdiff_t>(done), results.end(),
             std::numeric_limits<double>::quiet_NaN());
@@ -438,7 +439,7 @@ class PreparedRun {
   PreparedRun& operator=(const PreparedRun&) = delete;
 
  private:
-  [[gnu::noinline]] void End() noexcept {
+  VANDRELCALC_OUT_OF_LINE void End() noexcept {
     EvaluatorState* const state = binding_.state;
     if (state->Busy) return;
     state->EndPending = false;

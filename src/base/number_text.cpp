@@ -19,6 +19,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/attributes.hpp"
 #include "base/fast_paths.hpp"
 #include "base/failure.hpp"
 #include "base/fifteen_digits.hpp"
@@ -205,7 +206,7 @@ std::size_t FormatNonFinite(bool negative, bool infinity, char16_t* out) noexcep
 
 // The reference itself, upper-cased, for the values next to a half. Out of line: rare, and
 // its registers would otherwise be saved on every call.
-[[gnu::noinline]] std::size_t FormatExactly(double v, char16_t* out) noexcept {
+VANDRELCALC_OUT_OF_LINE std::size_t FormatExactly(double v, char16_t* out) noexcept {
   char buffer[NUMBER_TEXT_CAPACITY];
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 15);

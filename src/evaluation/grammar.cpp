@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "base/attributes.hpp"
 #include "base/errors.hpp"
 #include "base/failure.hpp"
 #include "base/number_text.hpp"
@@ -31,22 +32,11 @@ namespace {
 // small stack. The unary level stays out of line, as each binary level reads its next
 // level at two places. InPlace's actions are inlined where the levels call them, so the
 // computing grammar is what it would be with them written out in the levels.
-// Unoptimised builds keep every level a function of its own: there, forced inlining gives
-// each inlined copy's locals their own stack slots, and deep nesting would need a much
-// larger stack.
-#if defined(__OPTIMIZE__)
-#define VANDRELCALC_LEVEL [[gnu::always_inline]] inline
-#else
-#define VANDRELCALC_LEVEL inline
-#endif
 
 template <class A>
 double EvalCommaList(typename A::Parts& state, double value);
 
-#if defined(__OPTIMIZE__)
-[[gnu::always_inline]]
-#endif
-inline void Next(ScanParts& state) {
+VANDRELCALC_HOT_INLINE void Next(ScanParts& state) {
   NextToken(state);
 }
 
@@ -57,7 +47,7 @@ bool IsSymbol(const ScanParts& state, Op op) noexcept {
 
 // Reports n at the current token. Out of line and cold: the levels that report are inlined
 // into one another, and their frames stay as small as they were without the site.
-[[gnu::noinline, gnu::cold]] void ReportAtToken(ScanParts& state, ErrorCode n) {
+VANDRELCALC_COLD void ReportAtToken(ScanParts& state, ErrorCode n) {
   ReportError(state.Errors, n, state.Scan.TokenSite());
 }
 
@@ -70,27 +60,27 @@ struct InPlace {
 
   // Operands: a number, a variable with its slot, and one that may have none (a name
   // that needs folding is read by its text).
-  VANDRELCALC_LEVEL static double Number(Parts&, double number) { return number; }
-  VANDRELCALC_LEVEL static double KnownVariable(Parts& state) {
+  VANDRELCALC_HOT_INLINE static double Number(Parts&, double number) { return number; }
+  VANDRELCALC_HOT_INLINE static double KnownVariable(Parts& state) {
     return state.Vars.ValueAt(state.Scan.TokenSlot);
   }
-  VANDRELCALC_LEVEL static double Variable(Parts& state) {
+  VANDRELCALC_HOT_INLINE static double Variable(Parts& state) {
     const Cursor& scan = state.Scan;
     return scan.TokenSlot != 0 ? state.Vars.ValueAt(scan.TokenSlot) : state.Vars.Read(scan.Token);
   }
 
-  VANDRELCALC_LEVEL static double Negate(Parts&, double value) { return -value; }
-  VANDRELCALC_LEVEL static double Binary(Parts& state, Op op, std::uint32_t op_end,
+  VANDRELCALC_HOT_INLINE static double Negate(Parts&, double value) { return -value; }
+  VANDRELCALC_HOT_INLINE static double Binary(Parts& state, Op op, std::uint32_t op_end,
                                          double value, double right) {
     ApplyBinaryOperator(state.Errors, op, value, right, op_end);
     return value;
   }
 
   // A group's value is its last item.
-  VANDRELCALC_LEVEL static double GroupValue(Parts&, double value) { return value; }
+  VANDRELCALC_HOT_INLINE static double GroupValue(Parts&, double value) { return value; }
   // A function read without a group of its own reads the list completed before.
-  VANDRELCALC_LEVEL static void ArgumentsWithoutGroup(Parts&) {}
-  VANDRELCALC_LEVEL static double Call(Parts& state, FunctionId function,
+  VANDRELCALC_HOT_INLINE static void ArgumentsWithoutGroup(Parts&) {}
+  VANDRELCALC_HOT_INLINE static double Call(Parts& state, FunctionId function,
                                        std::uint32_t name_start, std::int32_t host_function,
                                        double value) {
     state.Errors.FunctionSite = name_start;
@@ -104,32 +94,32 @@ struct InPlace {
   }
 
   // The variable an assignment stores into, found before the "=" is read.
-  VANDRELCALC_LEVEL static std::int32_t AssignmentTarget(Parts& state, std::u16string_view name,
+  VANDRELCALC_HOT_INLINE static std::int32_t AssignmentTarget(Parts& state, std::u16string_view name,
                                                          std::int32_t name_slot) {
     return name_slot != 0 ? name_slot : state.Vars.Index(name);
   }
-  VANDRELCALC_LEVEL static void Store(Parts& state, std::int32_t target, double value) {
+  VANDRELCALC_HOT_INLINE static void Store(Parts& state, std::int32_t target, double value) {
     state.Vars.Store(target, value);
   }
 
   // The comma list leaves its items in ArgList: one item directly, as in most groups;
   // several through ListScratch, where the items of the lists still open wait.
-  VANDRELCALC_LEVEL static void OneItemList(Parts& state, double value) {
+  VANDRELCALC_HOT_INLINE static void OneItemList(Parts& state, double value) {
     state.Args.Values.clear();
     state.Args.Values.push_back(value);
     state.Args.Exists = true;
   }
-  VANDRELCALC_LEVEL static std::size_t OpenList(Parts& state, double first) {
+  VANDRELCALC_HOT_INLINE static std::size_t OpenList(Parts& state, double first) {
     const std::size_t first_item = state.ListScratch.size();
     state.ListScratch.push_back(first);
     return first_item;
   }
-  VANDRELCALC_LEVEL static double AddItem(Parts& state, double value, double item) {
+  VANDRELCALC_HOT_INLINE static double AddItem(Parts& state, double value, double item) {
     ApplyBinaryOperator(state.Errors, Op::Comma, value, item, 0);
     state.ListScratch.push_back(value);
     return value;
   }
-  VANDRELCALC_LEVEL static void CloseList(Parts& state, std::size_t first_item) {
+  VANDRELCALC_HOT_INLINE static void CloseList(Parts& state, std::size_t first_item) {
     state.Args.Values.assign(state.ListScratch.begin() + static_cast<std::ptrdiff_t>(first_item),
                              state.ListScratch.end());
     state.Args.Exists = true;
@@ -163,7 +153,7 @@ class GroupDepthGuard {
 
 // A number token the scanner did not read on the way. One that does not read as a number
 // fails here without unwinding; the reading still throws a number beyond the double range.
-[[gnu::noinline]] Checked<double> ReadNumberToken(std::u16string_view token) {
+VANDRELCALC_OUT_OF_LINE Checked<double> ReadNumberToken(std::u16string_view token) {
   if (!ReadsAsNumber(token)) return Failure::Other;
   return ReadNumber(token);
 }
@@ -172,7 +162,7 @@ class GroupDepthGuard {
 // A failure of its steps is reported at the token, which stays. The scanner's and the
 // variable table's failures are thrown (they end the call anywhere else): caught here too.
 template <class A>
-VANDRELCALC_LEVEL double EvalOperand(typename A::Parts& state, double value) {
+VANDRELCALC_HOT_INLINE double EvalOperand(typename A::Parts& state, double value) {
   const Cursor& scan = state.Scan;
   try {
     switch (scan.TokenKind) {
@@ -207,7 +197,7 @@ VANDRELCALC_LEVEL double EvalOperand(typename A::Parts& state, double value) {
 // A function's group (ARGUMENTS) leaves its items for the function; any other keeps its
 // last.
 template <class A, bool ARGUMENTS = false>
-VANDRELCALC_LEVEL double EvalGroup(typename A::Parts& state, double value) {
+VANDRELCALC_HOT_INLINE double EvalGroup(typename A::Parts& state, double value) {
   if (!IsSymbol(state, Op::LParen)) {
     if constexpr (ARGUMENTS) A::ArgumentsWithoutGroup(state);
     return EvalOperand<A>(state, value);
@@ -228,7 +218,7 @@ VANDRELCALC_LEVEL double EvalGroup(typename A::Parts& state, double value) {
 
 // call -> group [ function group ]
 template <class A>
-VANDRELCALC_LEVEL double EvalFunctionCall(typename A::Parts& state, double value) {
+VANDRELCALC_HOT_INLINE double EvalFunctionCall(typename A::Parts& state, double value) {
   const bool started_on_function = state.Scan.TokenKind == TK_FUNCTION;
   value = EvalGroup<A>(state, value);
   if (state.Scan.TokenKind != TK_FUNCTION) return value;
@@ -248,7 +238,7 @@ VANDRELCALC_LEVEL double EvalFunctionCall(typename A::Parts& state, double value
 
 // unary -> { "+" | "-" } call
 template <class A>
-[[gnu::noinline]] double EvalSignedCall(typename A::Parts& state, double value) {
+VANDRELCALC_OUT_OF_LINE double EvalSignedCall(typename A::Parts& state, double value) {
   bool negate = false;
   while (IsSymbol(state, Op::Plus) || IsSymbol(state, Op::Minus)) {
     if (state.Scan.TokenOp == Op::Minus) negate = !negate;
@@ -262,7 +252,7 @@ template <class A>
 // the way or a known variable, after which no function name can follow (a name or number
 // always ends at a symbol or the end of the text).
 template <class A>
-VANDRELCALC_LEVEL double EvalUnary(typename A::Parts& state, double value) {
+VANDRELCALC_HOT_INLINE double EvalUnary(typename A::Parts& state, double value) {
   const Cursor& scan = state.Scan;
   if (scan.TokenKind == TK_NUMBER && scan.TokenNumberRead) {
     value = A::Number(state, scan.TokenNumber);
@@ -278,7 +268,7 @@ VANDRELCALC_LEVEL double EvalUnary(typename A::Parts& state, double value) {
 // One left-to-right binary level. The right operand belongs to the level: 0 on entry,
 // and it keeps its last content from one operator to the next.
 template <class A, double (*NextLevel)(typename A::Parts&, double), OperatorLevel LEVEL>
-VANDRELCALC_LEVEL double EvalBinaryLevel(typename A::Parts& state, double value) {
+VANDRELCALC_HOT_INLINE double EvalBinaryLevel(typename A::Parts& state, double value) {
   value = NextLevel(state, value);
   double right = 0;
   while (LevelOf(state.Scan.TokenOp) == LEVEL) {  // Op::None has no level
@@ -296,27 +286,27 @@ VANDRELCALC_LEVEL double EvalBinaryLevel(typename A::Parts& state, double value)
 
 // power -> unary { "^" unary }
 template <class A>
-VANDRELCALC_LEVEL double EvalPower(typename A::Parts& state, double value) {
+VANDRELCALC_HOT_INLINE double EvalPower(typename A::Parts& state, double value) {
   return EvalBinaryLevel<A, EvalUnary<A>, OperatorLevel::Power>(state, value);
 }
 // multiplicative -> power { ("/" | "*" | "\" | "%") power }
 template <class A>
-VANDRELCALC_LEVEL double EvalMultiplicative(typename A::Parts& state, double value) {
+VANDRELCALC_HOT_INLINE double EvalMultiplicative(typename A::Parts& state, double value) {
   return EvalBinaryLevel<A, EvalPower<A>, OperatorLevel::Multiplicative>(state, value);
 }
 // additive -> multiplicative { ("+" | "-") multiplicative }
 template <class A>
-VANDRELCALC_LEVEL double EvalAdditive(typename A::Parts& state, double value) {
+VANDRELCALC_HOT_INLINE double EvalAdditive(typename A::Parts& state, double value) {
   return EvalBinaryLevel<A, EvalMultiplicative<A>, OperatorLevel::Additive>(state, value);
 }
 // comparison -> additive { (">" | "==" | "<" | ">=" | "<=" | "<>") additive }
 template <class A>
-VANDRELCALC_LEVEL double EvalComparison(typename A::Parts& state, double value) {
+VANDRELCALC_HOT_INLINE double EvalComparison(typename A::Parts& state, double value) {
   return EvalBinaryLevel<A, EvalAdditive<A>, OperatorLevel::Comparison>(state, value);
 }
 // logical -> comparison { ("|" | "&" | "!" | "~") comparison }
 template <class A>
-VANDRELCALC_LEVEL double EvalLogical(typename A::Parts& state, double value) {
+VANDRELCALC_HOT_INLINE double EvalLogical(typename A::Parts& state, double value) {
   return EvalBinaryLevel<A, EvalComparison<A>, OperatorLevel::Logical>(state, value);
 }
 

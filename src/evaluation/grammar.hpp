@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "base/attributes.hpp"
 #include "base/errors.hpp"
 #include "base/fast_paths.hpp"
 #include "base/lexicon.hpp"
@@ -40,10 +41,7 @@ void TakeVariable(ScanParts& parts, const CanonicalToken& token, std::size_t at)
 // The symbol at `pos` (before `end`) as the current token, read by the scanner's one rule:
 // a two-character symbol needs a third character behind it, so a remaining ">=" is read
 // as ">" and then "=". False, with the cursor unchanged, where no symbol starts there.
-#if defined(__OPTIMIZE__)
-[[gnu::always_inline]]
-#endif
-inline bool ReadSymbol(Cursor& scan, std::size_t pos, std::size_t end) noexcept {
+VANDRELCALC_HOT_INLINE bool ReadSymbol(Cursor& scan, std::size_t pos, std::size_t end) noexcept {
   const char16_t* text = scan.RestText.data();
   const Op op = SingleSymbol(text[pos]);
   if (op == Op::None) return false;
@@ -66,10 +64,7 @@ inline bool ReadSymbol(Cursor& scan, std::size_t pos, std::size_t end) noexcept 
 // own rule; a name or number where the rewriting cut the text's names and numbers is the
 // next of them; anything else is the scanner's reading. Without fast paths every token is
 // the scanner's reading.
-#if defined(__OPTIMIZE__)
-[[gnu::always_inline]]
-#endif
-inline void NextToken(ScanParts& parts) {
+VANDRELCALC_HOT_INLINE void NextToken(ScanParts& parts) {
   if constexpr (FAST_PATHS) {
     Cursor& scan = parts.Scan;
     const std::size_t pos = scan.RestPos;

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/attributes.hpp"
 #include "base/errors.hpp"
 #include "base/failure.hpp"
 #include "evaluation/operators.hpp"
@@ -64,7 +65,7 @@ Failure Keep(Checked<double> result, double& left) noexcept {
 
 // Reports n at the operator that ends at `op_end`. Out of line, as its site is worked out
 // only when there is something to report.
-[[gnu::noinline]] void ReportAtOperator(ErrorSink& errors, ErrorCode n, Op op,
+VANDRELCALC_OUT_OF_LINE void ReportAtOperator(ErrorSink& errors, ErrorCode n, Op op,
                                         std::uint32_t op_end) {
   const auto index = static_cast<std::size_t>(op);
   const std::size_t length = index < OPERATORS.size() ? OPERATORS[index].spelling.size() : 0;

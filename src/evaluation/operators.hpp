@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/attributes.hpp"
 #include "base/errors.hpp"
 #include "base/lexicon.hpp"
 
@@ -17,10 +18,7 @@ void ApplyOperator(ErrorSink& errors, Op op, double& left, double right, std::ui
 // "," and the four arithmetic operators with a finite result cannot fail: they need neither
 // the call nor the failure checks of ApplyOperator, which gets every other case (and
 // computes the same result for those it is handed back).
-#if defined(__OPTIMIZE__)
-[[gnu::always_inline]]
-#endif
-inline void ApplyBinaryOperator(ErrorSink& errors, Op op, double& left, double right,
+VANDRELCALC_HOT_INLINE void ApplyBinaryOperator(ErrorSink& errors, Op op, double& left, double right,
                                 std::uint32_t op_end) {
   double result;
   switch (op) {

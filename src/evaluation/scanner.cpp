@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/attributes.hpp"
 #include "base/errors.hpp"
 #include "base/fast_paths.hpp"
 #include "base/lexicon.hpp"
@@ -18,7 +19,7 @@ namespace {
 // Digits and "." are read as they are passed; anything else before the next delimiter
 // still belongs to the token, which ReadNumber then reads (and refuses). Out of line: the
 // reading's registers would otherwise be saved for every symbol too.
-[[gnu::noinline]] void ScanNumber(Cursor& scan, std::size_t pos) {
+VANDRELCALC_OUT_OF_LINE void ScanNumber(Cursor& scan, std::size_t pos) {
   const char16_t* text = scan.RestText.data();
   const std::size_t end = scan.RestEnd;
   ShortNumberReading reading;
@@ -49,7 +50,7 @@ namespace {
 
 // Names call out to the function vocabulary and the variable table: kept out of
 // ScanToken, whose symbol path then needs no saved registers.
-[[gnu::noinline]] void ScanName(ScanParts& parts, std::size_t pos, std::uint16_t first_class) {
+VANDRELCALC_OUT_OF_LINE void ScanName(ScanParts& parts, std::size_t pos, std::uint16_t first_class) {
   Cursor& scan = parts.Scan;
   const char16_t* text = scan.RestText.data();
   const std::size_t end = scan.RestEnd;
@@ -90,7 +91,7 @@ namespace {
 }
 
 // The character starts no token; it stays at the front of the rest.
-[[gnu::noinline]] void ScanBadSymbol(Cursor& scan, ErrorSink& errors) {
+VANDRELCALC_OUT_OF_LINE void ScanBadSymbol(Cursor& scan, ErrorSink& errors) {
   scan.TokenKind = TK_NONE;
   scan.Token = {};
   ReportError(errors, ERR_BAD_SYMBOL, CanonicalSite(scan.RestPos, scan.RestPos + 1));

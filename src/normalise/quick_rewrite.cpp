@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/ascii.hpp"
+#include "base/attributes.hpp"
 #include "base/fast_paths.hpp"
 #include "base/lexicon.hpp"
 #include "base/limits.hpp"
@@ -21,10 +22,7 @@ namespace {
 // rewriting handles.
 constexpr std::uint16_t GIVE_UP = CHAR_CONTROL | CHAR_OTHER;
 
-#if defined(__OPTIMIZE__)
-[[gnu::always_inline]]
-#endif
-inline void Put(CanonicalToken*& token, const ScannedToken& scanned, std::size_t start,
+VANDRELCALC_HOT_INLINE void Put(CanonicalToken*& token, const ScannedToken& scanned, std::size_t start,
                 std::size_t length) noexcept {
   token->scanned = scanned;
   token->start = static_cast<std::uint32_t>(start);

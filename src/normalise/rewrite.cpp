@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "base/ascii.hpp"
+#include "base/attributes.hpp"
 #include "base/errors.hpp"
 #include "base/failure.hpp"
 #include "base/host_words.hpp"
@@ -70,10 +71,7 @@ bool IsHostWord(const HostWords* host, std::u16string_view name, bool function) 
 // operator begins and ends with a letter and its symbol is none of "=", "(" and ")", so
 // every test answers the same. A token with spaces inside is no name of the vocabulary.
 // Inlined into the pass: each of its instantiations calls it once per token.
-#if defined(__OPTIMIZE__)
-[[gnu::always_inline]]
-#endif
-inline TokenVerdict JudgeToken(const Token& token, std::u16string_view after,
+VANDRELCALC_HOT_INLINE TokenVerdict JudgeToken(const Token& token, std::u16string_view after,
                                const HostWords* host) {
   const std::u16string_view name = token.name;
   if (name.empty()) return {};  // spaces only

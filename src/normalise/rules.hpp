@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/attributes.hpp"
 #include "base/host_words.hpp"
 #include "base/lexicon.hpp"
 
@@ -43,10 +44,7 @@ struct Callee {
 };
 
 // Inlined into both rewritings, which then keep its answer in registers.
-#if defined(__OPTIMIZE__)
-[[gnu::always_inline]]
-#endif
-inline Callee CalleeOf(std::u16string_view name, const HostWords* host) noexcept {
+VANDRELCALC_HOT_INLINE Callee CalleeOf(std::u16string_view name, const HostWords* host) noexcept {
   Callee callee;
   callee.language_word = MayBeLanguageWord(name);
   if (callee.language_word) {  // every function name and joined span is a word of it
