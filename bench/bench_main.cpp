@@ -256,7 +256,8 @@ Evaluator& WithVariables(int count) {
   if (!calc) {
     calc = std::make_unique<Evaluator>();
     calc->SetErrorShowEnabled(false);
-    for (int k = 1; k <= count; ++k) calc->Evaluate("v" + std::to_string(k) + "=" + std::to_string(k));
+    for (int k = 1; k <= count; ++k)
+      calc->Evaluate("v" + std::to_string(k) + "=" + std::to_string(k));
   }
   return *calc;
 }

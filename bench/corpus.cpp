@@ -52,11 +52,13 @@ BenchData Load() {
   data.peer_corpus = ReadLines("corpus-peers.txt");
   for (const auto& line : ReadLines("long.txt")) {
     const auto fields = SplitTabs(line);
-    if (fields.size() >= 4) data.long_texts.push_back({fields[0], fields[1], Utf8ToUtf16(fields[3])});
+    if (fields.size() >= 4)
+      data.long_texts.push_back({fields[0], fields[1], Utf8ToUtf16(fields[3])});
   }
   for (const auto& line : ReadLines("manyvars.txt")) {
     const auto fields = SplitTabs(line);
-    if (fields.size() >= 2) data.many_variables.push_back({std::stoi(fields[0]), Utf8ToUtf16(fields[1])});
+    if (fields.size() >= 2)
+      data.many_variables.push_back({std::stoi(fields[0]), Utf8ToUtf16(fields[1])});
   }
   return data;
 }
@@ -105,7 +107,8 @@ int CheckCorpus() {
     }
   }
   if (data.corpus.size() != data.reference.size()) {
-    std::cerr << "corpus has " << data.corpus.size() << " lines, reference " << data.reference.size() << "\n";
+    std::cerr << "corpus has " << data.corpus.size() << " lines, reference "
+              << data.reference.size() << "\n";
     ++mismatches;
   }
   return mismatches;

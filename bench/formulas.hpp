@@ -14,8 +14,8 @@ namespace vandrelcalc::bench {
 // The values of x, y and z for evaluation k: they change every time and stay away from
 // the corpus's poles only by chance, as a host's data would.
 inline double PointValue(std::size_t k, int which) {
-  return 0.5 + static_cast<double>((k * 7919 + static_cast<std::size_t>(which) * 104729) % 1000) /
-                   250.0;
+  return 0.5 +
+         static_cast<double>((k * 7919 + static_cast<std::size_t>(which) * 104729) % 1000) / 250.0;
 }
 
 // The plotting case: the formula and its abscissas.
@@ -24,7 +24,8 @@ inline constexpr std::size_t PLOT_POINTS = 100000;
 
 inline std::vector<double> PlotAbscissas() {
   std::vector<double> xs(PLOT_POINTS);
-  for (std::size_t i = 0; i < xs.size(); ++i) xs[i] = -50.0 + 100.0 * static_cast<double>(i) / PLOT_POINTS;
+  for (std::size_t i = 0; i < xs.size(); ++i)
+    xs[i] = -50.0 + 100.0 * static_cast<double>(i) / PLOT_POINTS;
   return xs;
 }
 

@@ -71,15 +71,20 @@ control::InMemoryPropertyStore ToControlStore(const PropertyStore& store) {
 
 PropertyValue FromVariant(const std::u16string& name, const Variant& value) {
   switch (value.kind()) {
-    case VariantKind::Boolean: return value.boolean() != control::VARIANT_FALSE;
-    case VariantKind::Int16: return static_cast<double>(value.int16());
-    case VariantKind::Double: return value.real();
-    case VariantKind::Text: return Utf16ToUtf8(value.text());
-    case VariantKind::Empty: break;
+    case VariantKind::Boolean:
+      return value.boolean() != control::VARIANT_FALSE;
+    case VariantKind::Int16:
+      return static_cast<double>(value.int16());
+    case VariantKind::Double:
+      return value.real();
+    case VariantKind::Text:
+      return Utf16ToUtf8(value.text());
+    case VariantKind::Empty:
+      break;
   }
-  throw CallFailed(FailureKind::InvalidArgument,
-                   "WriteProperties wrote an empty value under " + Utf16ToUtf8(name) +
-                       ", which this host's store cannot keep");
+  throw CallFailed(FailureKind::InvalidArgument, "WriteProperties wrote an empty value under " +
+                                                     Utf16ToUtf8(name) +
+                                                     ", which this host's store cannot keep");
 }
 
 std::unique_ptr<control::VandrelCalc> LoadControl(control::HostSite& site,
@@ -90,8 +95,7 @@ std::unique_ptr<control::VandrelCalc> LoadControl(control::HostSite& site,
 
 }  // namespace
 
-void Calculator::RecordedBox::Record(std::u16string_view caption,
-                                            std::u16string_view text) {
+void Calculator::RecordedBox::Record(std::u16string_view caption, std::u16string_view text) {
   if (caption != caption16_) {
     caption16_.assign(caption);
     box.caption = Utf16ToUtf8(caption);
@@ -113,9 +117,8 @@ Status Calculator::Site::SetExtent(control::TwipsSize size) {
 
 // A box on a terminal has neither icon nor buttons: the caption and the text are all
 // there is to keep. The user "closes" it by reading on.
-Status Calculator::Site::ShowMessageBox(std::u16string_view caption,
-                                               std::u16string_view text,
-                                               control::MessageBoxStyle) {
+Status Calculator::Site::ShowMessageBox(std::u16string_view caption, std::u16string_view text,
+                                        control::MessageBoxStyle) {
   if (record_into != nullptr) record_into->Record(caption, text);
   return Status{};
 }
@@ -167,15 +170,13 @@ Calculator::MemberIds Calculator::LookUpMemberIds(const control::Dispatch& dispa
 }
 
 Variant Calculator::Invoke(control::MemberId id, InvokeKind kind,
-                                  std::span<Argument> arguments) const {
+                           std::span<Argument> arguments) const {
   Variant result;
   Check(control::Dispatch{*control_}.Invoke(id, kind, arguments, &result));
   return result;
 }
 
-Variant Calculator::Get(control::MemberId id) const {
-  return Invoke(id, InvokeKind::PropertyGet);
-}
+Variant Calculator::Get(control::MemberId id) const { return Invoke(id, InvokeKind::PropertyGet); }
 
 void Calculator::Put(control::MemberId id, Variant value) {
   std::array<Argument, 1> arguments{Argument{std::move(value)}};
@@ -296,8 +297,7 @@ std::string Calculator::VarsList() const { return TextOf(Get(ids_.vars_list), "V
 
 std::string Calculator::GetVariableValue(std::string_view name) {
   std::array<Argument, 1> arguments{Argument{Variant::Text(Utf8ToUtf16(name))}};
-  return TextOf(Invoke(ids_.get_variable_value, InvokeKind::Method, arguments),
-                "GetVariableValue");
+  return TextOf(Invoke(ids_.get_variable_value, InvokeKind::Method, arguments), "GetVariableValue");
 }
 
 void Calculator::ClearVarList() { Invoke(ids_.clear_var_list, InvokeKind::Method); }

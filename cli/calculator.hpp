@@ -62,8 +62,7 @@ class Calculator {
   // own. A text that is not UTF-8 is not evaluated: the answer is then the byte offset of
   // its first malformed sequence, Exp stays as it was and no error box is left. Virtual, with
   // GetVariableValue, so that tests can make calls fail as other hosts' calls can.
-  virtual std::optional<std::size_t> EvaluateInto(std::string_view expression,
-                                                  std::string& result);
+  virtual std::optional<std::size_t> EvaluateInto(std::string_view expression, std::string& result);
   // GetExpressionValue: expression must be valid UTF-8 (otherwise a CallFailed, with no Exp
   // and no error box left). Returns the result text.
   std::string Evaluate(std::string_view expression);

@@ -50,8 +50,8 @@ std::vector<std::string> Completions(std::string_view line_before, std::string_v
                                      std::span<const std::string_view> commands,
                                      std::span<const std::string> variables) {
   const std::size_t first = line_before.find_first_not_of(BLANKS);
-  const std::string_view before = first == std::string_view::npos ? std::string_view{}
-                                                                   : line_before.substr(first);
+  const std::string_view before =
+      first == std::string_view::npos ? std::string_view{} : line_before.substr(first);
   std::vector<std::string> matches;
   if (before.empty() && word.starts_with(':')) {
     AddMatches(matches, commands, word);

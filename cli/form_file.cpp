@@ -25,7 +25,7 @@ constexpr std::size_t READ_CHUNK = 4096;
 constexpr mode_t NEW_FILE_MODE = 0666;  // less the umask, as open(2) would create it
 constexpr int JSON_INDENT = 2;          // written for people to read and edit
 constexpr std::string_view TEMPORARY_SUFFIX = ".XXXXXX";  // mkstemp's pattern
-constexpr int MAX_SYMBOLIC_LINKS = 40;  // as the kernel follows them (ELOOP)
+constexpr int MAX_SYMBOLIC_LINKS = 40;                    // as the kernel follows them (ELOOP)
 
 [[noreturn]] void FailWithErrno(const std::string& what) {
   throw FormFileError(what + ": " + std::strerror(errno));
@@ -71,8 +71,8 @@ std::string PlaceOf(std::string_view text, std::size_t offset) {
   const std::string_view before = text.substr(0, offset);
   const std::size_t line = 1 + static_cast<std::size_t>(std::ranges::count(before, '\n'));
   const std::size_t line_start = before.rfind('\n');
-  const std::size_t column = line_start == std::string_view::npos ? offset + 1
-                                                                  : offset - line_start;
+  const std::size_t column =
+      line_start == std::string_view::npos ? offset + 1 : offset - line_start;
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
@@ -214,10 +214,10 @@ std::optional<PropertyStore> ReadFormFile(const std::string& path) {
 }
 
 std::size_t WriteFormFile(const std::string& path, const PropertyStore& store) {
-  return WriteFormText(
-      path, StoreToJson(store).dump(JSON_INDENT, ' ', false,
-                                    nlohmann::ordered_json::error_handler_t::strict) +
-                "\n");
+  return WriteFormText(path,
+                       StoreToJson(store).dump(JSON_INDENT, ' ', false,
+                                               nlohmann::ordered_json::error_handler_t::strict) +
+                           "\n");
 }
 
 std::size_t WriteFormText(const std::string& path, std::string_view text) {

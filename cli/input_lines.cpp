@@ -37,7 +37,8 @@ bool InputLines::Fill() {
       case Readiness::Interrupted:
         interrupted_ = true;
         return false;
-      case Readiness::Ready: break;
+      case Readiness::Ready:
+        break;
     }
     const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
     if (n > 0) {

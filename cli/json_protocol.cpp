@@ -135,7 +135,8 @@ double RequireExactNumber(const Request& request, std::string_view name) {
     if (text == "inf") return std::numeric_limits<double>::infinity();
     if (text == "-inf") return -std::numeric_limits<double>::infinity();
   }
-  throw BadRequest{"field " + std::string{name} + " must be a number, \"nan\", \"inf\" or \"-inf\""};
+  throw BadRequest{"field " + std::string{name} +
+                   " must be a number, \"nan\", \"inf\" or \"-inf\""};
 }
 
 // The id of a prepared expression: an integer JSON number.
@@ -144,7 +145,6 @@ std::uint64_t RequireId(const Request& request) {
   if (field.is_number_unsigned()) return field.get<std::uint64_t>();
   throw BadRequest{"field id must be the integer a prepare answer gave"};
 }
-
 
 // Where the errors of the evaluation that has just run are: null when it reported none;
 // offsets in UTF-16 code units of the request's exp, the message in English.
@@ -208,8 +208,7 @@ Answer HandlePrepare(State& host, const Request& request) {
   if (exp.size() > bound.text_bytes - host.kept_bytes) {
     FailOverflow("the host keeps at most " + std::to_string(bound.text_bytes) +
                  " bytes of prepared texts, " + std::to_string(host.kept_bytes) +
-                 " of them in use: release some to prepare these " +
-                 std::to_string(exp.size()));
+                 " of them in use: release some to prepare these " + std::to_string(exp.size()));
   }
   const std::uint64_t id = host.calc.Keep(std::move(prepared));
   host.kept.emplace(id, exp.size());
@@ -312,14 +311,14 @@ struct Op {
 };
 
 constexpr std::array OPS = {
-    Op{"eval", HandleEval, true},         Op{"get", HandleGet, false},
-    Op{"clear", HandleClear, false},      Op{"set", HandleSet, false},
-    Op{"state", HandleState, false},      Op{"new", HandleNew, false},
-    Op{"load", HandleLoad, false},        Op{"save", HandleSave, false},
-    Op{"resize", HandleResize, false},    Op{"about", HandleAbout, false},
-    Op{"setvar", HandleSetVar, false},    Op{"getnum", HandleGetNum, false},
-    Op{"prepare", HandlePrepare, false},  Op{"run", HandleRun, true},
-    Op{"release", HandleRelease, false},  Op{"defconst", HandleDefConst, false},
+    Op{"eval", HandleEval, true},        Op{"get", HandleGet, false},
+    Op{"clear", HandleClear, false},     Op{"set", HandleSet, false},
+    Op{"state", HandleState, false},     Op{"new", HandleNew, false},
+    Op{"load", HandleLoad, false},       Op{"save", HandleSave, false},
+    Op{"resize", HandleResize, false},   Op{"about", HandleAbout, false},
+    Op{"setvar", HandleSetVar, false},   Op{"getnum", HandleGetNum, false},
+    Op{"prepare", HandlePrepare, false}, Op{"run", HandleRun, true},
+    Op{"release", HandleRelease, false}, Op{"defconst", HandleDefConst, false},
 };
 
 const Op& FindOp(const std::string& name) {
@@ -332,8 +331,7 @@ const Op& FindOp(const std::string& name) {
 // The answer of a call that ended without a result. An op that evaluates tells the state
 // its evaluation left, as its answer does; any other changed none of it and tells only
 // the failure. The reason comes last in both.
-Answer FailedAnswer(Calculator& calc, const FailedCall& failure, bool evaluates,
-                    bool with_vars) {
+Answer FailedAnswer(Calculator& calc, const FailedCall& failure, bool evaluates, bool with_vars) {
   Answer answer{{"failed", failure.kind}};
   if (evaluates) {
     answer["exp"] = calc.Exp();

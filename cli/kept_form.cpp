@@ -45,8 +45,8 @@ std::unique_ptr<Calculator> KeptForm::PlaceInstance(std::ostream& err) {
     err << Prefix() << error.what() << "; the file was left as it was\n";
     return nullptr;
   }
-  auto calc = content ? std::make_unique<Calculator>(content->store)
-                      : std::make_unique<Calculator>();
+  auto calc =
+      content ? std::make_unique<Calculator>(content->store) : std::make_unique<Calculator>();
   if (content) {
     text_ = std::move(content->text);
     stored_ = std::move(content->store);
@@ -70,9 +70,9 @@ bool KeptForm::Save(Calculator& calc, std::ostream& err) {
     const std::optional<std::string> edited =
         text_ ? SetStoreJsonMembers(*text_, saved) : std::nullopt;
     if (edited && *edited == *text_) return true;  // it holds them as written already
-    const std::size_t other_links =
-        edited ? WriteFormText(path_, *edited)
-               : WriteFormFile(path_, Merged(std::move(saved), stored_));
+    const std::size_t other_links = edited
+                                        ? WriteFormText(path_, *edited)
+                                        : WriteFormFile(path_, Merged(std::move(saved), stored_));
     if (other_links > 0) {
       err << Prefix() << "saved under this name only: the file's " << other_links
           << (other_links == 1 ? " other hard link keeps" : " other hard links keep")

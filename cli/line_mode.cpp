@@ -57,8 +57,8 @@ std::string_view WithoutLineEnd(std::string_view line) {
   return line;
 }
 
-bool EvaluateAndReport(Calculator& calc, std::string_view text, TextOrigin origin,
-                       Console& console, std::string& result) {
+bool EvaluateAndReport(Calculator& calc, std::string_view text, TextOrigin origin, Console& console,
+                       std::string& result) {
   std::optional<std::size_t> invalid;
   const auto failure = CatchFailure([&] { invalid = calc.EvaluateInto(text, result); });
   if (invalid) {

@@ -23,8 +23,8 @@ struct TextOrigin {
 // A text that is not UTF-8, or a call that fails, gets a note and the result line "Error".
 // result holds the result text; passing the same buffer each time spares an allocation.
 // Returns whether the evaluation reported an error, failed or could not be made.
-bool EvaluateAndReport(Calculator& calc, std::string_view text, TextOrigin origin,
-                       Console& console, std::string& result);
+bool EvaluateAndReport(Calculator& calc, std::string_view text, TextOrigin origin, Console& console,
+                       std::string& result);
 
 // Exit status 1 when any evaluation reported an error (see EvaluateAndReport), else 0; 2
 // at once when standard output cannot be written.

@@ -165,10 +165,15 @@ class PlainTerminalLineSource : public LineSource {
         case InputLines::Got::Line:
           if (WithoutLineEnd(line).size() != line.size()) line.pop_back();
           return EndingSignal() == 0;
-        case InputLines::Got::TooLarge: line.clear(); return true;
-        case InputLines::Got::Interrupted: std::cout << '\n'; break;
+        case InputLines::Got::TooLarge:
+          line.clear();
+          return true;
+        case InputLines::Got::Interrupted:
+          std::cout << '\n';
+          break;
         case InputLines::Got::End:
-        case InputLines::Got::Failed: return false;
+        case InputLines::Got::Failed:
+          return false;
       }
     }
     return false;

@@ -43,8 +43,8 @@ int RunMode(const vandrelcalc::cli::Options& options, vandrelcalc::cli::Calculat
   }
 
   const bool interactive_out = isatty(STDOUT_FILENO) == 1;
-  const bool interleave = interactive_out || isatty(STDERR_FILENO) == 1 ||
-                          SameFile(STDOUT_FILENO, STDERR_FILENO);
+  const bool interleave =
+      interactive_out || isatty(STDERR_FILENO) == 1 || SameFile(STDOUT_FILENO, STDERR_FILENO);
   if (!interleave) std::cerr.unsetf(std::ios::unitbuf);  // notes buffered like results
   Console console(std::cout, std::cerr,
                   {.each_result = interactive_out, .around_notes = interleave});

@@ -15,7 +15,15 @@ namespace vandrelcalc::cli {
 namespace {
 
 enum class Flag {
-  Help, Version, Json, NoErrorBox, NoHistory, Caption, Form, ExplainErrors, QuietErrors,
+  Help,
+  Version,
+  Json,
+  NoErrorBox,
+  NoHistory,
+  Caption,
+  Form,
+  ExplainErrors,
+  QuietErrors,
   MaxPrepared
 };
 
@@ -25,12 +33,16 @@ struct FlagName {
 };
 
 constexpr std::array FLAG_NAMES = {
-    FlagName{"--help", Flag::Help},      FlagName{"-h", Flag::Help},
-    FlagName{"--version", Flag::Version}, FlagName{"--json", Flag::Json},
-    FlagName{"--no-error-box", Flag::NoErrorBox}, FlagName{"--caption", Flag::Caption},
+    FlagName{"--help", Flag::Help},
+    FlagName{"-h", Flag::Help},
+    FlagName{"--version", Flag::Version},
+    FlagName{"--json", Flag::Json},
+    FlagName{"--no-error-box", Flag::NoErrorBox},
+    FlagName{"--caption", Flag::Caption},
     FlagName{"--explain-errors", Flag::ExplainErrors},
     FlagName{"--quiet-errors", Flag::QuietErrors},
-    FlagName{"--form", Flag::Form},      FlagName{"--no-history", Flag::NoHistory},
+    FlagName{"--form", Flag::Form},
+    FlagName{"--no-history", Flag::NoHistory},
     FlagName{"--max-prepared", Flag::MaxPrepared},
 };
 
@@ -76,8 +88,8 @@ std::optional<std::size_t> ReadCount(std::string_view digits) {
 std::string TakeMaxPrepared(Options& options, std::string_view bound) {
   const std::size_t comma = bound.find(',');
   const auto count = ReadCount(bound.substr(0, comma));
-  const auto bytes = comma == std::string_view::npos ? std::nullopt
-                                                     : ReadCount(bound.substr(comma + 1));
+  const auto bytes =
+      comma == std::string_view::npos ? std::nullopt : ReadCount(bound.substr(comma + 1));
   if (!count || !bytes) return "--max-prepared needs COUNT,BYTES: two whole numbers";
   options.max_prepared.emplace(*count, *bytes);
   return {};
@@ -239,13 +251,27 @@ ParsedArguments ParseArguments(std::span<const char* const> arguments) {
       continue;
     }
     switch (entry->flag) {
-      case Flag::Help: options.help = true; break;
-      case Flag::Version: options.version = true; break;
-      case Flag::Json: options.json = true; break;
-      case Flag::NoErrorBox: options.show_error_box = false; break;
-      case Flag::NoHistory: options.history = false; break;
-      case Flag::ExplainErrors: options.explain_errors = true; break;
-      case Flag::QuietErrors: options.explain_errors = false; break;
+      case Flag::Help:
+        options.help = true;
+        break;
+      case Flag::Version:
+        options.version = true;
+        break;
+      case Flag::Json:
+        options.json = true;
+        break;
+      case Flag::NoErrorBox:
+        options.show_error_box = false;
+        break;
+      case Flag::NoHistory:
+        options.history = false;
+        break;
+      case Flag::ExplainErrors:
+        options.explain_errors = true;
+        break;
+      case Flag::QuietErrors:
+        options.explain_errors = false;
+        break;
       case Flag::Caption:
         if (i + 1 == arguments.size()) {
           parsed.error = "--caption needs a text";

@@ -15,8 +15,8 @@ struct Options {
   bool help = false;
   bool version = false;
   bool json = false;
-  bool show_error_box = true;          // --no-error-box clears it
-  bool history = true;                 // --no-history clears it
+  bool show_error_box = true;  // --no-error-box clears it
+  bool history = true;         // --no-history clears it
   // --explain-errors: true, --quiet-errors: false; unset: when standard error is a terminal.
   std::optional<bool> explain_errors;
   std::optional<std::string> caption;  // --caption TEXT

@@ -48,7 +48,8 @@ constexpr std::array COMMAND_WORDS = {
 constexpr char COMMAND_MARK = ':';
 constexpr std::string_view SPACES = " \t";
 
-constexpr std::string_view PROMPT_HELP = R"(Type an expression to evaluate it; variables stay until :clear.
+constexpr std::string_view PROMPT_HELP =
+    R"(Type an expression to evaluate it; variables stay until :clear.
   :vars        the variable listing as of the last evaluation
   :get NAME    the value of one variable
   :clear       remove every variable
@@ -127,17 +128,29 @@ bool RunCommand(std::string_view line, Calculator& calc, Console& console) {
   bool go_on = true;
   const auto failure = CatchFailure([&] {
     switch (entry->command) {
-      case Command::Vars: ShowListing(calc, console); break;
-      case Command::Get: ShowVariable(calc, argument, console); break;
-      case Command::Clear: calc.ClearVarList(); break;
-      case Command::About: ShowAbout(calc, console); break;
-      case Command::Help: console.Text(PROMPT_HELP); break;
-      case Command::Quit: go_on = false; break;
+      case Command::Vars:
+        ShowListing(calc, console);
+        break;
+      case Command::Get:
+        ShowVariable(calc, argument, console);
+        break;
+      case Command::Clear:
+        calc.ClearVarList();
+        break;
+      case Command::About:
+        ShowAbout(calc, console);
+        break;
+      case Command::Help:
+        console.Text(PROMPT_HELP);
+        break;
+      case Command::Quit:
+        go_on = false;
+        break;
     }
   });
   if (failure) {
-    console.Note("vandrelcalc: failed call (" + std::string{failure->kind} + "): " +
-                 failure->message);
+    console.Note("vandrelcalc: failed call (" + std::string{failure->kind} +
+                 "): " + failure->message);
   }
   return go_on;
 }

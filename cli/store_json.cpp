@@ -132,8 +132,9 @@ std::optional<ObjectSpans> ScanObject(std::string_view text) {
     member.key_end = SkipString(text, at);
     if (member.key_end == NOT_FOUND) return std::nullopt;
     try {  // the parser reads the name's escapes
-      member.name = nlohmann::json::parse(
-          text.substr(member.key_begin, member.key_end - member.key_begin)).get<std::string>();
+      member.name =
+          nlohmann::json::parse(text.substr(member.key_begin, member.key_end - member.key_begin))
+              .get<std::string>();
     } catch (const nlohmann::json::exception&) {
       return std::nullopt;
     }

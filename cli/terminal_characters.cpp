@@ -39,9 +39,12 @@ int NextByte(int fd) {
   unsigned char byte = 0;
   while (true) {
     switch (WaitUntilReady(fd, POLLIN, true)) {
-      case Readiness::Ending: return END_OF_INPUT;
-      case Readiness::Interrupted: return INTERRUPTED;
-      case Readiness::Ready: break;
+      case Readiness::Ending:
+        return END_OF_INPUT;
+      case Readiness::Interrupted:
+        return INTERRUPTED;
+      case Readiness::Ready:
+        break;
     }
     const ssize_t n = ::read(fd, &byte, 1);
     if (n == 1) return byte;

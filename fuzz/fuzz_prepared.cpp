@@ -140,7 +140,7 @@ Observation Observe(Twin& twin, Step&& step) {
 }
 
 bool SamePoints(const std::array<double, POINTS.size()>& a,
-              const std::array<double, POINTS.size()>& b) {
+                const std::array<double, POINTS.size()>& b) {
   return std::bit_cast<std::array<std::uint64_t, POINTS.size()>>(a) ==
          std::bit_cast<std::array<std::uint64_t, POINTS.size()>>(b);
 }
@@ -206,7 +206,9 @@ class Lockstep {
                 o.point_errors[i] = one_shot_.calc.ErrorCaptured();
               }
             },
-            [this](Observation& o) { prepared_->EvaluateMany("x", POINTS, o.points, o.point_errors); });
+            [this](Observation& o) {
+              prepared_->EvaluateMany("x", POINTS, o.points, o.point_errors);
+            });
         return;
     }
   }

@@ -134,8 +134,7 @@ class CppScene final : public ErrorDisplay {
     std::size_t done = n;
     bool stopped = false;
     try {
-      prepared.EvaluateMany("x", std::span{POINTS, n}, std::span{results, n},
-                            std::span{errors, n});
+      prepared.EvaluateMany("x", std::span{POINTS, n}, std::span{results, n}, std::span{errors, n});
     } catch (const BulkEvaluationStopped& stop) {
       Require(released_, "a bulk evaluation stopped without a release");
       Require(stop.points() == n && stop.points_done() <= n && stop.points_done() > 0,
@@ -153,13 +152,17 @@ class CppScene final : public ErrorDisplay {
 
   void ReleasePrepared() {
     switch (plan_.way) {
-      case Way::MoveAssign: *prepared_ = std::move(*spare_); break;
+      case Way::MoveAssign:
+        *prepared_ = std::move(*spare_);
+        break;
       case Way::MoveOut: {
         const PreparedExpression taken = std::move(*prepared_);
         break;
       }
       case Way::Destroy:
-      case Way::DestroyToo: prepared_.reset(); break;
+      case Way::DestroyToo:
+        prepared_.reset();
+        break;
     }
   }
 
@@ -229,8 +232,7 @@ void CBox(void* user, const char*, const char*) {
   if (!scene->plan.host_site) scene->Hook();
 }
 
-vandrelcalc_host_outcome CKill(void* user, const double* items, std::size_t count,
-                               double* result) {
+vandrelcalc_host_outcome CKill(void* user, const double* items, std::size_t count, double* result) {
   auto* scene = static_cast<CScene*>(user);
   double sum = 0;
   for (std::size_t i = 0; i < count; ++i) sum += items[i];

@@ -70,7 +70,8 @@ void CheckQuickTokens(const std::u16string& canonical, const CanonicalTokens& to
     if (a.TokenKind == TK_FUNCTION) {
       Require(a.TokenFunction == b.TokenFunction, "a taken token names another function");
     }
-    if (a.TokenKind == TK_VARIABLE) Require(a.TokenSlot == b.TokenSlot, "a taken name has another slot");
+    if (a.TokenKind == TK_VARIABLE)
+      Require(a.TokenSlot == b.TokenSlot, "a taken name has another slot");
     if (a.TokenKind == TK_NUMBER) {
       Require(a.TokenNumberRead == b.TokenNumberRead &&
                   (!a.TokenNumberRead || std::bit_cast<std::uint64_t>(a.TokenNumber) ==

@@ -35,7 +35,8 @@ namespace vandrelcalc::fuzz {
 }
 
 inline void Require(bool holds, const char* what) {
-  if (!holds) [[unlikely]] Violation(what);
+  if (!holds) [[unlikely]]
+    Violation(what);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -301,7 +302,8 @@ inline void CheckOutcome(const Outcome& o, const FailureContext& context) {
   if (o.result == u"0") {
     Require(SameBits(o.numerical, 0.0), "the result 0 with NumericalResult not +0");
   } else if (o.result == RESULT_INF) {
-    Require(o.numerical == LARGEST_VALUE, "the result Inf with NumericalResult not the largest value");
+    Require(o.numerical == LARGEST_VALUE,
+            "the result Inf with NumericalResult not the largest value");
   } else if (o.result == RESULT_MINUS_INF) {
     Require(o.numerical == -LARGEST_VALUE, "the result -Inf with NumericalResult not its negative");
   } else {
@@ -425,8 +427,9 @@ inline void CheckCanonicalTextAnyInput(std::u16string_view out) {
   }
   Require(open == close, "unbalanced parenthesis counts in canonical text");
   Require(out[0] != u'+' && out[0] != u'-', "canonical text opens with a sign");
-  Require(out.find(u"(+") == std::u16string_view::npos && out.find(u"(-") == std::u16string_view::npos,
-          "a group opens with a sign in canonical text");
+  Require(
+      out.find(u"(+") == std::u16string_view::npos && out.find(u"(-") == std::u16string_view::npos,
+      "a group opens with a sign in canonical text");
 }
 
 // The further guarantees for a code part without TABs and line breaks.
@@ -446,8 +449,7 @@ inline void CheckCanonicalTokens(std::u16string_view out) {
     Require(!IsOneOf(token, std::begin(REPLACED_CONSTANTS), std::end(REPLACED_CONSTANTS)),
             "true, false, pi or e left in canonical text");
     const auto function = FunctionIdOf(token);
-    Require(!function || !IsAlias(*function),
-            "an alias left in canonical text");
+    Require(!function || !IsAlias(*function), "an alias left in canonical text");
     if (!function) {
       Require(end == out.size() || out[end] != u'(', "an operand directly before a group");
       Require(begin == 0 || out[begin - 1] != u')', "an operand directly after a group");

@@ -84,8 +84,8 @@ std::string_view BooleanText(vc::VariantBool value) {
 
 void Report(const vc::Status& status) {
   if (!status.ok()) {
-    std::cout << "  failed: " << vc::StatusCodeName(status.code()) << ' '
-              << status.description() << '\n';
+    std::cout << "  failed: " << vc::StatusCodeName(status.code()) << ' ' << status.description()
+              << '\n';
   }
 }
 

@@ -7,13 +7,13 @@
 #pragma once
 
 #if defined(_WIN32) && defined(VANDRELCALC_SHARED)
-#  if defined(VANDRELCALC_BUILDING)
-#    define VANDRELCALC_API __declspec(dllexport)
-#  else
-#    define VANDRELCALC_API __declspec(dllimport)
-#  endif
-#elif defined(__GNUC__)
-#  define VANDRELCALC_API __attribute__((visibility("default")))
+#if defined(VANDRELCALC_BUILDING)
+#define VANDRELCALC_API __declspec(dllexport)
 #else
-#  define VANDRELCALC_API
+#define VANDRELCALC_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
+#define VANDRELCALC_API __attribute__((visibility("default")))
+#else
+#define VANDRELCALC_API
 #endif

@@ -25,8 +25,7 @@ VANDRELCALC_API std::string Utf16ToUtf8(std::u16string_view text);
 
 /// Converts UTF-8 into @p out, checking it on the way. Returns the byte offset of the first
 /// malformed sequence (as FindInvalidUtf8 does) and leaves @p out unspecified in that case.
-VANDRELCALC_API std::optional<std::size_t> Utf8ToUtf16(std::string_view text,
-                                                       std::u16string& out);
+VANDRELCALC_API std::optional<std::size_t> Utf8ToUtf16(std::string_view text, std::u16string& out);
 /// Converts UTF-16 into @p out as Utf16ToUtf8(text) does.
 VANDRELCALC_API void Utf16ToUtf8(std::u16string_view text, std::string& out);
 

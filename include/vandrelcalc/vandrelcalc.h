@@ -36,10 +36,10 @@
 
 #ifdef __cplusplus
 /* C++ callers see what the C API guarantees: none of its functions throws. */
-#  define VANDRELCALC_NOEXCEPT noexcept
+#define VANDRELCALC_NOEXCEPT noexcept
 extern "C" {
 #else
-#  define VANDRELCALC_NOEXCEPT
+#define VANDRELCALC_NOEXCEPT
 #endif
 
 /** A result text always fits a buffer of this many bytes (the longest number text and
@@ -48,22 +48,22 @@ extern "C" {
 
 /** Outcome of a call. */
 typedef enum vandrelcalc_status {
-  VANDRELCALC_OK = 0,                 /**< The call did its work. An evaluation that
+  VANDRELCALC_OK = 0,                      /**< The call did its work. An evaluation that
                                            reported an expression error is still OK: its
                                            result text is "Error"; see
                                            vandrelcalc_error_number(). */
-  VANDRELCALC_FAILED_OVERFLOW = 1,    /**< The call failed: a count or value left its range
+  VANDRELCALC_FAILED_OVERFLOW = 1,         /**< The call failed: a count or value left its range
                                            (for example a text beyond 32,767 characters). */
-  VANDRELCALC_FAILED_INVALID = 2,     /**< The call failed: it was not acceptable, such as
+  VANDRELCALC_FAILED_INVALID = 2,          /**< The call failed: it was not acceptable, such as
                                            a call back into an instance that is evaluating
                                            (from the error-box callback). */
-  VANDRELCALC_BAD_UTF8 = 3,           /**< An input text is not valid UTF-8; nothing was
+  VANDRELCALC_BAD_UTF8 = 3,                /**< An input text is not valid UTF-8; nothing was
                                            done. */
-  VANDRELCALC_BUFFER_TOO_SMALL = 4,   /**< The work was done, but a text did not fit its
+  VANDRELCALC_BUFFER_TOO_SMALL = 4,        /**< The work was done, but a text did not fit its
                                            caller-owned buffer (see the ownership rule). */
-  VANDRELCALC_NULL_ARGUMENT = 5,      /**< A required pointer was NULL; nothing was done. */
-  VANDRELCALC_OUT_OF_MEMORY = 6,      /**< Memory ran out; the instance stays usable. */
-  VANDRELCALC_INTERNAL_ERROR = 7,     /**< An unexpected fault inside the library. */
+  VANDRELCALC_NULL_ARGUMENT = 5,           /**< A required pointer was NULL; nothing was done. */
+  VANDRELCALC_OUT_OF_MEMORY = 6,           /**< Memory ran out; the instance stays usable. */
+  VANDRELCALC_INTERNAL_ERROR = 7,          /**< An unexpected fault inside the library. */
   VANDRELCALC_STATUS_MAX_ENUM = 0x7FFFFFFF /**< Not a status: keeps the type 32 bits wide,
                                                 so every int value is a valid one. */
 } vandrelcalc_status;
@@ -91,8 +91,7 @@ typedef void (*vandrelcalc_error_box_fn)(void* user, const char* caption_utf8,
 VANDRELCALC_API const char* vandrelcalc_version(void) VANDRELCALC_NOEXCEPT;
 
 /** A short English description of @p status (a static text, never NULL). */
-VANDRELCALC_API const char* vandrelcalc_status_text(vandrelcalc_status status)
-    VANDRELCALC_NOEXCEPT;
+VANDRELCALC_API const char* vandrelcalc_status_text(vandrelcalc_status status) VANDRELCALC_NOEXCEPT;
 
 /** Creates an instance: no variables, error display on, the default error caption.
  *  @param[out] out receives the instance, or NULL when the call fails. */
@@ -131,10 +130,9 @@ VANDRELCALC_API void vandrelcalc_free(char* text) VANDRELCALC_NOEXCEPT;
  *                        @p expression_out_size when not wanted.
  * @param expression_out_size in: capacity of @p expression_out; out: bytes it needs.
  */
-VANDRELCALC_API vandrelcalc_status
-vandrelcalc_evaluate(vandrelcalc_instance* calc, const char* expression, char* result,
-                     size_t* result_size, char* expression_out,
-                     size_t* expression_out_size) VANDRELCALC_NOEXCEPT;
+VANDRELCALC_API vandrelcalc_status vandrelcalc_evaluate(
+    vandrelcalc_instance* calc, const char* expression, char* result, size_t* result_size,
+    char* expression_out, size_t* expression_out_size) VANDRELCALC_NOEXCEPT;
 
 /**
  * Evaluates @p expression like vandrelcalc_evaluate(), returning library-owned texts.
@@ -161,13 +159,12 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_clear_var_list(vandrelcalc_instan
 /** The value text of variable @p var_name (surrounding spaces ignored), or the empty text
  *  when there is no such variable; into a caller-owned buffer. */
 VANDRELCALC_API vandrelcalc_status
-vandrelcalc_get_variable_value(const vandrelcalc_instance* calc, const char* var_name,
-                               char* buffer, size_t* size) VANDRELCALC_NOEXCEPT;
+vandrelcalc_get_variable_value(const vandrelcalc_instance* calc, const char* var_name, char* buffer,
+                               size_t* size) VANDRELCALC_NOEXCEPT;
 /** vandrelcalc_get_variable_value() returning a library-owned text (NULL after a
  *  failure). */
-VANDRELCALC_API vandrelcalc_status
-vandrelcalc_get_variable_value_alloc(const vandrelcalc_instance* calc, const char* var_name,
-                                     char** value) VANDRELCALC_NOEXCEPT;
+VANDRELCALC_API vandrelcalc_status vandrelcalc_get_variable_value_alloc(
+    const vandrelcalc_instance* calc, const char* var_name, char** value) VANDRELCALC_NOEXCEPT;
 
 /** The variable listing as of the last evaluation that reached the grammar: one line per
  *  variable, name TAB "=" TAB value CR LF; into a caller-owned buffer. */
@@ -176,8 +173,7 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_vars_list(const vandrelcalc_insta
                                                          size_t* size) VANDRELCALC_NOEXCEPT;
 /** vandrelcalc_vars_list() returning a library-owned text (NULL after a failure). */
 VANDRELCALC_API vandrelcalc_status vandrelcalc_vars_list_alloc(const vandrelcalc_instance* calc,
-                                                               char** listing)
-    VANDRELCALC_NOEXCEPT;
+                                                               char** listing) VANDRELCALC_NOEXCEPT;
 
 /** @name Properties
  *  The getters cannot fail; given NULL they answer 0, and vandrelcalc_error_number()
@@ -188,24 +184,20 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_vars_list_alloc(const vandrelcalc
 VANDRELCALC_API int vandrelcalc_error_show_enabled(const vandrelcalc_instance* calc)
     VANDRELCALC_NOEXCEPT;
 /** Turns the error box on (@p enabled non-zero) or off. */
-VANDRELCALC_API vandrelcalc_status vandrelcalc_set_error_show_enabled(vandrelcalc_instance* calc,
-                                                                      int enabled)
-    VANDRELCALC_NOEXCEPT;
+VANDRELCALC_API vandrelcalc_status
+vandrelcalc_set_error_show_enabled(vandrelcalc_instance* calc, int enabled) VANDRELCALC_NOEXCEPT;
 
 /** The caption passed to the error-box callback; into a caller-owned buffer. */
-VANDRELCALC_API vandrelcalc_status
-vandrelcalc_error_window_caption(const vandrelcalc_instance* calc, char* buffer,
-                                 size_t* size) VANDRELCALC_NOEXCEPT;
+VANDRELCALC_API vandrelcalc_status vandrelcalc_error_window_caption(
+    const vandrelcalc_instance* calc, char* buffer, size_t* size) VANDRELCALC_NOEXCEPT;
 /** vandrelcalc_error_window_caption() returning a library-owned text (NULL after a
  *  failure). */
-VANDRELCALC_API vandrelcalc_status
-vandrelcalc_error_window_caption_alloc(const vandrelcalc_instance* calc,
-                                       char** caption) VANDRELCALC_NOEXCEPT;
+VANDRELCALC_API vandrelcalc_status vandrelcalc_error_window_caption_alloc(
+    const vandrelcalc_instance* calc, char** caption) VANDRELCALC_NOEXCEPT;
 /** Stores @p caption_utf8 as given, spaces and blank texts included (the control shell's
  *  property setter is the one that replaces a blank caption). */
-VANDRELCALC_API vandrelcalc_status
-vandrelcalc_set_error_window_caption(vandrelcalc_instance* calc,
-                                     const char* caption_utf8) VANDRELCALC_NOEXCEPT;
+VANDRELCALC_API vandrelcalc_status vandrelcalc_set_error_window_caption(
+    vandrelcalc_instance* calc, const char* caption_utf8) VANDRELCALC_NOEXCEPT;
 
 /** The value of the last evaluation as a double (0 after an error). */
 VANDRELCALC_API double vandrelcalc_numerical_result(const vandrelcalc_instance* calc)
@@ -229,8 +221,8 @@ VANDRELCALC_API int16_t vandrelcalc_error_number(const vandrelcalc_instance* cal
 
 /** One error of the last evaluation. */
 typedef struct vandrelcalc_error_item {
-  int16_t number;     /**< The error number, 0 to 9. */
-  size_t start_utf8;  /**< The span in bytes of the UTF-8 expression passed. */
+  int16_t number;    /**< The error number, 0 to 9. */
+  size_t start_utf8; /**< The span in bytes of the UTF-8 expression passed. */
   size_t end_utf8;
   size_t start_utf16; /**< The same span in UTF-16 code units. */
   size_t end_utf16;
@@ -248,10 +240,9 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_error_count(const vandrelcalc_ins
                                                            size_t* count) VANDRELCALC_NOEXCEPT;
 /** Error @p index of the last evaluation, in the order reported (0: the first). An index
  *  beyond the count fails with ::VANDRELCALC_FAILED_INVALID. */
-VANDRELCALC_API vandrelcalc_status vandrelcalc_error_item_at(const vandrelcalc_instance* calc,
-                                                             size_t index,
-                                                             vandrelcalc_error_item* item)
-    VANDRELCALC_NOEXCEPT;
+VANDRELCALC_API vandrelcalc_status
+vandrelcalc_error_item_at(const vandrelcalc_instance* calc, size_t index,
+                          vandrelcalc_error_item* item) VANDRELCALC_NOEXCEPT;
 /** The message of error @p number in @p language as a static UTF-8 text; NULL for a number
  *  outside 0 to 9 or an unknown language. */
 VANDRELCALC_API const char* vandrelcalc_error_message(int number, vandrelcalc_language language)
@@ -293,10 +284,10 @@ VANDRELCALC_API double vandrelcalc_raw_result(const vandrelcalc_instance* calc)
 
 /** What a host function answers: a value in `*result`, or one of the built-ins' outcomes. */
 typedef enum vandrelcalc_host_outcome {
-  VANDRELCALC_HOST_VALUE = 0,         /**< `*result` is the function's value. */
-  VANDRELCALC_HOST_DOMAIN_ERROR = 1,  /**< Error 5; the value stays as it came in. */
-  VANDRELCALC_HOST_OVERFLOW = 2,      /**< Error 6; the value stays as it came in. */
-  VANDRELCALC_HOST_FAILURE = 3        /**< Error 9; the value stays as it came in. */
+  VANDRELCALC_HOST_VALUE = 0,        /**< `*result` is the function's value. */
+  VANDRELCALC_HOST_DOMAIN_ERROR = 1, /**< Error 5; the value stays as it came in. */
+  VANDRELCALC_HOST_OVERFLOW = 2,     /**< Error 6; the value stays as it came in. */
+  VANDRELCALC_HOST_FAILURE = 3       /**< Error 9; the value stays as it came in. */
 } vandrelcalc_host_outcome;
 
 /** A host function: the @p count items of its group, as doubles. It must not throw or
@@ -309,9 +300,11 @@ typedef vandrelcalc_host_outcome (*vandrelcalc_host_fn)(void* user, const double
  *  @p min_args or more than @p max_args items is error 5. ::VANDRELCALC_FAILED_INVALID for a
  *  name that is a built-in word, a variable, or no name an expression reads, and for an
  *  empty range; then nothing changed. */
-VANDRELCALC_API vandrelcalc_status vandrelcalc_define_function(
-    vandrelcalc_instance* calc, const char* name_utf8, int min_args, int max_args,
-    vandrelcalc_host_fn function, void* user) VANDRELCALC_NOEXCEPT;
+VANDRELCALC_API vandrelcalc_status vandrelcalc_define_function(vandrelcalc_instance* calc,
+                                                               const char* name_utf8, int min_args,
+                                                               int max_args,
+                                                               vandrelcalc_host_fn function,
+                                                               void* user) VANDRELCALC_NOEXCEPT;
 /** Defines constant @p name_utf8, read as exactly @p value; the same name rules. */
 VANDRELCALC_API vandrelcalc_status vandrelcalc_define_constant(vandrelcalc_instance* calc,
                                                                const char* name_utf8,
@@ -319,8 +312,7 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_define_constant(vandrelcalc_insta
 /** Removes the host function or constant @p name_utf8; ::VANDRELCALC_FAILED_INVALID when
  *  there is none. */
 VANDRELCALC_API vandrelcalc_status vandrelcalc_undefine(vandrelcalc_instance* calc,
-                                                        const char* name_utf8)
-    VANDRELCALC_NOEXCEPT;
+                                                        const char* name_utf8) VANDRELCALC_NOEXCEPT;
 
 /** @} */
 
@@ -336,10 +328,9 @@ typedef struct vandrelcalc_prepared vandrelcalc_prepared;
 
 /** Prepares @p expression for @p calc; reports nothing (every outcome happens at each
  *  evaluation). @param[out] out receives the prepared expression, NULL after a failure. */
-VANDRELCALC_API vandrelcalc_status vandrelcalc_prepare(vandrelcalc_instance* calc,
-                                                       const char* expression,
-                                                       vandrelcalc_prepared** out)
-    VANDRELCALC_NOEXCEPT;
+VANDRELCALC_API vandrelcalc_status
+vandrelcalc_prepare(vandrelcalc_instance* calc, const char* expression,
+                    vandrelcalc_prepared** out) VANDRELCALC_NOEXCEPT;
 /** Destroys a prepared expression. NULL is allowed and does nothing. Called while the
  *  prepared expression is being evaluated (from the instance's error-box callback or from
  *  a host function), it releases the prepared expression when the running evaluation
@@ -348,10 +339,9 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_prepare(vandrelcalc_instance* cal
 VANDRELCALC_API void vandrelcalc_prepared_destroy(vandrelcalc_prepared* prepared)
     VANDRELCALC_NOEXCEPT;
 /** Evaluates, with the texts and buffer rules of vandrelcalc_evaluate(). */
-VANDRELCALC_API vandrelcalc_status
-vandrelcalc_prepared_evaluate(vandrelcalc_prepared* prepared, char* result, size_t* result_size,
-                              char* expression_out, size_t* expression_out_size)
-    VANDRELCALC_NOEXCEPT;
+VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate(
+    vandrelcalc_prepared* prepared, char* result, size_t* result_size, char* expression_out,
+    size_t* expression_out_size) VANDRELCALC_NOEXCEPT;
 /** Evaluates without building the result text; @p numerical receives NumericalResult. */
 VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_number(
     vandrelcalc_prepared* prepared, double* numerical) VANDRELCALC_NOEXCEPT;

@@ -35,8 +35,8 @@ namespace vc = vandrelcalc;
 
 namespace {
 
-py::object g_call_failed;   // vandrelcalc.CallFailed
-py::object g_failure_kind;  // vandrelcalc.FailureKind
+py::object g_call_failed;         // vandrelcalc.CallFailed
+py::object g_failure_kind;        // vandrelcalc.FailureKind
 unsigned long g_main_thread = 0;  // the thread Python runs signal handlers on
 
 // The UTF-8 form of a str. A str holding a lone surrogate (from surrogateescape decoding,
@@ -220,8 +220,8 @@ py::object DiagnosticToPy(const vc::Diagnostic& diagnostic) {
   py::list errors;
   for (const vc::DiagnosticError& e : diagnostic.errors) {
     errors.append(m.attr("DiagnosticError")(
-        e.number, vc::CodePointOffset(diagnostic.text, e.start), vc::CodePointOffset(diagnostic.text, e.end),
-        ToPy(diagnostic.Token(e)), e.shown,
+        e.number, vc::CodePointOffset(diagnostic.text, e.start),
+        vc::CodePointOffset(diagnostic.text, e.end), ToPy(diagnostic.Token(e)), e.shown,
         ToPy(vc::ErrorMessage(e.number, vc::MessageLanguage::English)),
         ToPy(vc::ErrorMessage(e.number, vc::MessageLanguage::Chinese))));
   }
@@ -274,10 +274,11 @@ double ReadHalf(const unsigned char* p) {
   std::memcpy(&bits, p, sizeof bits);
   const int exponent = (bits >> 10) & 0x1F;
   const int fraction = bits & 0x3FF;
-  const double magnitude = exponent == 0    ? std::ldexp(fraction, -24)
-                           : exponent == 31 ? (fraction != 0 ? std::numeric_limits<double>::quiet_NaN()
-                                                             : std::numeric_limits<double>::infinity())
-                                            : std::ldexp(fraction + 1024, exponent - 25);
+  const double magnitude = exponent == 0 ? std::ldexp(fraction, -24)
+                           : exponent == 31
+                               ? (fraction != 0 ? std::numeric_limits<double>::quiet_NaN()
+                                                : std::numeric_limits<double>::infinity())
+                               : std::ldexp(fraction + 1024, exponent - 25);
   return (bits & 0x8000) != 0 ? -magnitude : magnitude;
 }
 
@@ -328,17 +329,19 @@ std::string Described(py::handle values) {
   std::string text = py::str(py::type::handle_of(values).attr("__module__")).cast<std::string>();
   text = (text == "builtins" ? "" : text + ".") +
          py::str(py::type::handle_of(values).attr("__qualname__")).cast<std::string>();
-  if (py::hasattr(values, "dtype")) text += " of dtype " + py::str(values.attr("dtype")).cast<std::string>();
+  if (py::hasattr(values, "dtype"))
+    text += " of dtype " + py::str(values.attr("dtype")).cast<std::string>();
   return text;
 }
 
 [[noreturn]] void RefuseItems(py::handle values, const std::string& format) {
-  const char* what = format.find('Z') != std::string::npos ? "complex numbers"
+  const char* what = format.find('Z') != std::string::npos   ? "complex numbers"
                      : format.find('O') != std::string::npos ? "Python objects"
-                                                            : "items that are no numbers";
-  throw py::type_error("evaluate_many: values must be real numbers (integers, floats or "
-                       "bools); got " + Described(values) + ", a buffer of " + what +
-                       " (format '" + format + "')");
+                                                             : "items that are no numbers";
+  throw py::type_error(
+      "evaluate_many: values must be real numbers (integers, floats or "
+      "bools); got " +
+      Described(values) + ", a buffer of " + what + " (format '" + format + "')");
 }
 
 // The buffer of values; one that will not be read as a buffer (NumPy's datetime64) is
@@ -348,9 +351,10 @@ py::buffer_info Request(py::buffer values) {
     return values.request();
   } catch (py::error_already_set& e) {
     if (!e.matches(PyExc_ValueError) && !e.matches(PyExc_BufferError)) throw;
-    const std::string message = "evaluate_many: values must be real numbers (integers, floats "
-                                "or bools); got " + Described(values) +
-                                ", which gives no buffer of numbers";
+    const std::string message =
+        "evaluate_many: values must be real numbers (integers, floats "
+        "or bools); got " +
+        Described(values) + ", which gives no buffer of numbers";
     e.restore();
     py::raise_from(PyExc_TypeError, message.c_str());
     throw py::error_already_set();
@@ -374,8 +378,9 @@ class Points {
                 (little && std::endian::native == std::endian::big);
       code.remove_prefix(1);
     }
-    const auto row = std::find_if(std::begin(kItemKinds), std::end(kItemKinds),
-                                  [&](const auto& r) { return code.size() == 1 && code[0] == r.first; });
+    const auto row = std::find_if(std::begin(kItemKinds), std::end(kItemKinds), [&](const auto& r) {
+      return code.size() == 1 && code[0] == r.first;
+    });
     if (row != std::end(kItemKinds)) read_ = ReaderFor(row->second, info_.itemsize);
     if (read_ == nullptr) RefuseItems(source, info_.format);
     swapped_ = swapped && info_.itemsize > 1;
@@ -449,8 +454,8 @@ py::buffer AsBuffer(py::handle values) {
 // block is sized to take about kBlockTime: short enough that Ctrl-C answers at once, long
 // enough that taking the GIL back costs nothing per point.
 constexpr std::chrono::nanoseconds kBlockTime = std::chrono::milliseconds(1);
-constexpr std::size_t kFirstBlock = 32;       // small: the cost of a point is not known yet
-constexpr std::size_t kMaxBlock = 1u << 20;    // bounds the scratch of a converted buffer
+constexpr std::size_t kFirstBlock = 32;      // small: the cost of a point is not known yet
+constexpr std::size_t kMaxBlock = 1u << 20;  // bounds the scratch of a converted buffer
 
 // As many points as would have taken kBlockTime in the block just run, at most twice as
 // many (a block that ran fast by chance does not make the next one long).
@@ -459,7 +464,8 @@ std::size_t NextBlock(std::size_t block, std::chrono::nanoseconds took) {
   if (took.count() <= 0) return most;
   const double fit = static_cast<double>(block) * static_cast<double>(kBlockTime.count()) /
                      static_cast<double>(took.count());
-  return fit >= static_cast<double>(most) ? most : std::max<std::size_t>(1, static_cast<std::size_t>(fit));
+  return fit >= static_cast<double>(most) ? most
+                                          : std::max<std::size_t>(1, static_cast<std::size_t>(fit));
 }
 
 // A result array of the given shape and item type: NumPy's when it is installed, else an
@@ -486,7 +492,8 @@ py::object EvaluateMany(PyPrepared& self, const Text& name, py::handle values, b
   } catch (py::error_already_set&) {
   }
   py::object results = ResultArray(numpy, points.Shape(), n, "float64", "d", sizeof(double));
-  py::object errors = with_errors ? ResultArray(numpy, points.Shape(), n, "bool", "b", 1) : py::none();
+  py::object errors =
+      with_errors ? ResultArray(numpy, points.Shape(), n, "bool", "b", 1) : py::none();
   py::buffer_info out = py::reinterpret_borrow<py::buffer>(results).request(true);
   const std::span<double> all_results(static_cast<double*>(out.ptr), n);
   std::unique_ptr<bool[]> flags;
@@ -504,9 +511,9 @@ py::object EvaluateMany(PyPrepared& self, const Text& name, py::handle values, b
       do {  // at least once: an empty input still has its name checked
         const std::size_t k = std::min(block, n - done);
         const auto start = std::chrono::steady_clock::now();
-        self.prepared.EvaluateMany(name.utf8, points.Next(k), all_results.subspan(done, k),
-                                   with_errors ? std::span<bool>(flags.get() + done, k)
-                                               : std::span<bool>());
+        self.prepared.EvaluateMany(
+            name.utf8, points.Next(k), all_results.subspan(done, k),
+            with_errors ? std::span<bool>(flags.get() + done, k) : std::span<bool>());
         done += k;
         if (fatal.Pending() || done == n) break;
         if (handles_signals) {
@@ -533,11 +540,12 @@ py::object EvaluateMany(PyPrepared& self, const Text& name, py::handle values, b
 PYBIND11_MODULE(_core, m) {
   m.doc() = "The VandrelCalc expression evaluator (the compiled part of the vandrelcalc package).";
   m.attr("__version__") = VANDRELCALC_VERSION_STRING;
-  g_main_thread = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+  g_main_thread =
+      py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
 
   py::module_ enum_module = py::module_::import("enum");
-  g_failure_kind = enum_module.attr("Enum")("FailureKind",
-                                            py::make_tuple("OVERFLOW", "INVALID_ARGUMENT"));
+  g_failure_kind =
+      enum_module.attr("Enum")("FailureKind", py::make_tuple("OVERFLOW", "INVALID_ARGUMENT"));
   g_failure_kind.attr("__module__") = "vandrelcalc";
   g_failure_kind.attr("__doc__") = "What kind of failure ended a call.";
   m.attr("FailureKind") = g_failure_kind;
@@ -561,8 +569,8 @@ PYBIND11_MODULE(_core, m) {
 
   py::module_ collections = py::module_::import("collections");
   py::object error_type = collections.attr("namedtuple")(
-      "DiagnosticError", py::make_tuple("number", "start", "end", "token", "shown", "message",
-                                        "message_zh"));
+      "DiagnosticError",
+      py::make_tuple("number", "start", "end", "token", "shown", "message", "message_zh"));
   error_type.attr("__module__") = "vandrelcalc";
   error_type.attr("__doc__") =
       "One error of an evaluation: its number, its span [start, end) as indices of the "
@@ -615,15 +623,18 @@ PYBIND11_MODULE(_core, m) {
            "with with_errors=True, a pair (results, errors) where errors flags the points that "
            "reported an error. Releases the GIL while the points run; Ctrl-C stops it.")
       .def_property_readonly(
-          "exp", [](const PyPrepared& self) {
+          "exp",
+          [](const PyPrepared& self) {
             ThreadGuard::Scope scope(self.state->guard);
-            return ToPy(self.prepared.Exp()); },
+            return ToPy(self.prepared.Exp());
+          },
           "The text folded to ASCII and cut before its comment.")
       .def_property_readonly(
           "last_diagnostic",
           [](const PyPrepared& self) {
             ThreadGuard::Scope scope(self.state->guard);
-            return DiagnosticToPy(self.prepared.LastDiagnostic()); },
+            return DiagnosticToPy(self.prepared.LastDiagnostic());
+          },
           "The diagnostic of the instance's last evaluation.")
       .def("__repr__", [](const PyPrepared& self) {
         return py::str("<vandrelcalc.PreparedExpression {!r}>").format(ToPy(self.prepared.Exp()));
@@ -664,44 +675,56 @@ PYBIND11_MODULE(_core, m) {
           },
           "Removes every variable.")
       .def_property_readonly(
-          "numerical_result", [](const PyEvaluator& self) {
+          "numerical_result",
+          [](const PyEvaluator& self) {
             ThreadGuard::Scope scope(self.state->guard);
-            return self.evaluator.NumericalResult(); },
+            return self.evaluator.NumericalResult();
+          },
           "The value of the last evaluation: 0 after an error, about ±1.797e308 for 'Inf' "
           "and '-Inf'.")
       .def_property_readonly(
-          "raw_result", [](const PyEvaluator& self) {
+          "raw_result",
+          [](const PyEvaluator& self) {
             ThreadGuard::Scope scope(self.state->guard);
-            return self.evaluator.RawResult(); },
+            return self.evaluator.RawResult();
+          },
           "The value of the last evaluation before the rendering rules (infinities and NaN as "
           "computed); NaN when the evaluation ended before computing one.")
       .def_property_readonly(
-          "error_captured", [](const PyEvaluator& self) {
+          "error_captured",
+          [](const PyEvaluator& self) {
             ThreadGuard::Scope scope(self.state->guard);
-            return self.evaluator.ErrorCaptured(); },
+            return self.evaluator.ErrorCaptured();
+          },
           "Whether the last evaluation reported an error.")
       .def_property_readonly(
-          "error_number", [](const PyEvaluator& self) {
+          "error_number",
+          [](const PyEvaluator& self) {
             ThreadGuard::Scope scope(self.state->guard);
-            return self.evaluator.ErrorNumber(); },
+            return self.evaluator.ErrorNumber();
+          },
           "The number of the last error of the last evaluation, or -1.")
       .def_property_readonly(
           "last_diagnostic",
           [](const PyEvaluator& self) {
             ThreadGuard::Scope scope(self.state->guard);
-            return DiagnosticToPy(self.evaluator.LastDiagnostic()); },
+            return DiagnosticToPy(self.evaluator.LastDiagnostic());
+          },
           "Every error of the last evaluation, with their spans (a Diagnostic).")
       .def_property_readonly(
-          "vars_list", [](const PyEvaluator& self) {
+          "vars_list",
+          [](const PyEvaluator& self) {
             ThreadGuard::Scope scope(self.state->guard);
-            return ToPy(self.evaluator.VarsList()); },
+            return ToPy(self.evaluator.VarsList());
+          },
           "The variable listing as of the last evaluation: name TAB '=' TAB value CR LF a "
           "variable.")
       .def_property(
           "error_show_enabled",
           [](const PyEvaluator& self) {
             ThreadGuard::Scope scope(self.state->guard);
-            return self.evaluator.ErrorShowEnabled(); },
+            return self.evaluator.ErrorShowEnabled();
+          },
           [](PyEvaluator& self, bool on) {
             ThreadGuard::Scope scope(self.state->guard);
             self.evaluator.SetErrorShowEnabled(on);
@@ -711,16 +734,19 @@ PYBIND11_MODULE(_core, m) {
           "error_window_caption",
           [](const PyEvaluator& self) {
             ThreadGuard::Scope scope(self.state->guard);
-            return ToPy(self.evaluator.ErrorWindowCaption()); },
+            return ToPy(self.evaluator.ErrorWindowCaption());
+          },
           [](PyEvaluator& self, const Text& caption) {
             ThreadGuard::Scope scope(self.state->guard);
             self.evaluator.SetErrorWindowCaption(std::string_view(caption.utf8));
           },
           "The caption the error box is shown with.")
       .def_property(
-          "error_box", [](const PyEvaluator& self) {
+          "error_box",
+          [](const PyEvaluator& self) {
             ThreadGuard::Scope scope(self.state->guard);
-            return self.state->display.callable; },
+            return self.state->display.callable;
+          },
           [](PyEvaluator& self, py::object callable) {
             if (!callable.is_none() && !PyCallable_Check(callable.ptr()))
               throw py::type_error("error_box must be a callable (caption, text) or None");
@@ -842,13 +868,17 @@ PYBIND11_MODULE(_core, m) {
           },
           py::arg("name"), "Removes a host constant; False when there was none.")
       .def_property_readonly(
-          "host_functions", [](const PyEvaluator& self) {
+          "host_functions",
+          [](const PyEvaluator& self) {
             ThreadGuard::Scope scope(self.state->guard);
-            return self.evaluator.HostFunctionNames(); },
+            return self.evaluator.HostFunctionNames();
+          },
           "The names of the host functions defined, in order.")
       .def_property_readonly(
-          "host_constants", [](const PyEvaluator& self) {
+          "host_constants",
+          [](const PyEvaluator& self) {
             ThreadGuard::Scope scope(self.state->guard);
-            return self.evaluator.HostConstantNames(); },
+            return self.evaluator.HostConstantNames();
+          },
           "The names of the host constants defined, in order.");
 }

@@ -117,18 +117,24 @@ VANDRELCALC_HOT_INLINE Rendering RenderValue(EvaluatorState& state, double v) {
 
 std::u16string RenderedText(Rendering rendering, double v) {
   switch (rendering) {
-    case Rendering::Error: return std::u16string{RESULT_ERROR};
-    case Rendering::Zero: return u"0";
-    case Rendering::Inf: return std::u16string{RESULT_INF};
-    case Rendering::MinusInf: return std::u16string{RESULT_MINUS_INF};
-    case Rendering::Number: break;
+    case Rendering::Error:
+      return std::u16string{RESULT_ERROR};
+    case Rendering::Zero:
+      return u"0";
+    case Rendering::Inf:
+      return std::u16string{RESULT_INF};
+    case Rendering::MinusInf:
+      return std::u16string{RESULT_MINUS_INF};
+    case Rendering::Number:
+      break;
   }
   return NumberText(v);
 }
 
 // The end of every evaluation that reached the grammar: the value rendered, "Error" after
 // any error, the listing snapshot.
-VANDRELCALC_HOT_INLINE std::u16string FinishEvaluation(EvaluatorState& state, double v, bool want_text) {
+VANDRELCALC_HOT_INLINE std::u16string FinishEvaluation(EvaluatorState& state, double v,
+                                                       bool want_text) {
   const Rendering rendering = RenderValue(state, v);
   std::u16string result;
   if (state.Errors.ErrorCaptured) {
@@ -204,7 +210,8 @@ class PreparedDiagnosticSource {
   ~PreparedDiagnosticSource() {
     if (!state_.Errors.ErrorCaptured) return;
     state_.DiagnosticSource = &prepared_.exp;
-    state_.DiagnosticHostText = std::u16string_view{prepared_.source}.substr(0, prepared_.exp.size());
+    state_.DiagnosticHostText =
+        std::u16string_view{prepared_.source}.substr(0, prepared_.exp.size());
   }
   PreparedDiagnosticSource(const PreparedDiagnosticSource&) = delete;
   PreparedDiagnosticSource& operator=(const PreparedDiagnosticSource&) = delete;
@@ -223,9 +230,12 @@ std::u16string EvaluateText(EvaluatorState& state, std::u16string& Exp) {
       return EvaluateCanonical(state, true);
     }
     switch (OpenText(Exp, &state.UnfoldedExp)) {
-      case Opening::Blank: return BlankResult(state);
-      case Opening::NoteLine: return NoteLineResult(state);
-      case Opening::Code: break;
+      case Opening::Blank:
+        return BlankResult(state);
+      case Opening::NoteLine:
+        return NoteLineResult(state);
+      case Opening::Code:
+        break;
     }
     RewriteExpression(Exp, state.Errors, state.Scan.RestText, state.Host);
     if (state.Errors.ErrorCaptured) return ErrorResult(state);
@@ -277,9 +287,12 @@ std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, b
   // The diagnostic points into the prepared text, however the evaluation ends.
   const PreparedDiagnosticSource source(state, prepared);
   switch (prepared.kind) {
-    case PreparedText::Kind::Blank: return BlankResult(state);
-    case PreparedText::Kind::NoteLine: return NoteLineResult(state);
-    case PreparedText::Kind::Code: break;
+    case PreparedText::Kind::Blank:
+      return BlankResult(state);
+    case PreparedText::Kind::NoteLine:
+      return NoteLineResult(state);
+    case PreparedText::Kind::Code:
+      break;
   }
   for (const ReportedError& report : prepared.rewriting_reports) {
     ReportError(state.Errors, report.number, report.site);

@@ -120,8 +120,12 @@ std::string Evaluator::GetVariableValue(std::string_view varName) const {
 std::u16string Evaluator::VarsList() const { return state_->Vars.Listing(); }
 std::string Evaluator::VarsListUtf8() const { return Utf16ToUtf8(state_->Vars.Listing()); }
 
-bool Evaluator::ErrorShowEnabled() const noexcept { return state_->Errors.Settings.ErrorShowEnabled; }
-void Evaluator::SetErrorShowEnabled(bool enabled) noexcept { state_->Errors.Settings.ErrorShowEnabled = enabled; }
+bool Evaluator::ErrorShowEnabled() const noexcept {
+  return state_->Errors.Settings.ErrorShowEnabled;
+}
+void Evaluator::SetErrorShowEnabled(bool enabled) noexcept {
+  state_->Errors.Settings.ErrorShowEnabled = enabled;
+}
 
 const std::u16string& Evaluator::ErrorWindowCaption() const noexcept {
   return state_->Errors.Settings.ErrorWindowCaption;
@@ -141,7 +145,9 @@ std::int16_t Evaluator::ErrorNumber() const noexcept {
 
 Diagnostic Evaluator::LastDiagnostic() const { return vandrelcalc::LastDiagnostic(*state_); }
 
-void Evaluator::SetErrorDisplay(ErrorDisplay* display) noexcept { state_->Errors.Settings.Display = display; }
+void Evaluator::SetErrorDisplay(ErrorDisplay* display) noexcept {
+  state_->Errors.Settings.Display = display;
+}
 
 namespace {
 
@@ -160,7 +166,7 @@ void RefuseWhileBusy(const EvaluatorState& state, const char* what) {
 
 // Marks the points after the first `done` as not evaluated, and says so.
 [[noreturn]] VANDRELCALC_OUT_OF_LINE void StopBulk(std::size_t done, std::span<double> results,
-                                          std::span<bool> errors) {
+                                                   std::span<bool> errors) {
   std::fill(results.begin() + static_cast<std::ptrdiff_t>(done), results.end(),
             std::numeric_limits<double>::quiet_NaN());
   if (!errors.empty()) {
@@ -316,8 +322,12 @@ std::vector<std::string> WordNames(const HostWords& words, bool functions) {
 
 }  // namespace
 
-bool Evaluator::UndefineFunction(std::string_view name) { return UndefineWord(*state_, name, true); }
-bool Evaluator::UndefineConstant(std::string_view name) { return UndefineWord(*state_, name, false); }
+bool Evaluator::UndefineFunction(std::string_view name) {
+  return UndefineWord(*state_, name, true);
+}
+bool Evaluator::UndefineConstant(std::string_view name) {
+  return UndefineWord(*state_, name, false);
+}
 
 std::vector<std::string> Evaluator::HostFunctionNames() const {
   return WordNames(state_->Words, true);
@@ -415,8 +425,7 @@ namespace {
 
 EvaluatorState& BoundState(const PreparedBinding* binding) {
   if (binding == nullptr || binding->state == nullptr) {
-    throw CallFailed(FailureKind::InvalidArgument,
-                     "the prepared expression's instance has ended");
+    throw CallFailed(FailureKind::InvalidArgument, "the prepared expression's instance has ended");
   }
   return *binding->state;
 }
@@ -433,7 +442,8 @@ class PreparedRun {
     assert(binding.state != nullptr);
   }
   ~PreparedRun() {
-    if (binding_.state->EndPending) [[unlikely]] End();
+    if (binding_.state->EndPending) [[unlikely]]
+      End();
   }
   PreparedRun(const PreparedRun&) = delete;
   PreparedRun& operator=(const PreparedRun&) = delete;

@@ -20,9 +20,9 @@ struct EvaluatorState : EvaluationParts {
   // The value before the rendering rules, of the last evaluation that reached them; NaN
   // after one that ended before.
   double RawResult = std::numeric_limits<double>::quiet_NaN();
-  bool Busy = false;  // an evaluation is running (guards re-entry from the error box)
+  bool Busy = false;            // an evaluation is running (guards re-entry from the error box)
   bool ReleasePending = false;  // the instance was released during an evaluation
-  bool EndPending = false;  // the instance or the running prepared text's was released
+  bool EndPending = false;      // the instance or the running prepared text's was released
   const PreparedText* RunningText = nullptr;  // the prepared text being evaluated, if any
 
   // Where the errors of the last evaluation were. An evaluation that reports any leaves

@@ -72,11 +72,17 @@ std::size_t DecodeOne(std::string_view text, std::size_t i, char32_t& cp) noexce
   std::size_t length;
   char32_t min;
   if ((b0 & 0xE0) == 0xC0) {
-    length = 2; cp = b0 & 0x1F; min = 0x80;
+    length = 2;
+    cp = b0 & 0x1F;
+    min = 0x80;
   } else if ((b0 & 0xF0) == 0xE0) {
-    length = 3; cp = b0 & 0x0F; min = 0x800;
+    length = 3;
+    cp = b0 & 0x0F;
+    min = 0x800;
   } else if ((b0 & 0xF8) == 0xF0) {
-    length = 4; cp = b0 & 0x07; min = 0x10000;
+    length = 4;
+    cp = b0 & 0x07;
+    min = 0x10000;
   } else {
     return 0;
   }

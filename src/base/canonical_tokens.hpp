@@ -24,7 +24,7 @@ struct ScannedToken {
   // (FunctionId::Host): its index among the host's functions.
   std::int32_t TokenSlot = 0;
   std::int16_t TokenKind = TK_NONE;
-  Op TokenOp = Op::None;  // for TK_DELIMITER; Op::None for every other kind
+  Op TokenOp = Op::None;                       // for TK_DELIMITER; Op::None for every other kind
   FunctionId TokenFunction = FunctionId::Iif;  // for TK_FUNCTION
   // For TK_NUMBER: its value, when it could be read on the way; otherwise the grammar
   // reads the token.

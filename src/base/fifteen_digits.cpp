@@ -91,8 +91,8 @@ constexpr PowersOfTen BuildPowersOfTen() {
 constexpr PowersOfTen POWERS_OF_TEN = BuildPowersOfTen();
 
 static_assert(POWERS_OF_TEN.significand[0 - LOWEST_POWER] == std::uint64_t{1} << 63);
-static_assert(POWERS_OF_TEN.significand[27 - LOWEST_POWER] ==
-              std::uint64_t{7450580596923828125} << 1);  // 5^27
+static_assert(POWERS_OF_TEN.significand[27 - LOWEST_POWER] == std::uint64_t{7450580596923828125}
+                                                                  << 1);  // 5^27
 static_assert(POWERS_OF_TEN.binary_exponent[-1 - LOWEST_POWER] == -4);
 static_assert(POWERS_OF_TEN.significand[-1 - LOWEST_POWER] == 0xCCCCCCCCCCCCCCCC);
 

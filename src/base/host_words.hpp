@@ -82,7 +82,7 @@ class HostWords {
   std::vector<std::pair<std::u16string_view, const Word*>> few_;
   std::uint64_t first_characters_ = 0;  // CharacterBit of every name's first character
   std::uint64_t lengths_ = 0;           // LengthBit of every name's length
-  std::vector<Function> functions_;  // by index, only the defined ones
+  std::vector<Function> functions_;     // by index, only the defined ones
   std::uint64_t generation_ = 0;
 };
 

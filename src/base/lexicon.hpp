@@ -17,14 +17,40 @@ namespace vandrelcalc {
 
 // One byte keeps the grammar's recursive frames small.
 enum class Op : std::uint8_t {
-  Assign, Comma, Plus, Minus, Mul, Div, IntDiv, Mod, Pow, Eq, Gt, Lt, Ge, Le, Ne,
-  LParen, RParen, And, Or, Xor, Eqv,
+  Assign,
+  Comma,
+  Plus,
+  Minus,
+  Mul,
+  Div,
+  IntDiv,
+  Mod,
+  Pow,
+  Eq,
+  Gt,
+  Lt,
+  Ge,
+  Le,
+  Ne,
+  LParen,
+  RParen,
+  And,
+  Or,
+  Xor,
+  Eqv,
   None,  // not a symbol
 };
 
 // The grammar level that reads an operator, from the loosest binding to the tightest.
 enum class OperatorLevel : std::uint8_t {
-  Assignment, List, Logical, Comparison, Additive, Multiplicative, Power, Group,
+  Assignment,
+  List,
+  Logical,
+  Comparison,
+  Additive,
+  Multiplicative,
+  Power,
+  Group,
   None,  // of Op::None
 };
 
@@ -59,12 +85,14 @@ inline constexpr std::array<OperatorWord, 21> OPERATORS = {{
     {u"~", Op::Eqv, OperatorLevel::Logical},
 }};
 
-static_assert([] {
-  for (std::size_t i = 0; i < OPERATORS.size(); ++i) {
-    if (static_cast<std::size_t>(OPERATORS[i].op) != i) return false;
-  }
-  return OPERATORS.size() == static_cast<std::size_t>(Op::None);
-}(), "OPERATORS must list every Op in the order of the enum");
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < OPERATORS.size(); ++i) {
+        if (static_cast<std::size_t>(OPERATORS[i].op) != i) return false;
+      }
+      return OPERATORS.size() == static_cast<std::size_t>(Op::None);
+    }(),
+    "OPERATORS must list every Op in the order of the enum");
 
 // Indexed by Op, Op::None included.
 inline constexpr std::array<OperatorLevel, OPERATORS.size() + 1> OPERATOR_LEVELS = [] {
@@ -174,21 +202,23 @@ inline constexpr std::size_t CANONICAL_FUNCTION_COUNT = [] {
   return count;
 }();
 
-static_assert([] {
-  for (std::size_t i = 0; i < FUNCTIONS.size(); ++i) {
-    const FunctionWord& entry = FUNCTIONS[i];
-    if (static_cast<std::size_t>(entry.id) != i) return false;
-    const bool alias = i >= CANONICAL_FUNCTION_COUNT;
-    const auto canonical = static_cast<std::size_t>(entry.canonical);
-    if (alias != (canonical != i)) return false;
-    // An alias stands for a canonical function of its own shape.
-    if (alias && (canonical >= CANONICAL_FUNCTION_COUNT ||
-                  FUNCTIONS[canonical].shape != entry.shape)) {
-      return false;
-    }
-  }
-  return true;
-}(), "FUNCTIONS must follow FunctionId, the canonical functions first");
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < FUNCTIONS.size(); ++i) {
+        const FunctionWord& entry = FUNCTIONS[i];
+        if (static_cast<std::size_t>(entry.id) != i) return false;
+        const bool alias = i >= CANONICAL_FUNCTION_COUNT;
+        const auto canonical = static_cast<std::size_t>(entry.canonical);
+        if (alias != (canonical != i)) return false;
+        // An alias stands for a canonical function of its own shape.
+        if (alias &&
+            (canonical >= CANONICAL_FUNCTION_COUNT || FUNCTIONS[canonical].shape != entry.shape)) {
+          return false;
+        }
+      }
+      return true;
+    }(),
+    "FUNCTIONS must follow FunctionId, the canonical functions first");
 static_assert(CANONICAL_FUNCTION_COUNT == 42);
 
 constexpr const FunctionWord& FunctionOf(FunctionId id) noexcept {
@@ -202,8 +232,8 @@ constexpr bool IsAlias(FunctionId id) noexcept {
 // follow the names directly; a name is in it when "{" name "}" is, so these two spans
 // across joined entries are function names too. The rewriting's test for a name before
 // "(" sees them; no name the scanner reads does.
-inline constexpr std::array<std::u16string_view, 2> JOINED_FUNCTION_SPANS = {
-    u"radtoang}{sh", u"rnd}{permutation"};
+inline constexpr std::array<std::u16string_view, 2> JOINED_FUNCTION_SPANS = {u"radtoang}{sh",
+                                                                             u"rnd}{permutation"};
 
 // ---------------------------------------------------------------------------------------
 // Constants
@@ -232,21 +262,21 @@ inline constexpr std::array<ConstantWord, 6> CONSTANTS = {{
 // scanner, the literals) is one of these or a union below, so the passes cannot disagree
 // on what a character is.
 enum CharacterClass : std::uint16_t {
-  CHAR_LETTER = 1,       // a-z
-  CHAR_CAPITAL = 2,      // A-Z
-  CHAR_UNDERSCORE = 4,   // "_", which names may hold and begin with
-  CHAR_DIGIT = 8,        // 0-9
-  CHAR_POINT = 16,       // "."
-  CHAR_SPACE = 32,       // U+0020, the only character trimming removes
-  CHAR_SYMBOL = 64,      // a one-character operator symbol
-  CHAR_CONTROL = 128,    // NUL, TAB, LF and CR: delimiters that are no symbol
-  CHAR_OTHER = 256,      // any other character, everything above ASCII included
+  CHAR_LETTER = 1,      // a-z
+  CHAR_CAPITAL = 2,     // A-Z
+  CHAR_UNDERSCORE = 4,  // "_", which names may hold and begin with
+  CHAR_DIGIT = 8,       // 0-9
+  CHAR_POINT = 16,      // "."
+  CHAR_SPACE = 32,      // U+0020, the only character trimming removes
+  CHAR_SYMBOL = 64,     // a one-character operator symbol
+  CHAR_CONTROL = 128,   // NUL, TAB, LF and CR: delimiters that are no symbol
+  CHAR_OTHER = 256,     // any other character, everything above ASCII included
 };
 
-inline constexpr std::uint16_t CHAR_CASED = CHAR_LETTER | CHAR_CAPITAL;     // a letter
-inline constexpr std::uint16_t CHAR_WORD = CHAR_CASED | CHAR_UNDERSCORE;    // of a word
-inline constexpr std::uint16_t CHAR_NUMBER = CHAR_DIGIT | CHAR_POINT;       // of a number
-inline constexpr std::uint16_t CHAR_DELIMITER = CHAR_SYMBOL | CHAR_CONTROL; // ends a token
+inline constexpr std::uint16_t CHAR_CASED = CHAR_LETTER | CHAR_CAPITAL;      // a letter
+inline constexpr std::uint16_t CHAR_WORD = CHAR_CASED | CHAR_UNDERSCORE;     // of a word
+inline constexpr std::uint16_t CHAR_NUMBER = CHAR_DIGIT | CHAR_POINT;        // of a number
+inline constexpr std::uint16_t CHAR_DELIMITER = CHAR_SYMBOL | CHAR_CONTROL;  // ends a token
 
 inline constexpr std::array<std::uint16_t, 128> CHARACTER_CLASSES = [] {
   std::array<std::uint16_t, 128> classes{};
@@ -260,7 +290,8 @@ inline constexpr std::array<std::uint16_t, 128> CHARACTER_CLASSES = [] {
   for (const OperatorWord& entry : OPERATORS) {
     if (entry.spelling.size() == 1) classes[entry.spelling[0]] = CHAR_SYMBOL;
   }
-  for (const std::size_t c : {std::size_t{0}, std::size_t{'\t'}, std::size_t{'\n'}, std::size_t{'\r'}}) {
+  for (const std::size_t c :
+       {std::size_t{0}, std::size_t{'\t'}, std::size_t{'\n'}, std::size_t{'\r'}}) {
     classes[c] = CHAR_CONTROL;
   }
   return classes;
@@ -340,7 +371,8 @@ inline constexpr std::array<std::uint32_t, 26> WORD_SHAPES = [] {
 }();
 static_assert([] {
   for (const FunctionWord& entry : FUNCTIONS) {
-    if (entry.spelling.size() >= 32 || entry.spelling[0] < u'a' || entry.spelling[0] > u'z') return false;
+    if (entry.spelling.size() >= 32 || entry.spelling[0] < u'a' || entry.spelling[0] > u'z')
+      return false;
   }
   return true;
 }());
@@ -358,7 +390,8 @@ std::optional<FunctionId> LookUpFunctionId(std::u16string_view name) noexcept;
 // names are turned away by their length or first letter, without a call.
 inline std::optional<FunctionId> FunctionIdOf(std::u16string_view name) noexcept {
   if (name.size() < SHORTEST_FUNCTION_NAME || name.size() > LONGEST_FUNCTION_NAME ||
-      name[0] < u'a' || name[0] > u'z' || ((FUNCTION_FIRST_LETTERS >> (name[0] - u'a')) & 1U) == 0) {
+      name[0] < u'a' || name[0] > u'z' ||
+      ((FUNCTION_FIRST_LETTERS >> (name[0] - u'a')) & 1U) == 0) {
     return std::nullopt;
   }
   return LookUpFunctionId(name);
@@ -412,11 +445,13 @@ inline constexpr std::array<std::uint8_t, 26> WORD_OPERATOR_BY_LETTER = [] {
   }
   return by_letter;
 }();
-static_assert([] {
-  std::size_t found = 0;
-  for (const std::uint8_t entry : WORD_OPERATOR_BY_LETTER) found += entry != 0;
-  return found == WORD_OPERATORS.size();
-}(), "two word operators share a first letter");
+static_assert(
+    [] {
+      std::size_t found = 0;
+      for (const std::uint8_t entry : WORD_OPERATOR_BY_LETTER) found += entry != 0;
+      return found == WORD_OPERATORS.size();
+    }(),
+    "two word operators share a first letter");
 inline constexpr std::size_t SHORTEST_WORD_OPERATOR = 2;
 inline constexpr std::size_t LONGEST_WORD_OPERATOR = 3;
 static_assert([] {

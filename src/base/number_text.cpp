@@ -75,7 +75,8 @@ struct DigitGroups {
 
 DigitGroups SplitFifteenDigits(std::uint64_t n) noexcept {
   constexpr std::uint64_t EIGHT_DIGITS = 100000000;
-  return {static_cast<std::uint32_t>(n / EIGHT_DIGITS), static_cast<std::uint32_t>(n % EIGHT_DIGITS)};
+  return {static_cast<std::uint32_t>(n / EIGHT_DIGITS),
+          static_cast<std::uint32_t>(n % EIGHT_DIGITS)};
 }
 
 // Eight digits of n < 10^8, leading zeros written, from one multiplication.

@@ -33,7 +33,9 @@ enum class NumberSyntax : std::uint8_t { Token, TextForm };
 // text of another syntax (such as "INF" or "NAN").
 double ReadDecimal(std::u16string_view text, NumberSyntax syntax);
 
-inline double ReadNumber(std::u16string_view text) { return ReadDecimal(text, NumberSyntax::Token); }
+inline double ReadNumber(std::u16string_view text) {
+  return ReadDecimal(text, NumberSyntax::Token);
+}
 inline double ReadNumberText(std::u16string_view text) {
   return ReadDecimal(text, NumberSyntax::TextForm);
 }

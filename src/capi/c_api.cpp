@@ -199,8 +199,7 @@ void vandrelcalc_destroy(vandrelcalc_instance* calc) noexcept { delete calc; }
 void vandrelcalc_free(char* text) noexcept { std::free(text); }
 
 vandrelcalc_status vandrelcalc_evaluate(vandrelcalc_instance* calc, const char* expression,
-                                        char* result, size_t* result_size,
-                                        char* expression_out,
+                                        char* result, size_t* result_size, char* expression_out,
                                         size_t* expression_out_size) noexcept {
   const TextBuffer result_buffer{result, result_size};
   const TextBuffer expression_buffer{expression_out, expression_out_size};
@@ -253,17 +252,15 @@ vandrelcalc_status vandrelcalc_clear_var_list(vandrelcalc_instance* calc) noexce
 vandrelcalc_status vandrelcalc_get_variable_value(const vandrelcalc_instance* calc,
                                                   const char* var_name, char* buffer,
                                                   size_t* size) noexcept {
-  return ReturnText(TextBuffer{buffer, size}, [&](std::string& text) {
-    return ProduceVariableValue(calc, var_name, text);
-  });
+  return ReturnText(TextBuffer{buffer, size},
+                    [&](std::string& text) { return ProduceVariableValue(calc, var_name, text); });
 }
 
 vandrelcalc_status vandrelcalc_get_variable_value_alloc(const vandrelcalc_instance* calc,
                                                         const char* var_name,
                                                         char** value) noexcept {
-  return ReturnAllocated(value, [&](std::string& text) {
-    return ProduceVariableValue(calc, var_name, text);
-  });
+  return ReturnAllocated(
+      value, [&](std::string& text) { return ProduceVariableValue(calc, var_name, text); });
 }
 
 vandrelcalc_status vandrelcalc_vars_list(const vandrelcalc_instance* calc, char* buffer,
@@ -288,8 +285,8 @@ vandrelcalc_status vandrelcalc_set_error_show_enabled(vandrelcalc_instance* calc
   return VANDRELCALC_OK;
 }
 
-vandrelcalc_status vandrelcalc_error_window_caption(const vandrelcalc_instance* calc,
-                                                    char* buffer, size_t* size) noexcept {
+vandrelcalc_status vandrelcalc_error_window_caption(const vandrelcalc_instance* calc, char* buffer,
+                                                    size_t* size) noexcept {
   return ReturnText(TextBuffer{buffer, size},
                     [&](std::string& text) { return ProduceCaption(calc, text); });
 }
@@ -444,9 +441,9 @@ vandrelcalc_status vandrelcalc_prepared_evaluate_number(vandrelcalc_prepared* pr
 }
 
 vandrelcalc_status vandrelcalc_prepared_evaluate_many(vandrelcalc_prepared* prepared,
-                                                      const char* name_utf8,
-                                                      const double* values, size_t count,
-                                                      double* results, int* errors) noexcept {
+                                                      const char* name_utf8, const double* values,
+                                                      size_t count, double* results,
+                                                      int* errors) noexcept {
   if (prepared == nullptr || name_utf8 == nullptr ||
       (count != 0 && (values == nullptr || results == nullptr))) {
     return VANDRELCALC_NULL_ARGUMENT;
@@ -484,10 +481,14 @@ vandrelcalc_status vandrelcalc_define_function(vandrelcalc_instance* calc, const
         [function, user](std::span<const double> arguments) -> vandrelcalc::HostResult {
           double result = 0;
           switch (function(user, arguments.data(), arguments.size(), &result)) {
-            case VANDRELCALC_HOST_VALUE: return vandrelcalc::HostResult::Of(result);
-            case VANDRELCALC_HOST_DOMAIN_ERROR: return vandrelcalc::HostResult::Domain();
-            case VANDRELCALC_HOST_OVERFLOW: return vandrelcalc::HostResult::Overflowed();
-            default: return vandrelcalc::HostResult::Failed();
+            case VANDRELCALC_HOST_VALUE:
+              return vandrelcalc::HostResult::Of(result);
+            case VANDRELCALC_HOST_DOMAIN_ERROR:
+              return vandrelcalc::HostResult::Domain();
+            case VANDRELCALC_HOST_OVERFLOW:
+              return vandrelcalc::HostResult::Overflowed();
+            default:
+              return vandrelcalc::HostResult::Failed();
           }
         });
     return VANDRELCALC_OK;
@@ -503,11 +504,12 @@ vandrelcalc_status vandrelcalc_define_constant(vandrelcalc_instance* calc, const
   });
 }
 
-vandrelcalc_status vandrelcalc_undefine(vandrelcalc_instance* calc, const char* name_utf8) noexcept {
+vandrelcalc_status vandrelcalc_undefine(vandrelcalc_instance* calc,
+                                        const char* name_utf8) noexcept {
   if (calc == nullptr || name_utf8 == nullptr) return VANDRELCALC_NULL_ARGUMENT;
   return GuardText(name_utf8, [&](std::string_view name) {
-    const bool removed = calc->evaluator.UndefineFunction(name) ||
-                         calc->evaluator.UndefineConstant(name);
+    const bool removed =
+        calc->evaluator.UndefineFunction(name) || calc->evaluator.UndefineConstant(name);
     return removed ? VANDRELCALC_OK : VANDRELCALC_FAILED_INVALID;
   });
 }

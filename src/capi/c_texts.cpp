@@ -15,9 +15,7 @@
 namespace vandrelcalc::capi {
 namespace {
 
-bool IsContinuationByte(char c) noexcept {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
+bool IsContinuationByte(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
 

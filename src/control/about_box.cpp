@@ -23,7 +23,8 @@ std::u16string AboutText() {
 }
 
 Status VandrelCalc::ShowAbout() {
-  return GuardCall([&] { return site_.ShowMessageBox(ABOUT_CAPTION, AboutText(), INFORMATION_BOX); });
+  return GuardCall(
+      [&] { return site_.ShowMessageBox(ABOUT_CAPTION, AboutText(), INFORMATION_BOX); });
 }
 
 }  // namespace vandrelcalc::control

@@ -13,8 +13,8 @@ namespace vandrelcalc::control {
 
 // The status of a failed call of the evaluator: the same kind of failure.
 inline Status FailedCallStatus(const CallFailed& failure) {
-  const StatusCode code = failure.kind() == FailureKind::Overflow ? StatusCode::Overflow
-                                                                  : StatusCode::InvalidArgument;
+  const StatusCode code =
+      failure.kind() == FailureKind::Overflow ? StatusCode::Overflow : StatusCode::InvalidArgument;
   return Status{code, failure.what()};
 }
 

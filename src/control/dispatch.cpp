@@ -21,9 +21,12 @@ std::string MemberIdText(MemberId id) {
 
 std::string_view InvokeKindName(InvokeKind kind) noexcept {
   switch (kind) {
-    case InvokeKind::Method: return "a method";
-    case InvokeKind::PropertyGet: return "a property get";
-    case InvokeKind::PropertyPut: return "a property put";
+    case InvokeKind::Method:
+      return "a method";
+    case InvokeKind::PropertyGet:
+      return "a property get";
+    case InvokeKind::PropertyPut:
+      return "a property put";
   }
   return "an unknown invocation";
 }
@@ -102,10 +105,10 @@ Status Dispatch::Invoke(MemberId id, InvokeKind kind, std::span<Argument> argume
     const MemberInfo* member = FindMember(id, kind);
     if (member == nullptr) return RefuseInvocation(id, kind);
     if (arguments.size() != member->parameters.size()) {
-      return Status{StatusCode::WrongArgumentCount,
-                    Utf16ToUtf8(member->name) + " takes " +
-                        std::to_string(member->parameters.size()) + " argument(s), not " +
-                        std::to_string(arguments.size())};
+      return Status{StatusCode::WrongArgumentCount, Utf16ToUtf8(member->name) + " takes " +
+                                                        std::to_string(member->parameters.size()) +
+                                                        " argument(s), not " +
+                                                        std::to_string(arguments.size())};
     }
 
     switch (id) {

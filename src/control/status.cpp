@@ -10,9 +10,9 @@ namespace {
 
 // Indexed by StatusCode.
 constexpr std::array<std::string_view, 11> STATUS_CODE_NAMES{
-    "Success",        "Failed",         "OutOfMemory",      "Overflow",
-    "InvalidArgument", "UnknownName",   "MemberNotFound",   "ReadOnlyProperty",
-    "TypeMismatch",   "WrongArgumentCount", "KeyNotFound"};
+    "Success",     "Failed",         "OutOfMemory",      "Overflow",     "InvalidArgument",
+    "UnknownName", "MemberNotFound", "ReadOnlyProperty", "TypeMismatch", "WrongArgumentCount",
+    "KeyNotFound"};
 static_assert(STATUS_CODE_NAMES.size() == static_cast<std::size_t>(StatusCode::KeyNotFound) + 1);
 
 }  // namespace

@@ -126,11 +126,16 @@ Status Variant::ToText(std::u16string& out) const {
 
 std::string_view VariantKindName(VariantKind kind) noexcept {
   switch (kind) {
-    case VariantKind::Empty: return "Empty";
-    case VariantKind::Boolean: return "Boolean";
-    case VariantKind::Int16: return "Int16";
-    case VariantKind::Double: return "Double";
-    case VariantKind::Text: return "Text";
+    case VariantKind::Empty:
+      return "Empty";
+    case VariantKind::Boolean:
+      return "Boolean";
+    case VariantKind::Int16:
+      return "Int16";
+    case VariantKind::Double:
+      return "Double";
+    case VariantKind::Text:
+      return "Text";
   }
   return "Unknown";
 }

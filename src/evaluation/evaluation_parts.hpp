@@ -15,9 +15,9 @@ namespace vandrelcalc {
 // What the scanner reads and changes: it moves the cursor, creates the variables it
 // reads and reports the characters that start no token.
 struct ScanParts {
-  Cursor Scan;           // the canonical text, the cursor and the current token
-  VariableTable Vars;    // VarTable, VarNameList and VarsListText
-  ErrorSink Errors;      // the error state and the error box's settings
+  Cursor Scan;         // the canonical text, the cursor and the current token
+  VariableTable Vars;  // VarTable, VarNameList and VarsListText
+  ErrorSink Errors;    // the error state and the error box's settings
   // The host's functions and constants; nullptr while it has defined none.
   const HostWords* Host = nullptr;
 
@@ -29,8 +29,8 @@ struct ScanParts {
 // What the grammar reads and changes besides: the argument list it leaves for the
 // functions, the random engine "rnd" draws from, and its own bookkeeping.
 struct EvaluationParts : ScanParts {
-  ArgList Args;          // the items of the comma list completed last
-  RandomState Random;    // "rnd"
+  ArgList Args;        // the items of the comma list completed last
+  RandomState Random;  // "rnd"
 
   std::vector<double> ListScratch;  // items of the comma lists still open
   int GroupDepth = 0;               // groups open at the scanner's position

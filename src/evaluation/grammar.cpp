@@ -36,9 +36,7 @@ namespace {
 template <class A>
 double EvalCommaList(typename A::Parts& state, double value);
 
-VANDRELCALC_HOT_INLINE void Next(ScanParts& state) {
-  NextToken(state);
-}
+VANDRELCALC_HOT_INLINE void Next(ScanParts& state) { NextToken(state); }
 
 bool IsSymbol(const ScanParts& state, Op op) noexcept {
   // TokenOp is Op::None for every token that is no symbol.
@@ -71,7 +69,7 @@ struct InPlace {
 
   VANDRELCALC_HOT_INLINE static double Negate(Parts&, double value) { return -value; }
   VANDRELCALC_HOT_INLINE static double Binary(Parts& state, Op op, std::uint32_t op_end,
-                                         double value, double right) {
+                                              double value, double right) {
     ApplyBinaryOperator(state.Errors, op, value, right, op_end);
     return value;
   }
@@ -81,8 +79,8 @@ struct InPlace {
   // A function read without a group of its own reads the list completed before.
   VANDRELCALC_HOT_INLINE static void ArgumentsWithoutGroup(Parts&) {}
   VANDRELCALC_HOT_INLINE static double Call(Parts& state, FunctionId function,
-                                       std::uint32_t name_start, std::int32_t host_function,
-                                       double value) {
+                                            std::uint32_t name_start, std::int32_t host_function,
+                                            double value) {
     state.Errors.FunctionSite = name_start;
     if (function == FunctionId::Host) {
       ApplyHostFunction(state.Host->FunctionAt(static_cast<std::uint32_t>(host_function)),
@@ -94,8 +92,9 @@ struct InPlace {
   }
 
   // The variable an assignment stores into, found before the "=" is read.
-  VANDRELCALC_HOT_INLINE static std::int32_t AssignmentTarget(Parts& state, std::u16string_view name,
-                                                         std::int32_t name_slot) {
+  VANDRELCALC_HOT_INLINE static std::int32_t AssignmentTarget(Parts& state,
+                                                              std::u16string_view name,
+                                                              std::int32_t name_slot) {
     return name_slot != 0 ? name_slot : state.Vars.Index(name);
   }
   VANDRELCALC_HOT_INLINE static void Store(Parts& state, std::int32_t target, double value) {

@@ -47,10 +47,14 @@ Checked<double> Bitwise(Op op, double l, double r) noexcept {
   const Checked<std::int32_t> b = ToInt32(r);
   if (b.Failed()) return b.Why();
   switch (op) {
-    case Op::And: return static_cast<double>(a.Value() & b.Value());
-    case Op::Or: return static_cast<double>(a.Value() | b.Value());
-    case Op::Xor: return static_cast<double>(a.Value() ^ b.Value());
-    default: return static_cast<double>(~(a.Value() ^ b.Value()));  // Op::Eqv
+    case Op::And:
+      return static_cast<double>(a.Value() & b.Value());
+    case Op::Or:
+      return static_cast<double>(a.Value() | b.Value());
+    case Op::Xor:
+      return static_cast<double>(a.Value() ^ b.Value());
+    default:
+      return static_cast<double>(~(a.Value() ^ b.Value()));  // Op::Eqv
   }
 }
 
@@ -66,7 +70,7 @@ Failure Keep(Checked<double> result, double& left) noexcept {
 // Reports n at the operator that ends at `op_end`. Out of line, as its site is worked out
 // only when there is something to report.
 VANDRELCALC_OUT_OF_LINE void ReportAtOperator(ErrorSink& errors, ErrorCode n, Op op,
-                                        std::uint32_t op_end) {
+                                              std::uint32_t op_end) {
   const auto index = static_cast<std::size_t>(op);
   const std::size_t length = index < OPERATORS.size() ? OPERATORS[index].spelling.size() : 0;
   ReportError(errors, n, CanonicalSite(op_end - length, op_end));
@@ -114,12 +118,24 @@ void ApplyOperator(ErrorSink& errors, Op op, double& left, double right, std::ui
       }
       failure = Keep(IntegerQuotient(l, r, op == Op::Mod), left);
       break;
-    case Op::Eq: left = Truth(l == r); return;
-    case Op::Ne: left = Truth(l != r); return;
-    case Op::Gt: left = Truth(l > r); return;
-    case Op::Lt: left = Truth(l < r); return;
-    case Op::Ge: left = Truth(l >= r); return;
-    case Op::Le: left = Truth(l <= r); return;
+    case Op::Eq:
+      left = Truth(l == r);
+      return;
+    case Op::Ne:
+      left = Truth(l != r);
+      return;
+    case Op::Gt:
+      left = Truth(l > r);
+      return;
+    case Op::Lt:
+      left = Truth(l < r);
+      return;
+    case Op::Ge:
+      left = Truth(l >= r);
+      return;
+    case Op::Le:
+      left = Truth(l <= r);
+      return;
     case Op::And:
     case Op::Or:
     case Op::Xor:

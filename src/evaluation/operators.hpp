@@ -18,16 +18,22 @@ void ApplyOperator(ErrorSink& errors, Op op, double& left, double right, std::ui
 // "," and the four arithmetic operators with a finite result cannot fail: they need neither
 // the call nor the failure checks of ApplyOperator, which gets every other case (and
 // computes the same result for those it is handed back).
-VANDRELCALC_HOT_INLINE void ApplyBinaryOperator(ErrorSink& errors, Op op, double& left, double right,
-                                std::uint32_t op_end) {
+VANDRELCALC_HOT_INLINE void ApplyBinaryOperator(ErrorSink& errors, Op op, double& left,
+                                                double right, std::uint32_t op_end) {
   double result;
   switch (op) {
     case Op::Comma:
       left = right;
       return;
-    case Op::Plus: result = left + right; break;
-    case Op::Minus: result = left - right; break;
-    case Op::Mul: result = left * right; break;
+    case Op::Plus:
+      result = left + right;
+      break;
+    case Op::Minus:
+      result = left - right;
+      break;
+    case Op::Mul:
+      result = left * right;
+      break;
     case Op::Div:
       if (right == 0) {
         ApplyOperator(errors, op, left, right, op_end);

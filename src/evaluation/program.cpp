@@ -43,8 +43,7 @@ std::optional<double> Program::Run(EvaluationParts& parts) {
         break;
       case Step::Binary:
         --top;
-        ApplyBinaryOperator(errors, instruction.op, stack[top - 1], stack[top],
-                            instruction.site);
+        ApplyBinaryOperator(errors, instruction.op, stack[top - 1], stack[top], instruction.site);
         break;
       case Step::BinaryNumber:
         ApplyBinaryOperator(errors, instruction.op, stack[top - 1], numbers_[instruction.operand],
@@ -52,8 +51,7 @@ std::optional<double> Program::Run(EvaluationParts& parts) {
         break;
       case Step::BinaryVariable:
         ApplyBinaryOperator(errors, instruction.op, stack[top - 1],
-                            parts.Vars.ValueAt(slots_[instruction.operand]),
-                            instruction.site);
+                            parts.Vars.ValueAt(slots_[instruction.operand]), instruction.site);
         break;
       case Step::Group:
         stack[top - instruction.operand] = stack[top - 1];

@@ -166,8 +166,8 @@ void ProgramCompiler::EmitGroup(std::size_t items) {
   Pop(items - 1);
 }
 
-void ProgramCompiler::EmitCall(FunctionId function, std::uint32_t host_function,
-                               std::size_t items, std::uint32_t name_start) {
+void ProgramCompiler::EmitCall(FunctionId function, std::uint32_t host_function, std::size_t items,
+                               std::uint32_t name_start) {
   // The host's functions are called at every run, as the host may expect.
   if (function == FunctionId::Host) {
     Emit(Step::CallHost, static_cast<std::uint32_t>(items), Op::None, function, host_function,

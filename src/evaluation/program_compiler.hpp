@@ -57,8 +57,7 @@ class ProgramCompiler : public ScanParts {
   using Step = Program::Step;
 
   void Emit(Step step, std::uint32_t operand = 0, Op op = Op::None,
-            FunctionId function = FunctionId::Iif, std::uint32_t host = 0,
-            std::uint32_t site = 0) {
+            FunctionId function = FunctionId::Iif, std::uint32_t host = 0, std::uint32_t site = 0) {
     program_.code_.push_back({step, op, function, operand, host, site});
   }
   void Push() { program_.stack_size_ = std::max(program_.stack_size_, ++height_); }

@@ -50,7 +50,8 @@ VANDRELCALC_OUT_OF_LINE void ScanNumber(Cursor& scan, std::size_t pos) {
 
 // Names call out to the function vocabulary and the variable table: kept out of
 // ScanToken, whose symbol path then needs no saved registers.
-VANDRELCALC_OUT_OF_LINE void ScanName(ScanParts& parts, std::size_t pos, std::uint16_t first_class) {
+VANDRELCALC_OUT_OF_LINE void ScanName(ScanParts& parts, std::size_t pos,
+                                      std::uint16_t first_class) {
   Cursor& scan = parts.Scan;
   const char16_t* text = scan.RestText.data();
   const std::size_t end = scan.RestEnd;

@@ -168,9 +168,9 @@ const std::u16string& VariableTable::Listing() {
 
 void VariableTable::MaterialiseListing() {
   // Values as they were at the snapshot: the earliest overwrite of a slot holds them.
-  std::vector<double> values(values_.begin(),
-                             values_.begin() + std::min<std::size_t>(values_.size(),
-                                                                     snapshot_count_ + 1u));
+  std::vector<double> values(
+      values_.begin(),
+      values_.begin() + std::min<std::size_t>(values_.size(), snapshot_count_ + 1u));
   for (auto it = overwritten_.rbegin(); it != overwritten_.rend(); ++it) {
     values[static_cast<std::size_t>(it->first)] = it->second;
   }

@@ -64,7 +64,9 @@ class VariableTable {
   std::int32_t Count() const noexcept { return static_cast<std::int32_t>(values_.size()) - 1; }
   bool HasSlots() const noexcept { return !values_.empty(); }
   std::u16string_view NameAt(std::int32_t slot) const noexcept;
-  double ValueAt(std::int32_t slot) const noexcept { return values_[static_cast<std::size_t>(slot)]; }
+  double ValueAt(std::int32_t slot) const noexcept {
+    return values_[static_cast<std::size_t>(slot)];
+  }
   std::size_t NameListLength() const noexcept { return name_list_.size(); }
   std::u16string_view NameList() const noexcept { return name_list_; }
 
@@ -83,18 +85,18 @@ class VariableTable {
   void GrowIndex();
   std::int32_t InternNew(std::u16string_view token, bool canonical);
 
-  std::u16string name_list_;          // VarNameList, capacity reserved once: views stay valid
-  std::vector<NameSpan> names_;       // slot -> name; slot 0 is the empty slot
-  std::vector<double> values_;        // slot -> value; empty until the first variable
+  std::u16string name_list_;     // VarNameList, capacity reserved once: views stay valid
+  std::vector<NameSpan> names_;  // slot -> name; slot 0 is the empty slot
+  std::vector<double> values_;   // slot -> value; empty until the first variable
   // Open-addressing hash index: slot numbers, 0 for an empty bucket; at most half full.
   std::vector<std::int32_t> buckets_;
   // The slots of the one-character ASCII names, the commonest, found without hashing.
   std::array<std::int32_t, 128> one_character_{};
 
   std::uint64_t generation_ = 0;
-  std::u16string listing_;            // VarsListText once built
-  bool listing_pending_ = false;      // listing_ is stale: build from the snapshot
-  std::int32_t snapshot_count_ = 0;   // variables at the snapshot
+  std::u16string listing_;           // VarsListText once built
+  bool listing_pending_ = false;     // listing_ is stale: build from the snapshot
+  std::int32_t snapshot_count_ = 0;  // variables at the snapshot
   std::vector<std::pair<std::int32_t, double>> overwritten_;  // slot, value at snapshot
 };
 

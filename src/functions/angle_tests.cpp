@@ -49,9 +49,7 @@ Checked<bool> IsOddMultipleOfHalfPi(double angle) noexcept {
   return IsHalfPiMultiple(angle, HalfPiMultiple::Odd);
 }
 
-bool IsPositiveTangentPole(double angle) {
-  return IsPoleOnPositiveSide(angle, TANGENT_POLE_PLACE);
-}
+bool IsPositiveTangentPole(double angle) { return IsPoleOnPositiveSide(angle, TANGENT_POLE_PLACE); }
 
 bool IsPositiveCotangentPole(double angle) {
   return IsPoleOnPositiveSide(angle, COTANGENT_POLE_PLACE);

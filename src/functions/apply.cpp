@@ -50,7 +50,9 @@ constexpr FunctionEntry List(FunctionId id, ListFunction function) {
 // The implementation of "rnd": the instance's generator.
 struct DrawsFromGenerator {};
 constexpr DrawsFromGenerator DRAWS_FROM_GENERATOR;
-constexpr FunctionEntry Scalar(FunctionId id, DrawsFromGenerator) { return {id, Implementation::Random}; }
+constexpr FunctionEntry Scalar(FunctionId id, DrawsFromGenerator) {
+  return {id, Implementation::Random};
+}
 
 // The canonical functions in the order of FunctionId, from their rows.
 constexpr FunctionEntry FUNCTION_TABLE[] = {
@@ -64,15 +66,17 @@ constexpr FunctionEntry FUNCTION_TABLE[] = {
 static_assert(std::size(FUNCTION_TABLE) == CANONICAL_FUNCTION_COUNT);
 
 // Each entry implements the function of its row in the lexicon, with the row's shape.
-static_assert([] {
-  for (std::size_t i = 0; i < std::size(FUNCTION_TABLE); ++i) {
-    const FunctionEntry& entry = FUNCTION_TABLE[i];
-    if (static_cast<std::size_t>(entry.id) != i || entry.Shape() != FUNCTIONS[i].shape) {
-      return false;
-    }
-  }
-  return true;
-}(), "FUNCTION_TABLE must follow the lexicon's FUNCTIONS");
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < std::size(FUNCTION_TABLE); ++i) {
+        const FunctionEntry& entry = FUNCTION_TABLE[i];
+        if (static_cast<std::size_t>(entry.id) != i || entry.Shape() != FUNCTIONS[i].shape) {
+          return false;
+        }
+      }
+      return true;
+    }(),
+    "FUNCTION_TABLE must follow the lexicon's FUNCTIONS");
 
 // The function's result, or the failure that ended it.
 Checked<double> Evaluate(const FunctionEntry& entry, const Arguments& args, RandomState& random,
@@ -85,11 +89,18 @@ Checked<double> Evaluate(const FunctionEntry& entry, const Arguments& args, Rand
   if (entry.kind == Implementation::Pure) return CheckResult(entry.pure(value), value);
   Checked<double> result = 0.0;
   switch (entry.kind) {
-    case Implementation::Fallible: result = entry.fallible(value); break;
-    case Implementation::Checked: result = entry.checked(value, errors); break;
-    default: result = NextRandom(random, value); break;
+    case Implementation::Fallible:
+      result = entry.fallible(value);
+      break;
+    case Implementation::Checked:
+      result = entry.checked(value, errors);
+      break;
+    default:
+      result = NextRandom(random, value);
+      break;
   }
-  if (result.Failed()) [[unlikely]] return result;
+  if (result.Failed()) [[unlikely]]
+    return result;
   return CheckResult(result.Value(), value);
 }
 

@@ -25,9 +25,7 @@ class Arguments {
  public:
   // Expects: list.Exists (reading ArgList before any list was completed is a failure of
   // its own, which the caller tells apart).
-  explicit Arguments(const ArgList& list) noexcept : values_(list.Values) {
-    assert(list.Exists);
-  }
+  explicit Arguments(const ArgList& list) noexcept : values_(list.Values) { assert(list.Exists); }
   // The items of a list just completed.
   explicit Arguments(std::span<const double> items) noexcept : values_(items) {}
 

@@ -3,8 +3,8 @@
 
 namespace vandrelcalc {
 
-void ApplyHostFunction(const HostWords::Function& function, const ArgList& args,
-                       ErrorSink& errors, double& value) {
+void ApplyHostFunction(const HostWords::Function& function, const ArgList& args, ErrorSink& errors,
+                       double& value) {
   if (!args.Exists) {
     ReportError(errors, ERR_UNKNOWN);  // as reading a list that was never completed
     return;
@@ -26,10 +26,17 @@ void ApplyHostFunction(const HostWords::Function& function, std::span<const doub
     result = HostResult::Failed();
   }
   switch (result.outcome) {
-    case HostResult::Outcome::Value: value = result.value; return;
-    case HostResult::Outcome::DomainError: ReportError(errors, ERR_BAD_ARGUMENT); return;
-    case HostResult::Outcome::Overflow: ReportError(errors, ERR_OVERFLOW); return;
-    case HostResult::Outcome::Failure: break;
+    case HostResult::Outcome::Value:
+      value = result.value;
+      return;
+    case HostResult::Outcome::DomainError:
+      ReportError(errors, ERR_BAD_ARGUMENT);
+      return;
+    case HostResult::Outcome::Overflow:
+      ReportError(errors, ERR_OVERFLOW);
+      return;
+    case HostResult::Outcome::Failure:
+      break;
   }
   ReportError(errors, ERR_UNKNOWN);
 }

@@ -55,13 +55,22 @@ void FoldCharacters(std::u16string& text) noexcept {
       continue;
     }
     switch (c) {
-      case IDEOGRAPHIC_SPACE: c = u' '; break;
-      case IDEOGRAPHIC_FULL_STOP: c = u'.'; break;
+      case IDEOGRAPHIC_SPACE:
+        c = u' ';
+        break;
+      case IDEOGRAPHIC_FULL_STOP:
+        c = u'.';
+        break;
       case LEFT_SINGLE_QUOTE:
-      case RIGHT_SINGLE_QUOTE: c = u'\''; break;
+      case RIGHT_SINGLE_QUOTE:
+        c = u'\'';
+        break;
       case LEFT_DOUBLE_QUOTE:
-      case RIGHT_DOUBLE_QUOTE: c = u'"'; break;
-      default: break;
+      case RIGHT_DOUBLE_QUOTE:
+        c = u'"';
+        break;
+      default:
+        break;
     }
   }
 }

@@ -22,26 +22,30 @@ namespace {
 // rewriting handles.
 constexpr std::uint16_t GIVE_UP = CHAR_CONTROL | CHAR_OTHER;
 
-VANDRELCALC_HOT_INLINE void Put(CanonicalToken*& token, const ScannedToken& scanned, std::size_t start,
-                std::size_t length) noexcept {
+VANDRELCALC_HOT_INLINE void Put(CanonicalToken*& token, const ScannedToken& scanned,
+                                std::size_t start, std::size_t length) noexcept {
   token->scanned = scanned;
   token->start = static_cast<std::uint32_t>(start);
   token->length = static_cast<std::uint32_t>(length);
   ++token;
 }
 
-static_assert([] {
-  for (const FunctionWord& entry : FUNCTIONS) {
-    if (IsConstantName(entry.spelling) || WordOperatorOf(entry.spelling) != Op::None) return false;
-  }
-  return true;
-}(), "a function name is also a constant or a word operator");
+static_assert(
+    [] {
+      for (const FunctionWord& entry : FUNCTIONS) {
+        if (IsConstantName(entry.spelling) || WordOperatorOf(entry.spelling) != Op::None)
+          return false;
+      }
+      return true;
+    }(),
+    "a function name is also a constant or a word operator");
 
 // The token of a name, or false where the full rewriting has to judge it: a constant, an
 // alias, a word operator, a host's constant. `digits`: the name holds digits, so each run
 // of letters and "_" between them is a word of its own. The token is a function's exactly
 // where the name may stand before "(".
-bool JudgeName(std::u16string_view name, bool digits, const HostWords* host, ScannedToken& scanned) {
+bool JudgeName(std::u16string_view name, bool digits, const HostWords* host,
+               ScannedToken& scanned) {
   const Callee callee = CalleeOf(name, host);
   if (callee.function) {
     // A function name is no constant or word operator; an alias is replaced.
@@ -143,7 +147,8 @@ bool RewriteQuickly(std::u16string_view code, const HostWords* host, std::u16str
     // The loop took letters, digits and "_" only: what makes a name of them is a letter.
     if (!HoldsLetter(seen)) return false;
     ScannedToken scanned;
-    if (!JudgeName({text + start, at - start}, (seen & CHAR_DIGIT) != 0, host, scanned)) return false;
+    if (!JudgeName({text + start, at - start}, (seen & CHAR_DIGIT) != 0, host, scanned))
+      return false;
     Put(token, scanned, start, at - start);
   }
   if (at == 0 || !groups.Balanced()) return false;  // spaces only: a blank text

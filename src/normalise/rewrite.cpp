@@ -45,7 +45,7 @@ constexpr std::uint16_t ClassOf(char16_t c) noexcept { return ClassOfCharacter(c
 struct Token {
   std::u16string_view name;
   std::uint16_t classes = 0;  // of its characters; CHAR_SPACE: spaces inside the trimmed token
-  char16_t before = 0;       // the character before it after word operators; 0 at the start
+  char16_t before = 0;        // the character before it after word operators; 0 at the start
 };
 
 // What the token tests decide for one token.
@@ -72,7 +72,7 @@ bool IsHostWord(const HostWords* host, std::u16string_view name, bool function) 
 // every test answers the same. A token with spaces inside is no name of the vocabulary.
 // Inlined into the pass: each of its instantiations calls it once per token.
 VANDRELCALC_HOT_INLINE TokenVerdict JudgeToken(const Token& token, std::u16string_view after,
-                               const HostWords* host) {
+                                               const HostWords* host) {
   const std::u16string_view name = token.name;
   if (name.empty()) return {};  // spaces only
   const char16_t next = after.empty() ? char16_t{0} : after[0];

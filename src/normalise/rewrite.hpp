@@ -25,7 +25,7 @@ void RewriteExpression(std::u16string_view text, ErrorSink& errors, std::u16stri
 // tests refuse the text, the span that refusal points at. Throws as RewriteExpression.
 struct RewritingTrace {
   std::u16string canonical;
-  std::vector<TextSpan> pieces;    // one per character of `canonical`
+  std::vector<TextSpan> pieces;  // one per character of `canonical`
   std::optional<TextSpan> refusal;
 };
 RewritingTrace TraceRewriting(std::u16string_view text, const HostWords* host);

@@ -36,7 +36,7 @@ struct Callee {
   std::optional<FunctionId> function;          // of the language
   const HostWords::Word* host_word = nullptr;  // a host's function or constant
   bool joined_span = false;
-  bool language_word = false;                  // MayBeLanguageWord
+  bool language_word = false;  // MayBeLanguageWord
 
   bool MayStandBeforeGroup() const noexcept {
     return function || joined_span || (host_word != nullptr && host_word->is_function);

@@ -112,17 +112,10 @@ TEST(Diagnostic, AMalformedLiteralIsItsOwnToken) {
     const char* token;
   };
   const Case cases[] = {
-      {"1e/2", 0, "1e"},
-      {"(1e)", 1, "1e"},
-      {"  1e 5", 2, "1e"},
-      {"sin(1E)+1", 4, "1E"},
-      {"(v1e)", 1, "v1e"},
-      {"a_1e/2", 0, "a_1e"},
-      {"2ex+1", 0, "2ex"},
-      {"1e2.5", 0, "1e2.5"},
-      {"x1e2.5*2", 0, "x1e2.5"},
-      {"2*.e5", 2, ".e5"},
-      {"1e1x2e)", 3, "x2e"},  // the name begins behind the literal before it
+      {"1e/2", 0, "1e"},           {"(1e)", 1, "1e"},     {"  1e 5", 2, "1e"},
+      {"sin(1E)+1", 4, "1E"},      {"(v1e)", 1, "v1e"},   {"a_1e/2", 0, "a_1e"},
+      {"2ex+1", 0, "2ex"},         {"1e2.5", 0, "1e2.5"}, {"x1e2.5*2", 0, "x1e2.5"},
+      {"2*.e5", 2, ".e5"},         {"1e1x2e)", 3, "x2e"},  // the name begins behind the literal before it
       {"（ｖ１ｅ）", 1, "ｖ１ｅ"},
   };
   for (const Case& c : cases) {
@@ -181,8 +174,8 @@ TEST(Diagnostic, OutlivesThePreparedExpressionItCameFrom) {
 TEST(Diagnostic, APreparedEvaluationHasTheOneShotsDiagnostic) {
   std::vector<std::string> texts;
   for (const Example& example : EXAMPLES) texts.emplace_back(example.exp);
-  for (const char* text : {"ｘ＝１，１／ｘ ' ｎｏｔｅ", "x=1,1/x+y", "sqr(x-2)*2^x+ln(y)", "1+\n2", "   ", "iif(x,2)",
-                           "y/0, sum(x,y)/0", "2*(3+x"}) {
+  for (const char* text : {"ｘ＝１，１／ｘ ' ｎｏｔｅ", "x=1,1/x+y", "sqr(x-2)*2^x+ln(y)", "1+\n2",
+                           "   ", "iif(x,2)", "y/0, sum(x,y)/0", "2*(3+x"}) {
     texts.emplace_back(text);
   }
   for (const std::string& text : texts) {

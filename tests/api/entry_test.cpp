@@ -101,10 +101,14 @@ TEST(Entry, AValueThatIsNotANumberIsNoResult) {
     int error;
   };
   const Row rows[] = {
-      {"z", "Error", ERR_OVERFLOW},      {"z+1", "Error", ERR_OVERFLOW},
-      {"abs(z)", "Error", ERR_OVERFLOW}, {"int(z)", "Error", ERR_OVERFLOW},
-      {"sgn(z)", "0", -1},               {"z>1", "0", -1},
-      {"z<>z,5", "5", -1},               {"1/0+z", "Error", ERR_BAD_ARGUMENT},
+      {"z", "Error", ERR_OVERFLOW},
+      {"z+1", "Error", ERR_OVERFLOW},
+      {"abs(z)", "Error", ERR_OVERFLOW},
+      {"int(z)", "Error", ERR_OVERFLOW},
+      {"sgn(z)", "0", -1},
+      {"z>1", "0", -1},
+      {"z<>z,5", "5", -1},
+      {"1/0+z", "Error", ERR_BAD_ARGUMENT},
   };
   for (const Row& row : rows) {
     calc.Evaluate("7");
@@ -244,7 +248,7 @@ TEST(Entry, CallsBackIntoARunningEvaluationAreRefused) {
   EXPECT_TRUE(display.evaluate_refused);
   EXPECT_EQ(display.value_seen, "7");
   EXPECT_EQ(display.listing_seen, "a\t=\t1\r\nb\t=\t2\r\n");  // the last snapshot
-  EXPECT_EQ(calc.GetVariableValue("b"), "8");  // the evaluation finished normally
+  EXPECT_EQ(calc.GetVariableValue("b"), "8");                 // the evaluation finished normally
   EXPECT_EQ(calc.VarsListUtf8(), "a\t=\t7\r\nb\t=\t8\r\n");
 }
 
@@ -303,9 +307,8 @@ TEST(Entry, PreparingAtTheNestingBoundFitsTheSameStack) {
   OnSmallStack([&] {
     Evaluator calc;
     calc.SetErrorShowEnabled(false);
-    calc.DefineFunction("f", 1, 1, [](std::span<const double> items) {
-      return HostResult::Of(items[0] + 1);
-    });
+    calc.DefineFunction("f", 1, 1,
+                        [](std::span<const double> items) { return HostResult::Of(items[0] + 1); });
     calc.SetVariable("x", 0.5);
     HostWords words;
     words.DefineFunction(u"f", {1, 1, [](std::span<const double>) { return HostResult::Of(0); }});

@@ -31,14 +31,14 @@ TEST(HostValues, NamesAreTakenAsAnExpressionTakesThem) {
     bool accepted;
   };
   const Row rows[] = {
-      {"x", true},        {"  Rate_2 ", true}, {"_a", true},     {"ｘ１", true},
-      {"x2e", false},      {"e2", true},        {"order", true},  {"x_and", true},
-      {"", false},        {"   ", false},      {"2x", false},    {"_", false},
-      {"__1", false},     {"a b", false},      {"a.b", false},   {"x$", false},
-      {"sin", false},     {"sqrt", false},     {"SIN", false},   {"pi", false},
-      {"e", false},       {"true", false},     {"inf", false},   {"eps", false},
-      {"and", false},     {"x1and", false},    {"or_", true},    {"x2e5", false},
-      {"x2ey", false},    {"X2E5", false},     {"中", false},     {"radtoang}{sh", false},
+      {"x", true},     {"  Rate_2 ", true}, {"_a", true},    {"ｘ１", true},
+      {"x2e", false},  {"e2", true},        {"order", true}, {"x_and", true},
+      {"", false},     {"   ", false},      {"2x", false},   {"_", false},
+      {"__1", false},  {"a b", false},      {"a.b", false},  {"x$", false},
+      {"sin", false},  {"sqrt", false},     {"SIN", false},  {"pi", false},
+      {"e", false},    {"true", false},     {"inf", false},  {"eps", false},
+      {"and", false},  {"x1and", false},    {"or_", true},   {"x2e5", false},
+      {"x2ey", false}, {"X2E5", false},     {"中", false},   {"radtoang}{sh", false},
   };
   for (const Row& row : rows) {
     Evaluator calc;
@@ -60,8 +60,8 @@ TEST(HostValues, NamesAreTakenAsAnExpressionTakesThem) {
 // after it, and the scanner reads as one variable; every other name of letters, digits
 // and "_" is not.
 TEST(HostValues, AcceptedNamesAreExactlyThoseTheLanguageReadsBack) {
-  const std::u16string pieces[] = {u"a", u"e", u"x", u"and", u"or", u"mod", u"pi", u"2",
-                                   u"5", u"_", u"sin", u"e5", u"h", u"sqrt", u"in", u"f"};
+  const std::u16string pieces[] = {u"a", u"e", u"x",   u"and", u"or", u"mod",  u"pi", u"2",
+                                   u"5", u"_", u"sin", u"e5",  u"h",  u"sqrt", u"in", u"f"};
   std::mt19937_64 random(7);
   for (int i = 0; i < 20000; ++i) {
     std::u16string name;

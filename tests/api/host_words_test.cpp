@@ -29,7 +29,8 @@ void DefineWords(Evaluator& calc, std::vector<std::vector<double>>* calls = null
     if (calls != nullptr) calls->emplace_back(a.begin(), a.end());
     return HostResult::Of(a[0] * 0.2);
   });
-  calc.DefineFunction("big", 0, 10, [](std::span<const double>) { return HostResult::Overflowed(); });
+  calc.DefineFunction("big", 0, 10,
+                      [](std::span<const double>) { return HostResult::Overflowed(); });
   calc.DefineFunction("boom", 1, 1, [](std::span<const double>) -> HostResult {
     throw std::runtime_error("boom");
   });
@@ -56,10 +57,10 @@ TEST(HostWords, FunctionsAndConstantsReadAsBuiltInsDo) {
       {"tax(1,2)", "Error", ERR_BAD_ARGUMENT},
       {"big(1)", "Error", ERR_OVERFLOW},
       {"boom(1)", "Error", ERR_UNKNOWN},
-      {"tax 5", "Error", ERR_BAD_NAME},             // a function name needs its group
-      {"tax", "Error", ERR_UNKNOWN},                // as "sin" alone: no list yet to read
-      {"(1)tax(2)", "Error", ERR_SYNTAX},           // after ")", as a built-in
-      {"x(2)", "Error", ERR_SYNTAX},                // no host word: an operand before "("
+      {"tax 5", "Error", ERR_BAD_NAME},    // a function name needs its group
+      {"tax", "Error", ERR_UNKNOWN},       // as "sin" alone: no list yet to read
+      {"(1)tax(2)", "Error", ERR_SYNTAX},  // after ")", as a built-in
+      {"x(2)", "Error", ERR_SYNTAX},       // no host word: an operand before "("
       {"rate*10", "1", -1},
       {"RATE", "0.1", -1},
       {"rate = 2", "Error", ERR_CONST_ASSIGN},
@@ -137,7 +138,8 @@ TEST(HostWords, PreparedExpressionsFollowTheDefinitions) {
   EXPECT_EQ(cost.EvaluateUtf8(), "10");
   EXPECT_EQ(taxed.EvaluateUtf8(), "Error");  // tax is no function yet: x(...) is refused
   calc.DefineConstant("rate", 0.2);
-  calc.DefineFunction("tax", 1, 1, [](std::span<const double> a) { return HostResult::Of(a[0] / 4); });
+  calc.DefineFunction("tax", 1, 1,
+                      [](std::span<const double> a) { return HostResult::Of(a[0] / 4); });
   EXPECT_EQ(cost.EvaluateUtf8(), "20");
   EXPECT_EQ(taxed.EvaluateNumber(), 25.0);
   calc.UndefineConstant("rate");
@@ -184,7 +186,8 @@ HostFunction Holding(std::shared_ptr<int> held, double value) {
 
 TEST(HostWords, AReplacedOrRemovedFunctionIsReleased) {
   const std::pair<const char*, std::function<void(Evaluator&)>> changes[] = {
-      {"defined again", [](Evaluator& calc) { calc.DefineFunction("f", 1, 1, Holding(nullptr, 9)); }},
+      {"defined again",
+       [](Evaluator& calc) { calc.DefineFunction("f", 1, 1, Holding(nullptr, 9)); }},
       {"a constant of its name", [](Evaluator& calc) { calc.DefineConstant("f", 9); }},
       {"undefined", [](Evaluator& calc) { EXPECT_TRUE(calc.UndefineFunction("f")); }},
   };

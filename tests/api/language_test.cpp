@@ -53,7 +53,7 @@ TEST(Language, FoldNameReadsANameAsAnExpressionDoes) {
       {"x", "x"},
       {"  Rate_2 ", "rate_2"},
       {"\xEF\xBC\xB2\xEF\xBD\x81\xEF\xBD\x94\xEF\xBD\x85", "rate"},  // full-width "Ｒａｔｅ"
-      {"\xE3\x80\x80y\xE3\x80\x80", "y"},                          // ideographic spaces
+      {"\xE3\x80\x80y\xE3\x80\x80", "y"},                            // ideographic spaces
       {"", ""},
   };
   for (const auto& row : rows) EXPECT_EQ(FoldName(row.name), row.folded) << row.name;

@@ -65,8 +65,12 @@ struct Scene {
 
   void ReleasePrepared(Way way) {
     switch (way) {
-      case Way::Destroy: prepared.reset(); break;
-      case Way::MoveAssign: *prepared = std::move(*spare); break;
+      case Way::Destroy:
+        prepared.reset();
+        break;
+      case Way::MoveAssign:
+        *prepared = std::move(*spare);
+        break;
       case Way::MoveOut: {
         const PreparedExpression taken = std::move(*prepared);
         break;
@@ -86,8 +90,8 @@ struct Scene {
 TEST(PreparedRelease, ARunFinishesOnItsTextWhateverIsReleased) {
   for (const Site site : {Site::ErrorBox, Site::HostFunction}) {
     for (const Way way : {Way::Destroy, Way::MoveAssign, Way::MoveOut}) {
-      for (const Released released : {Released::Prepared, Released::PreparedThenInstance,
-                                      Released::InstanceThenPrepared}) {
+      for (const Released released :
+           {Released::Prepared, Released::PreparedThenInstance, Released::InstanceThenPrepared}) {
         for (const Entry entry : {Entry::Evaluate, Entry::EvaluateNumber}) {
           SCOPED_TRACE(testing::Message()
                        << "site " << static_cast<int>(site) << " way " << static_cast<int>(way)
@@ -166,8 +170,8 @@ TEST(PreparedRelease, ABulkEvaluationStopsAfterThePointOfTheRelease) {
   const double xs[] = {1, 0, 2, 4};
   for (const Row& row : rows) {
     for (const Way way : {Way::Destroy, Way::MoveAssign, Way::MoveOut}) {
-      for (const Released released : {Released::Prepared, Released::PreparedThenInstance,
-                                      Released::InstanceThenPrepared}) {
+      for (const Released released :
+           {Released::Prepared, Released::PreparedThenInstance, Released::InstanceThenPrepared}) {
         SCOPED_TRACE(testing::Message() << row.text << " way " << static_cast<int>(way)
                                         << " released " << static_cast<int>(released));
         Scene scene(row.text, row.site);
@@ -237,9 +241,8 @@ TEST(PreparedRelease, AReentryRefusedFromTheBoxEndsNothing) {
 TEST(PreparedRelease, ABulkEvaluationOfNoPointsRefusesTheNamesOfOne) {
   Evaluator calc;
   calc.DefineConstant("rate", 2);
-  calc.DefineFunction("twice", 1, 1, [](std::span<const double> a) {
-    return HostResult::Of(2 * a[0]);
-  });
+  calc.DefineFunction("twice", 1, 1,
+                      [](std::span<const double> a) { return HostResult::Of(2 * a[0]); });
   PreparedExpression prepared = calc.Prepare("1");
   const double one[] = {1};
   double result[1];

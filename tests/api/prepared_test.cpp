@@ -39,13 +39,12 @@ struct Observation {
 };
 
 std::string Show(const Observation& o) {
-  std::string text = "result=" + Utf16ToUtf8(o.result) + " exp=" + Utf16ToUtf8(o.exp) +
-                     " failed=" + (o.failed ? std::to_string(static_cast<int>(*o.failed)) : "-") +
-                     " captured=" + std::to_string(o.captured) +
-                     " number=" + std::to_string(o.number) +
-                     " boxes=" + std::to_string(o.boxes.size()) +
-                     " numerical=" + std::to_string(o.numerical) +
-                     " raw=" + std::to_string(o.raw) + " listing=" + Utf16ToUtf8(o.listing);
+  std::string text =
+      "result=" + Utf16ToUtf8(o.result) + " exp=" + Utf16ToUtf8(o.exp) +
+      " failed=" + (o.failed ? std::to_string(static_cast<int>(*o.failed)) : "-") +
+      " captured=" + std::to_string(o.captured) + " number=" + std::to_string(o.number) +
+      " boxes=" + std::to_string(o.boxes.size()) + " numerical=" + std::to_string(o.numerical) +
+      " raw=" + std::to_string(o.raw) + " listing=" + Utf16ToUtf8(o.listing);
   return text;
 }
 
@@ -158,7 +157,8 @@ TEST(PreparedExpression, TheCorpusCompiles) {
   if constexpr (!FAST_PATHS) GTEST_SKIP() << "built without fast paths: no compiled programs";
   std::size_t compiled = 0;
   const std::vector<std::string> corpus = ReadLines(VANDRELCALC_BENCH_DATA "/corpus.txt");
-  for (const std::string& line : corpus) compiled += PrepareText(U16(line), HostWords{}).program ? 1 : 0;
+  for (const std::string& line : corpus)
+    compiled += PrepareText(U16(line), HostWords{}).program ? 1 : 0;
   EXPECT_EQ(compiled, corpus.size());
 }
 
@@ -204,8 +204,8 @@ class FormulaGenerator {
 
   void Expression(std::u16string& text, int depth) {
     static constexpr const char16_t* OPERATORS[] = {
-        u"+", u"-", u"*", u"/", u"^", u"\\", u"%", u" mod ", u"==", u"<", u">", u">=",
-        u"<=", u"<>", u" and ", u" or ", u" xor ", u" eqv ", u"&", u"|"};
+        u"+", u"-",  u"*",  u"/",  u"^",     u"\\",   u"%",     u" mod ", u"==", u"<",
+        u">", u">=", u"<=", u"<>", u" and ", u" or ", u" xor ", u" eqv ", u"&",  u"|"};
     Operand(text, depth);
     const std::size_t operators = Below(4);
     for (std::size_t i = 0; i < operators; ++i) {
@@ -216,14 +216,15 @@ class FormulaGenerator {
 
   void Operand(std::u16string& text, int depth) {
     static constexpr const char16_t* FUNCTIONS[] = {
-        u"sin", u"cos", u"tan", u"cot", u"sec", u"csc", u"arcsin", u"arccos", u"arctan",
-        u"arccot", u"arcsec", u"arccsc", u"sh", u"ch", u"th", u"arsh", u"arch", u"arth",
-        u"exp", u"ln", u"lg", u"sqr", u"abs", u"sgn", u"int", u"fix", u"not", u"fac",
-        u"angtorad", u"radtoang", u"rnd", u"sum", u"prod", u"mean", u"cov", u"std", u"max",
-        u"min", u"iif", u"short", u"perm", u"comb", u"log", u"Sqrt", u"average"};
+        u"sin",    u"cos",    u"tan",    u"cot",    u"sec",      u"csc",      u"arcsin", u"arccos",
+        u"arctan", u"arccot", u"arcsec", u"arccsc", u"sh",       u"ch",       u"th",     u"arsh",
+        u"arch",   u"arth",   u"exp",    u"ln",     u"lg",       u"sqr",      u"abs",    u"sgn",
+        u"int",    u"fix",    u"not",    u"fac",    u"angtorad", u"radtoang", u"rnd",    u"sum",
+        u"prod",   u"mean",   u"cov",    u"std",    u"max",      u"min",      u"iif",    u"short",
+        u"perm",   u"comb",   u"log",    u"Sqrt",   u"average"};
     static constexpr const char16_t* ATOMS[] = {
-        u"x", u"y", u"z", u"w", u"0", u"1", u"2", u"0.5", u"3.75", u"1e300", u"2.5E-3",
-        u"pi", u"e", u"true", u"false", u"170", u"171", u"1e-320", u"X", u"7"};
+        u"x",      u"y",  u"z", u"w",    u"0",     u"1",   u"2",   u"0.5",    u"3.75", u"1e300",
+        u"2.5E-3", u"pi", u"e", u"true", u"false", u"170", u"171", u"1e-320", u"X",    u"7"};
     if (Below(3) == 0) text += Below(2) == 0 ? u"-" : u"+";
     const std::size_t kind = depth > 4 ? 0 : Below(4);
     if (kind == 0 || kind == 1) {
@@ -269,14 +270,39 @@ TEST(PreparedExpression, EqualsTheOneShotOverLooselyTypedTexts) {
 TEST(PreparedExpression, SpecialTextsBehaveAsTheOneShot) {
   Lockstep lockstep(6);
   const char16_t* texts[] = {
-      u"", u"   ", u"'note", u"  ' note", u"1+1 ' and a comment", u"\t\r\n", u"(", u"1)(2",
-      u"a b", u"pi = 3", u"2x", u"1e2.5", u"2ex+1", u"x = y = 1", u"sin 1", u"1,", u"((1)",
-      u"1e99999", u"999999999999999999999999999999999999999999999999999999999999999999999999"
+      u"",
+      u"   ",
+      u"'note",
+      u"  ' note",
+      u"1+1 ' and a comment",
+      u"\t\r\n",
+      u"(",
+      u"1)(2",
+      u"a b",
+      u"pi = 3",
+      u"2x",
+      u"1e2.5",
+      u"2ex+1",
+      u"x = y = 1",
+      u"sin 1",
+      u"1,",
+      u"((1)",
+      u"1e99999",
+      u"999999999999999999999999999999999999999999999999999999999999999999999999"
       u"999999999999999999999999999999999999999999999999999999999999999999999999999999999"
       u"999999999999999999999999999999999999999999999999999999999999999999999999999999999"
       u"999999999999999999999999999999999999999999999999999999999999999999999",
-      u"１＋２", u"SIN(PI)", u"x\t1+2", u"q\t", u"rnd(1)", u"rnd(-1)+rnd(0)", u"sum(1,2,3)",
-      u"x = 10^300*10^300", u"z = x-x", u"z", u"z+1"};
+      u"１＋２",
+      u"SIN(PI)",
+      u"x\t1+2",
+      u"q\t",
+      u"rnd(1)",
+      u"rnd(-1)+rnd(0)",
+      u"sum(1,2,3)",
+      u"x = 10^300*10^300",
+      u"z = x-x",
+      u"z",
+      u"z+1"};
   for (const char16_t* text : texts) {
     if (!lockstep.Compare(text, 3)) return;
   }
@@ -367,14 +393,18 @@ TEST(PreparedExpression, CallsFromTheErrorBoxAreRefused) {
   PreparedExpression failing = calc.Prepare("1/0");
   PreparedExpression other = calc.Prepare("2");
   double result = 0;
-  display.calls = {[&] { calc.SetVariable("x", 1); }, [&] { other.Evaluate(); },
-                   [&] { other.EvaluateNumber(); },
-                   [&] { other.EvaluateMany("x", std::span<const double>{&result, 1},
-                                            std::span<double>{&result, 1}); },
-                   [&] { (void)calc.VariableNumber("x"); }, [&] { (void)calc.Prepare("3"); }};
+  display.calls = {
+      [&] { calc.SetVariable("x", 1); },
+      [&] { other.Evaluate(); },
+      [&] { other.EvaluateNumber(); },
+      [&] {
+        other.EvaluateMany("x", std::span<const double>{&result, 1}, std::span<double>{&result, 1});
+      },
+      [&] { (void)calc.VariableNumber("x"); },
+      [&] { (void)calc.Prepare("3"); }};
   EXPECT_EQ(failing.EvaluateUtf8(), "Error");
-  EXPECT_EQ(display.outcomes, (std::vector<std::string>{"invalid", "invalid", "invalid",
-                                                         "invalid", "done", "done"}));
+  EXPECT_EQ(display.outcomes,
+            (std::vector<std::string>{"invalid", "invalid", "invalid", "invalid", "done", "done"}));
   EXPECT_FALSE(calc.VariableNumber("x").has_value());
 }
 

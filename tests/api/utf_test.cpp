@@ -13,7 +13,7 @@ namespace {
 
 struct Malformed {
   const char* what;
-  std::string bytes;  // placed after an ASCII lead-in of every length up to 17
+  std::string bytes;   // placed after an ASCII lead-in of every length up to 17
   std::size_t offset;  // of the first malformed sequence within bytes
 };
 
@@ -27,7 +27,10 @@ TEST(Utf, MalformedSequencesAreFoundAtTheirOffsetWhereverTheyStand) {
       {"a surrogate", "\xed\xa0\x80", 0},
       {"beyond U+10FFFF", "\xf4\x90\x80\x80", 0},
       {"a byte no sequence starts with", "\xff", 0},
-      {"after valid sequences", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80" "x\x80", 10},
+      {"after valid sequences",
+       "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"
+       "x\x80",
+       10},
       {"a lead byte before ASCII", "\xe2(1)", 0},
   };
   std::u16string out = u"left from before";
@@ -58,8 +61,8 @@ TEST(Utf, ConversionIntoABufferReplacesWhatItHeld) {
       for (std::size_t run = 0; run <= 19; ++run) {
         const std::string ascii(run, 'a');
         const std::string text = pieces[first] + ascii + pieces[last] + ascii;
-        const std::u16string wide = units[first] + std::u16string(run, u'a') + units[last] +
-                                    std::u16string(run, u'a');
+        const std::u16string wide =
+            units[first] + std::u16string(run, u'a') + units[last] + std::u16string(run, u'a');
         ASSERT_EQ(Utf8ToUtf16(text, out16), std::nullopt) << text;
         EXPECT_EQ(out16, wide) << text;
         Utf16ToUtf8(wide, out8);
@@ -72,7 +75,9 @@ TEST(Utf, ConversionIntoABufferReplacesWhatItHeld) {
 TEST(Utf, UnpairedSurrogatesBecomeReplacementCharacters) {
   std::string out = "left from before";
   Utf16ToUtf8(std::u16string{u'a', char16_t(0xD800), u'b', char16_t(0xDC00)}, out);
-  EXPECT_EQ(out, "a\xef\xbf\xbd" "b\xef\xbf\xbd");
+  EXPECT_EQ(out,
+            "a\xef\xbf\xbd"
+            "b\xef\xbf\xbd");
   EXPECT_EQ(Utf16ToUtf8(std::u16string{char16_t(0xDBFF)}), "\xef\xbf\xbd");
 }
 
@@ -81,9 +86,9 @@ TEST(Utf, UnpairedSurrogatesBecomeReplacementCharacters) {
 TEST(Utf, PositionsCountAsTheConvertedTextDoes) {
   const std::u16string texts[] = {
       u"a=1",
-      u"\u00e9\u4e2d+\U0001F600x",  // two, three and four bytes
+      u"\u00e9\u4e2d+\U0001F600x",                         // two, three and four bytes
       std::u16string{u'1', u'+', char16_t{0xD800}, u'2'},  // an unpaired high surrogate
-      std::u16string{char16_t{0xDC00}, u'y'},               // an unpaired low one
+      std::u16string{char16_t{0xDC00}, u'y'},              // an unpaired low one
   };
   for (const std::u16string& text : texts) {
     for (std::size_t units = 0; units <= text.size() + 1; ++units) {
@@ -96,7 +101,8 @@ TEST(Utf, PositionsCountAsTheConvertedTextDoes) {
       const std::string prefix = Utf16ToUtf8(std::u16string_view{text}.substr(0, whole));
       EXPECT_EQ(Utf8Offset(text, units), prefix.size()) << units;
       std::size_t code_points = 0;
-      for (const char byte : prefix) code_points += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+      for (const char byte : prefix)
+        code_points += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
       EXPECT_EQ(CodePointOffset(text, units), code_points) << units;
     }
   }

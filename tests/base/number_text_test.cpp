@@ -22,13 +22,28 @@ TEST(NumberText, FollowsTheFifteenDigitGeneralForm) {
     double v;
     const char* text;
   } rows[] = {
-      {0.0, "0"}, {-0.0, "0"}, {1.0, "1"}, {-2.0, "-2"}, {1.5, "1.5"}, {0.1, "0.1"},
-      {1.0 / 3, "0.333333333333333"}, {2.0 / 3, "0.666666666666667"},
-      {1e20, "1E+20"}, {1.5e-7, "1.5E-07"}, {1e-5, "1E-05"}, {1e-4, "0.0001"},
-      {123456789012345.0, "123456789012345"}, {1e15, "1E+15"}, {1234567890123456.0, "1.23456789012346E+15"},
-      {3.14159265358979, "3.14159265358979"}, {DBL_MAX, "1.79769313486232E+308"},
-      {4.9e-324, "4.94065645841247E-324"}, {1e100, "1E+100"},
-      {INFINITY, "INF"}, {-INFINITY, "-INF"}, {std::nan(""), "NAN"},
+      {0.0, "0"},
+      {-0.0, "0"},
+      {1.0, "1"},
+      {-2.0, "-2"},
+      {1.5, "1.5"},
+      {0.1, "0.1"},
+      {1.0 / 3, "0.333333333333333"},
+      {2.0 / 3, "0.666666666666667"},
+      {1e20, "1E+20"},
+      {1.5e-7, "1.5E-07"},
+      {1e-5, "1E-05"},
+      {1e-4, "0.0001"},
+      {123456789012345.0, "123456789012345"},
+      {1e15, "1E+15"},
+      {1234567890123456.0, "1.23456789012346E+15"},
+      {3.14159265358979, "3.14159265358979"},
+      {DBL_MAX, "1.79769313486232E+308"},
+      {4.9e-324, "4.94065645841247E-324"},
+      {1e100, "1E+100"},
+      {INFINITY, "INF"},
+      {-INFINITY, "-INF"},
+      {std::nan(""), "NAN"},
   };
   for (const auto& row : rows) EXPECT_EQ(Utf16ToUtf8(NumberText(row.v)), row.text) << row.v;
 }
@@ -38,7 +53,7 @@ TEST(ReadNumber, AcceptsDigitsWithAtMostOnePoint) {
   EXPECT_EQ(ReadNumber(u".5"), 0.5);
   EXPECT_EQ(ReadNumber(u"5."), 5.0);
   EXPECT_EQ(ReadNumber(u"007"), 7.0);
-  EXPECT_EQ(ReadNumber(u"0." + std::u16string(400, u'0') + u"1"), 0.0);  // underflow
+  EXPECT_EQ(ReadNumber(u"0." + std::u16string(400, u'0') + u"1"), 0.0);     // underflow
   EXPECT_EQ(ReadNumber(u"0." + std::u16string(320, u'0') + u"5"), 5e-321);  // subnormal
 }
 
@@ -76,13 +91,22 @@ TEST(ShortNumberReading, AgreesWithFromCharsWhereItAnswers) {
     const char* text;
     bool answers;
   } rows[] = {
-      {"0", true}, {"7.", true}, {".5", true}, {"12.5", true}, {"0.1", true},
-      {"999999999999999", true}, {"1000000000000000", false},  // 15 and 16 significant digits
-      {"0.000000000000000000001", false},                       // 22 digits: may overflow
-      {"0.00000000000000001", true},                            // 19 digits, 17 decimals
-      {"1.00000000000000000", false},                           // 18 digits, 16 significant
-      {"000000000000000000123", false}, {"0000000000000000123", true},
-      {"1.2.3", false}, {".", false}, {"..5", false}, {"", false},
+      {"0", true},
+      {"7.", true},
+      {".5", true},
+      {"12.5", true},
+      {"0.1", true},
+      {"999999999999999", true},
+      {"1000000000000000", false},         // 15 and 16 significant digits
+      {"0.000000000000000000001", false},  // 22 digits: may overflow
+      {"0.00000000000000001", true},       // 19 digits, 17 decimals
+      {"1.00000000000000000", false},      // 18 digits, 16 significant
+      {"000000000000000000123", false},
+      {"0000000000000000123", true},
+      {"1.2.3", false},
+      {".", false},
+      {"..5", false},
+      {"", false},
   };
   for (const auto& row : rows) {
     double value = 0;

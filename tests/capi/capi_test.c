@@ -10,33 +10,33 @@
 
 static int failures = 0;
 
-#define CHECK(condition)                                                 \
-  do {                                                                   \
-    if (!(condition)) {                                                  \
+#define CHECK(condition)                                                            \
+  do {                                                                              \
+    if (!(condition)) {                                                             \
       fprintf(stderr, "%s:%d: CHECK failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++failures;                                                        \
-    }                                                                    \
+      ++failures;                                                                   \
+    }                                                                               \
   } while (0)
 
-#define CHECK_TEXT(actual, expected)                                                    \
-  do {                                                                                  \
-    const char* actual_ = (actual);                                                     \
-    const char* expected_ = (expected);                                                 \
-    if (actual_ == NULL || strcmp(actual_, expected_) != 0) {                           \
-      fprintf(stderr, "%s:%d: got \"%s\", expected \"%s\"\n", __FILE__, __LINE__,       \
-              actual_ == NULL ? "(null)" : actual_, expected_);                         \
-      ++failures;                                                                       \
-    }                                                                                   \
+#define CHECK_TEXT(actual, expected)                                              \
+  do {                                                                            \
+    const char* actual_ = (actual);                                               \
+    const char* expected_ = (expected);                                           \
+    if (actual_ == NULL || strcmp(actual_, expected_) != 0) {                     \
+      fprintf(stderr, "%s:%d: got \"%s\", expected \"%s\"\n", __FILE__, __LINE__, \
+              actual_ == NULL ? "(null)" : actual_, expected_);                   \
+      ++failures;                                                                 \
+    }                                                                             \
   } while (0)
 
-#define CHECK_STATUS(actual, expected)                                                  \
-  do {                                                                                  \
-    const vandrelcalc_status actual_ = (actual);                                        \
-    if (actual_ != (expected)) {                                                        \
-      fprintf(stderr, "%s:%d: status %d (%s), expected %s\n", __FILE__, __LINE__,       \
-              (int)actual_, vandrelcalc_status_text(actual_), #expected);               \
-      ++failures;                                                                       \
-    }                                                                                   \
+#define CHECK_STATUS(actual, expected)                                                          \
+  do {                                                                                          \
+    const vandrelcalc_status actual_ = (actual);                                                \
+    if (actual_ != (expected)) {                                                                \
+      fprintf(stderr, "%s:%d: status %d (%s), expected %s\n", __FILE__, __LINE__, (int)actual_, \
+              vandrelcalc_status_text(actual_), #expected);                                     \
+      ++failures;                                                                               \
+    }                                                                                           \
   } while (0)
 
 #define DEFAULT_CAPTION "[岚舟表达式求值控件]发现错误：("
@@ -218,9 +218,9 @@ static void TestCallerBuffers(void) {
   size_t result_size = sizeof small;
   char expression[4];
   size_t expression_size = sizeof expression;
-  CHECK_STATUS(vandrelcalc_evaluate(calc, "y=12345", small, &result_size, expression,
-                                    &expression_size),
-               VANDRELCALC_BUFFER_TOO_SMALL);
+  CHECK_STATUS(
+      vandrelcalc_evaluate(calc, "y=12345", small, &result_size, expression, &expression_size),
+      VANDRELCALC_BUFFER_TOO_SMALL);
   CHECK(result_size == 6);
   CHECK_TEXT(small, "12");
   CHECK(expression_size == 8);
@@ -309,8 +309,7 @@ static void TestFailedCalls(void) {
   char expression[16];
   size_t expression_size = sizeof expression;
   size = sizeof result;
-  CHECK_STATUS(vandrelcalc_evaluate(calc, "r=1+\xff", result, &size, expression,
-                                    &expression_size),
+  CHECK_STATUS(vandrelcalc_evaluate(calc, "r=1+\xff", result, &size, expression, &expression_size),
                VANDRELCALC_BAD_UTF8);
   CHECK_TEXT(result, "");
   CHECK_TEXT(expression, "");
@@ -400,8 +399,8 @@ static vandrelcalc_host_outcome Kill(void* user, const double* a, size_t count, 
 }
 
 /* An instance with q = 1, x = 0 and kill, the releaser as its box, and a prepared text. */
-static vandrelcalc_prepared* ReleaseScene(Releaser* releaser, const char* text,
-                                          int release_calc, int release_prepared) {
+static vandrelcalc_prepared* ReleaseScene(Releaser* releaser, const char* text, int release_calc,
+                                          int release_prepared) {
   memset(releaser, 0, sizeof *releaser);
   releaser->calc = NewInstance();
   releaser->release_calc = release_calc;
@@ -451,7 +450,7 @@ static void TestBulkEvaluationCutShort(void) {
     const char* text;
     int release_calc;
     int release_prepared;
-    double second;  /* the result of the second point, the last one done */
+    double second; /* the result of the second point, the last one done */
     int second_error;
   } rows[] = {
       {"1/x+q", 1, 0, 0, 1},     {"1/x+q", 0, 1, 0, 1},     {"1/x+q", 1, 1, 0, 1},
@@ -506,7 +505,7 @@ static void TestHostWords(void) {
   CHECK_TEXT(Evaluate(calc, "clamp(7, 0, limit)").result, "2.5");
   CHECK_TEXT(Evaluate(calc, "clamp(7, 3, 0)").result, "Error");
   CHECK(vandrelcalc_error_number(calc) == 5);
-  CHECK_TEXT(Evaluate(calc, "clamp(7)").result, "Error");  /* outside its count: not called */
+  CHECK_TEXT(Evaluate(calc, "clamp(7)").result, "Error"); /* outside its count: not called */
   CHECK(calls == 2);
   CHECK_STATUS(vandrelcalc_undefine(calc, "limit"), VANDRELCALC_OK);
   CHECK_STATUS(vandrelcalc_undefine(calc, "limit"), VANDRELCALC_FAILED_INVALID);
@@ -585,8 +584,8 @@ static vandrelcalc_error_item ErrorItem(const vandrelcalc_instance* calc, size_t
   return item;
 }
 
-static void CheckItem(vandrelcalc_error_item item, int number, size_t start_utf8,
-                      size_t end_utf8, size_t start_utf16, size_t end_utf16) {
+static void CheckItem(vandrelcalc_error_item item, int number, size_t start_utf8, size_t end_utf8,
+                      size_t start_utf16, size_t end_utf16) {
   CHECK(item.number == number);
   CHECK(item.start_utf8 == start_utf8 && item.end_utf8 == end_utf8);
   CHECK(item.start_utf16 == start_utf16 && item.end_utf16 == end_utf16);

@@ -149,8 +149,8 @@ int OpenFile(const std::string& path, int flags) {
   return fd;
 }
 
-ProcessResult RunWith(const std::vector<std::string>& args, std::string_view input,
-                      Streams streams, const Surroundings& surroundings) {
+ProcessResult RunWith(const std::vector<std::string>& args, std::string_view input, Streams streams,
+                      const Surroundings& surroundings) {
   IgnoreBrokenPipes();
   Pipe in = MakePipe();
   Pipe out = MakePipe();
@@ -187,7 +187,8 @@ ProcessResult RunWith(const std::vector<std::string>& args, std::string_view inp
       kill(pid, SIGKILL);
       break;
     }
-    std::array<pollfd, 3> fds{{{in.write, POLLOUT, 0}, {out.read, POLLIN, 0}, {err.read, POLLIN, 0}}};
+    std::array<pollfd, 3> fds{
+        {{in.write, POLLOUT, 0}, {out.read, POLLIN, 0}, {err.read, POLLIN, 0}}};
     if (poll(fds.data(), fds.size(), 100) < 0 && errno != EINTR) Fail("poll");
     if (in.write >= 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
       const ssize_t n = write(in.write, input.data() + written, input.size() - written);

@@ -12,7 +12,7 @@ namespace vandrelcalc::cli::testing {
 
 struct ProcessResult {
   std::string out;
-  std::string err;  // empty when standard error was merged into out
+  std::string err;       // empty when standard error was merged into out
   int exit_status = -1;  // -1: the process did not end normally
   int end_signal = 0;    // the signal that ended it, 0 when it exited
 };
@@ -25,7 +25,7 @@ ProcessResult RunCli(const std::vector<std::string>& args, std::string_view inpu
 
 // What differs from the plain pipes of RunCli.
 struct Surroundings {
-  std::optional<std::string> input_file = std::nullopt;   // standard input read from this file
+  std::optional<std::string> input_file = std::nullopt;  // standard input read from this file
   bool input_endless = false;  // the input written over and over, as `yes` does, until the end
   std::optional<std::string> output_file = std::nullopt;  // standard output: /dev/full, say
   bool output_closed = false;  // standard output a pipe that nobody reads: writes fail (EPIPE)

@@ -39,14 +39,10 @@ TEST(Completion, WhatIsOfferedWhere) {
     std::vector<std::string> offered;
   };
   const std::vector<Case> cases = {
-      {"", "SIN", {"sin", "sine"}},
-      {"2*", "sq", {"sqr", "sqrt"}},
-      {"  ", ":q", {":quit", ":q"}},
-      {"1+", ":q", {}},  // not a command where an expression goes on
-      {":get ", "", {"sine", "x"}},
-      {":get ", "s", {"sine"}},
-      {":clear ", "s", {}},
-      {"", "zz", {}},
+      {"", "SIN", {"sin", "sine"}},  {"2*", "sq", {"sqr", "sqrt"}},
+      {"  ", ":q", {":quit", ":q"}}, {"1+", ":q", {}},  // not a command where an expression goes on
+      {":get ", "", {"sine", "x"}},  {":get ", "s", {"sine"}},
+      {":clear ", "s", {}},          {"", "zz", {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Completions(c.line_before, c.word, commands, variables), c.offered)

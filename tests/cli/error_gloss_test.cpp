@@ -42,13 +42,15 @@ TEST(ErrorGloss, CaretsStandUnderTheSpanInTerminalColumns) {
        "  １２＋３／０ ' 中文\n"
        "          ^^"},
       // A point at the end; a TAB shows as a space, a LF as its picture.
-      {"1+\t", "error 0: syntax error: an operand or operator is missing or out of place "
-               "(表达式语法错误!)\n"
-               "  1+ \n"
-               "    ^"},
-      {"1+\n2", "error 3: a character that starts no token (表达式中出现了无法识别的标识符!)\n"
-                "  1+\u240A2\n"
-                "    ^"},
+      {"1+\t",
+       "error 0: syntax error: an operand or operator is missing or out of place "
+       "(表达式语法错误!)\n"
+       "  1+ \n"
+       "    ^"},
+      {"1+\n2",
+       "error 3: a character that starts no token (表达式中出现了无法识别的标识符!)\n"
+       "  1+\u240A2\n"
+       "    ^"},
   };
   for (const Case& c : cases) EXPECT_EQ(GlossOf(c.text), c.gloss) << c.text;
   EXPECT_EQ(ColumnsOf(U'a'), 1);
@@ -85,10 +87,11 @@ TEST(ErrorGloss, AtThePromptByDefault) {
     ASSERT_TRUE(prompt.WaitFor("> "));
     prompt.Type("中文+2x\n");
     // The terminal turns "\n" into CR LF.
-    EXPECT_TRUE(prompt.WaitFor("error 8: not a valid name (标识符命名错误!)\r\n"
-                               "  中文+2x\r\n"
-                               "  ^^^^\r\n"
-                               "Error\r\n"));
+    EXPECT_TRUE(
+        prompt.WaitFor("error 8: not a valid name (标识符命名错误!)\r\n"
+                       "  中文+2x\r\n"
+                       "  ^^^^\r\n"
+                       "Error\r\n"));
     ASSERT_TRUE(prompt.WaitFor("> "));
     prompt.Type(":quit\n");
     EXPECT_EQ(prompt.Finish().exit_status, 0);

@@ -65,7 +65,8 @@ TEST(Arguments, NoErrorBoxAndCaptionOptions) {
 TEST(Arguments, InvalidUtf8IsNamedAndTheRunGoesOn) {
   const ProcessResult r = RunCli({"1+1", "3*\xe4\xb8", "2+2"});
   EXPECT_EQ(r.out, "2\nError\n4\n");
-  EXPECT_EQ(r.err, "vandrelcalc: argument 2: invalid UTF-8 at byte 2; the text was not evaluated\n");
+  EXPECT_EQ(r.err,
+            "vandrelcalc: argument 2: invalid UTF-8 at byte 2; the text was not evaluated\n");
   EXPECT_EQ(r.exit_status, 1);
 }
 
@@ -135,7 +136,9 @@ TEST(PipedLines, BoxesInterleaveWithResultsInOrder) {
 }
 
 TEST(PipedLines, InvalidUtf8IsNamedAndTheRunGoesOn) {
-  const ProcessResult r = RunCli({"--no-error-box"}, "1+1\n\xff" "2\n5-\xed\xa0\x80\n2+2\n");
+  const ProcessResult r = RunCli({"--no-error-box"},
+                                 "1+1\n\xff"
+                                 "2\n5-\xed\xa0\x80\n2+2\n");
   EXPECT_EQ(r.out, "2\nError\nError\n4\n");
   EXPECT_EQ(r.err,
             "vandrelcalc: line 2: invalid UTF-8 at byte 0; the text was not evaluated\n"
@@ -172,30 +175,53 @@ TEST(Json, ConversationOverEveryOp) {
       "{\"op\":\"get\",\"name\":\"x\"}\n";
   const std::string x2 = "x\t=\t2\r\n";
   const std::vector<json> expected = {
-      {{"result", "2"}, {"exp", "x=2"}, {"numerical", 2}, {"error_captured", false},
-       {"error_number", -1}, {"box", nullptr}, {"diagnostic", nullptr}, {"vars", x2}},
-      {{"result", "6"}, {"exp", "x*3"}, {"numerical", 6}, {"error_captured", false},
-       {"error_number", -1}, {"box", nullptr}, {"diagnostic", nullptr}, {"vars", x2}},
-      {{"result", "Error"}, {"exp", "1/0"}, {"numerical", 0}, {"error_captured", true},
+      {{"result", "2"},
+       {"exp", "x=2"},
+       {"numerical", 2},
+       {"error_captured", false},
+       {"error_number", -1},
+       {"box", nullptr},
+       {"diagnostic", nullptr},
+       {"vars", x2}},
+      {{"result", "6"},
+       {"exp", "x*3"},
+       {"numerical", 6},
+       {"error_captured", false},
+       {"error_number", -1},
+       {"box", nullptr},
+       {"diagnostic", nullptr},
+       {"vars", x2}},
+      {{"result", "Error"},
+       {"exp", "1/0"},
+       {"numerical", 0},
+       {"error_captured", true},
        {"error_number", 5},
        {"box",
         {{"caption", "[岚舟表达式求值控件]发现错误：("},
          {"text", "错误号：5\r\n错误信息：函数自变量参数(或运算符的操作数)无效或错误!"}}},
        {"diagnostic",
-        {{"first", 5}, {"at", {1, 2}}, {"token", "/"}, {"message", "an invalid argument or operand"},
+        {{"first", 5},
+         {"at", {1, 2}},
+         {"token", "/"},
+         {"message", "an invalid argument or operand"},
          {"errors", {{5, 1, 2}}}}},
        {"vars", x2}},
       {{"value", "2"}},
       {{"ok", true}},
       {{"ok", true}},
-      {{"numerical", 0}, {"error_captured", true}, {"error_number", 5}, {"vars", x2},
-       {"error_show_enabled", false}, {"error_window_caption", "标题"}},
+      {{"numerical", 0},
+       {"error_captured", true},
+       {"error_number", 5},
+       {"vars", x2},
+       {"error_show_enabled", false},
+       {"error_window_caption", "标题"}},
       {{"ok", true}},
       {{"ok", true}},
       {{"ok", true}},
       {{"store", {{"ErrorShowEnabled", true}, {"ErrorWindowCaption", ""}}}},
       {{"width", 660}, {"height", 660}},
-      {{"caption", Utf16ToUtf8(control::ABOUT_CAPTION)}, {"text", Utf16ToUtf8(control::AboutText())}},
+      {{"caption", Utf16ToUtf8(control::ABOUT_CAPTION)},
+       {"text", Utf16ToUtf8(control::AboutText())}},
       {{"bad_request", "unknown op: divide"}},
       {{"bad_request", "invalid UTF-8 at byte 21"}},
       {{"value", ""}},
@@ -217,8 +243,12 @@ TEST(Json, VarsFalseLeavesTheListingOut) {
   const std::string requests =
       "{\"op\":\"eval\",\"exp\":\"x=2\",\"vars\":false}\n"
       "{\"op\":\"eval\",\"exp\":\"x*3\",\"vars\":true}\n"
-      "{\"op\":\"eval\",\"exp\":\"" + long_name + "\",\"vars\":false}\n"
-      "{\"op\":\"eval\",\"exp\":\"" + long_name + "\"}\n"
+      "{\"op\":\"eval\",\"exp\":\"" +
+      long_name +
+      "\",\"vars\":false}\n"
+      "{\"op\":\"eval\",\"exp\":\"" +
+      long_name +
+      "\"}\n"
       "{\"op\":\"eval\",\"exp\":\"y=1\",\"vars\":\"no\"}\n"
       "{\"op\":\"get\",\"name\":\"y\"}\n";
   const ProcessResult r = RunCli({"--json"}, requests);
@@ -229,8 +259,12 @@ TEST(Json, VarsFalseLeavesTheListingOut) {
   }
   ASSERT_EQ(answers.size(), 6u) << r.out.substr(0, 500);
   const std::string x2 = "x\t=\t2\r\n";
-  EXPECT_EQ(answers[0], (json{{"result", "2"}, {"exp", "x=2"}, {"numerical", 2},
-                              {"error_captured", false}, {"error_number", -1}, {"box", nullptr},
+  EXPECT_EQ(answers[0], (json{{"result", "2"},
+                              {"exp", "x=2"},
+                              {"numerical", 2},
+                              {"error_captured", false},
+                              {"error_number", -1},
+                              {"box", nullptr},
                               {"diagnostic", nullptr}}));
   EXPECT_EQ(answers[1]["vars"], x2);
   EXPECT_EQ(answers[2]["failed"], "overflow");
@@ -301,14 +335,15 @@ TEST(Prompt, APersonTypesAndSeesResults) {
   const std::string& screen = r.out;  // the terminal turns "\n" into CR LF
   EXPECT_NE(screen.find("x = 2\r\n2\r\n"), std::string::npos) << screen;
   EXPECT_NE(screen.find("x * 3\r\n6\r\n"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("1/0\r\n[岚舟表达式求值控件]发现错误：(\r\n  错误号：5\r\n"), std::string::npos)
+  EXPECT_NE(screen.find("1/0\r\n[岚舟表达式求值控件]发现错误：(\r\n  错误号：5\r\n"),
+            std::string::npos)
       << screen;
   EXPECT_NE(screen.find(":vars\r\nx\t=\t2\r\n"), std::string::npos) << screen;
   EXPECT_NE(screen.find("'中文注释\r\nVandrelCalc Note Line\r\n"), std::string::npos) << screen;
   if (VANDRELCALC_CLI_LINE_EDITING) {
     std::size_t notes = 0;
-    for (std::size_t at = 0; (at = screen.find("VandrelCalc Note Line\r\n", at)) != std::string::npos;
-         ++at) {
+    for (std::size_t at = 0;
+         (at = screen.find("VandrelCalc Note Line\r\n", at)) != std::string::npos; ++at) {
       ++notes;
     }
     EXPECT_EQ(notes, 2u) << "history brings the comment line back: " << screen;
@@ -317,8 +352,12 @@ TEST(Prompt, APersonTypesAndSeesResults) {
 
 TEST(Prompt, BytesThatAreNotUtf8AreRefusedAsElsewhere) {
   // A lone continuation byte, a cut sequence and an overlong one, each in a line of its own.
-  const ProcessResult r =
-      RunCliAtPrompt({"1+\xff" "2", "2+\xe4\xb8" "3", "3+\xc0\xaf", "2+2", ":quit"}, "> ");
+  const ProcessResult r = RunCliAtPrompt({"1+\xff"
+                                          "2",
+                                          "2+\xe4\xb8"
+                                          "3",
+                                          "3+\xc0\xaf", "2+2", ":quit"},
+                                         "> ");
   EXPECT_EQ(r.exit_status, 0);
   const std::string& screen = r.out;
   const std::string refused = "invalid UTF-8 at byte 2; the text was not evaluated\r\nError\r\n";
@@ -332,8 +371,7 @@ TEST(Prompt, BytesThatAreNotUtf8AreRefusedAsElsewhere) {
 TEST(Prompt, QuitAloneIsAVariableWithAHintAndColonQLeaves) {
   const ProcessResult r = RunCliAtPrompt({"quit", ":q", "1+1"}, "> ");
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_NE(r.out.find("quit\r\n0\r\n:quit leaves; quit is a variable here\r\n"),
-            std::string::npos)
+  EXPECT_NE(r.out.find("quit\r\n0\r\n:quit leaves; quit is a variable here\r\n"), std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("1+1"), std::string::npos) << ":q left before the next line: " << r.out;
 }

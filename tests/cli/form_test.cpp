@@ -104,9 +104,9 @@ TEST_F(FormFileTest, WhatIsNotAFormIsNamed) {
        "the file's store value ErrorWindowCaption must be a Boolean, a number or a string"},
       {R"({"ErrorShowEnabled":1e999})", "the file holds a number beyond the range of a double"},
       {"{\"ErrorWindowCaption\":\"\xe5\xb2\"}", "the file is not UTF-8 (byte 23)"},
-      {std::string(MAX_FORM_FILE_BYTES + 1, ' '),
-       "the file is larger than " + std::to_string(MAX_FORM_FILE_BYTES) +
-           " bytes, too large for a form"},
+      {std::string(MAX_FORM_FILE_BYTES + 1, ' '), "the file is larger than " +
+                                                      std::to_string(MAX_FORM_FILE_BYTES) +
+                                                      " bytes, too large for a form"},
   };
   for (const Case& c : cases) {
     Write("form.json", c.content);
@@ -150,24 +150,31 @@ TEST(StoreJsonMembersTest, OnlyTheStoresValuesChange) {
        {{"ErrorShowEnabled", true}, {"ErrorWindowCaption", std::string{"c"}}, {"Width", 3.0}},
        R"({"ErrorShowEnabled" : true , "ErrorWindowCaption":"\u0063", "Width": 3})"},
       {"a name written with escapes is that name",
-       R"({"Error\u0053howEnabled":false})", {{"ErrorShowEnabled", true}},
+       R"({"Error\u0053howEnabled":false})",
+       {{"ErrorShowEnabled", true}},
        R"({"Error\u0053howEnabled":true})"},
       {"every member of a name given twice",
        R"({"ErrorWindowCaption":"a","ErrorWindowCaption":"b"})",
        {{"ErrorWindowCaption", std::string{"c"}}},
        R"({"ErrorWindowCaption":"c","ErrorWindowCaption":"c"})"},
-      {"a value of another type", R"({"ErrorShowEnabled":"yes"})",
-       {{"ErrorShowEnabled", false}}, R"({"ErrorShowEnabled":false})"},
-      {"names added after the last member, laid out as it is",
-       "{\"Theme\":\"dark\", \"W\" :1}\n", Settings(true, "c"),
-       "{\"Theme\":\"dark\", \"W\" :1, \"ErrorShowEnabled\" :true, \"ErrorWindowCaption\" :\"c\"}\n"},
+      {"a value of another type",
+       R"({"ErrorShowEnabled":"yes"})",
+       {{"ErrorShowEnabled", false}},
+       R"({"ErrorShowEnabled":false})"},
+      {"names added after the last member, laid out as it is", "{\"Theme\":\"dark\", \"W\" :1}\n",
+       Settings(true, "c"),
+       "{\"Theme\":\"dark\", \"W\" :1, \"ErrorShowEnabled\" :true, \"ErrorWindowCaption\" "
+       ":\"c\"}\n"},
       {"an empty object given members as a new form is", " { \n } \n", Settings(true, "c"),
        " {\n  \"ErrorShowEnabled\": true,\n  \"ErrorWindowCaption\": \"c\"\n} \n"},
-      {"texts escaped as a form writes them", R"({"ErrorWindowCaption":""})",
+      {"texts escaped as a form writes them",
+       R"({"ErrorWindowCaption":""})",
        {{"ErrorWindowCaption", std::string{"\"表\"\\\x01"}}},
        R"({"ErrorWindowCaption":"\"表\"\\\u0001"})"},
-      {"a byte-order mark kept", "\xEF\xBB\xBF{\"ErrorShowEnabled\":false}",
-       {{"ErrorShowEnabled", true}}, "\xEF\xBB\xBF{\"ErrorShowEnabled\":true}"},
+      {"a byte-order mark kept",
+       "\xEF\xBB\xBF{\"ErrorShowEnabled\":false}",
+       {{"ErrorShowEnabled", true}},
+       "\xEF\xBB\xBF{\"ErrorShowEnabled\":true}"},
       {"an empty store", R"({"a":1})", {}, R"({"a":1})"},
   };
   for (const Case& c : cases) {
@@ -231,9 +238,9 @@ TEST_F(FormFileTest, AMissingFileStartsANewInstanceAndIsWrittenAtExit) {
 
 TEST_F(FormFileTest, SettingsChangedInOneRunAreLoadedByTheNext) {
   const std::string form = "--form=" + PathOf("form.json");
-  const ProcessResult set = RunCli(
-      {form, "--json"},
-      "{\"op\":\"set\",\"property\":\"ErrorWindowCaption\",\"value\":\"表单标题\"}\n");
+  const ProcessResult set =
+      RunCli({form, "--json"},
+             "{\"op\":\"set\",\"property\":\"ErrorWindowCaption\",\"value\":\"表单标题\"}\n");
   ASSERT_EQ(set.exit_status, 0) << set.err;
 
   const ProcessResult shown = RunCli({form, "(1"});
@@ -287,8 +294,8 @@ TEST_F(FormFileTest, APathThatHoldsNoFileStopsTheRun) {
   const ProcessResult r = RunCli({"--form", form, "1+1"});
   EXPECT_EQ(r.exit_status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "vandrelcalc: --form " + form +
-                       ": not a regular file; the file was left as it was\n");
+  EXPECT_EQ(r.err,
+            "vandrelcalc: --form " + form + ": not a regular file; the file was left as it was\n");
 }
 
 TEST_F(FormFileTest, AFormThatCannotBeSavedAtExitSetsTheExitStatus) {
@@ -308,7 +315,8 @@ TEST_F(FormFileTest, SettingsThatWouldNotReadBackAreNotWritten) {
   };
   const std::vector<Case> cases = {
       {"70,000 ASCII characters", std::string(70000, 'x')},
-      {"22,000 CJK characters (three bytes each)", [] {
+      {"22,000 CJK characters (three bytes each)",
+       [] {
          std::string cjk;
          for (int i = 0; i < 22000; ++i) cjk += "表";
          return cjk;
@@ -387,11 +395,19 @@ TEST_F(FormFileTest, ARunThatChangesNoSettingLeavesTheFileUntouched) {
 TEST_F(FormFileTest, AChangedSettingIsTheOnlyTextThatChanges) {
   // Keys in no order, others' names and values with escapes and other scripts, numbers
   // JSON reads as doubles, and a layout of the owner's own.
-  const std::string layout = "\xEF\xBB\xBF" R"({ "Th\u0065me" : "da\"rk\\",)" "\n"
-      "\t" R"("ErrorWindowCaption":"%s",)" "\r\n"
-      R"(  "名前": "値 \ud83d\ude00", "Big": 12345678901234567890,)" "\n"
-      R"(  "Ratio":0.1, "Width": 3, "Exp": 1E+2, "Neg": -0,)" "\n"
-      R"(  "ErrorShowEnabled": true, "{[\"]}": "]}")" "\n"
+  const std::string layout =
+      "\xEF\xBB\xBF"
+      R"({ "Th\u0065me" : "da\"rk\\",)"
+      "\n"
+      "\t"
+      R"("ErrorWindowCaption":"%s",)"
+      "\r\n"
+      R"(  "名前": "値 \ud83d\ude00", "Big": 12345678901234567890,)"
+      "\n"
+      R"(  "Ratio":0.1, "Width": 3, "Exp": 1E+2, "Neg": -0,)"
+      "\n"
+      R"(  "ErrorShowEnabled": true, "{[\"]}": "]}")"
+      "\n"
       "}  \n";
   const auto with_caption = [&](const std::string& caption) {
     std::string text = layout;
@@ -403,9 +419,10 @@ TEST_F(FormFileTest, AChangedSettingIsTheOnlyTextThatChanges) {
   ASSERT_EQ(RunCli({"--form", form, "--caption", "yours", "1"}).exit_status, 0);
   EXPECT_EQ(Read("form.json"), with_caption("yours"));
 
-  const ProcessResult set = RunCli(
-      {"--form", form, "--json"},
-      R"({"op":"set","property":"ErrorWindowCaption","value":"标\"题\u0001"})" "\n");
+  const ProcessResult set =
+      RunCli({"--form", form, "--json"},
+             R"({"op":"set","property":"ErrorWindowCaption","value":"标\"题\u0001"})"
+             "\n");
   ASSERT_EQ(set.exit_status, 0) << set.err;
   EXPECT_EQ(Read("form.json"), with_caption(R"(标\"题\u0001)"));
 }

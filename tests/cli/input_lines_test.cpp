@@ -20,8 +20,7 @@ class PieceInput {
   explicit PieceInput(const std::vector<std::string>& pieces) {
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds_), 0);
     for (const std::string& piece : pieces) {
-      EXPECT_EQ(write(fds_[1], piece.data(), piece.size()),
-                static_cast<ssize_t>(piece.size()));
+      EXPECT_EQ(write(fds_[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
     }
     close(fds_[1]);
   }
@@ -61,7 +60,11 @@ TEST(InputLines, LinesAcrossReadsComeWholeAndInOrder) {
   };
   const std::vector<Case> cases = {
       {"one read", {mark + "1+1\n2\n"}, {"1+1", "2"}},
-      {"a mark cut in two", {"\xef\xbb", "\xbf" "1+", "1\n2", "+2\n3\n", "4"},
+      {"a mark cut in two",
+       {"\xef\xbb",
+        "\xbf"
+        "1+",
+        "1\n2", "+2\n3\n", "4"},
        {"1+1", "2+2", "3", "4"}},
       {"a mark alone in its read", {mark, "5\n", mark + "6\n"}, {"5", mark + "6"}},
       {"line ends at the read's end", {"7\n", "\n", "8\r\n"}, {"7", "", "8\r"}},

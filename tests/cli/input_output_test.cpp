@@ -28,7 +28,6 @@ TEST(ReadFailures, AReadErrorIsReportedWithExitStatusTwo) {
   }
 }
 
-
 // About 146 MiB of address space, and a line of 100 MB: the line cannot be held.
 constexpr std::size_t MEMORY_LIMIT = 150000 * 1024;
 const std::string HUGE_LINE(100'000'000, '1');
@@ -67,11 +66,15 @@ TEST(WriteFailures, TheFirstFailedWriteStopsTheRun) {
   };
   const std::vector<Case> cases = {
       {"lines to a full disk", {}, "1\n", {.input_endless = true, .output_file = "/dev/full"}},
-      {"answers to a full disk", {"--json"}, "{\"op\":\"eval\",\"exp\":\"1\"}\n",
+      {"answers to a full disk",
+       {"--json"},
+       "{\"op\":\"eval\",\"exp\":\"1\"}\n",
        {.input_endless = true, .output_file = "/dev/full"}},
       // The test ignores SIGPIPE, and so does the child it starts: writes fail with EPIPE.
       {"lines to a closed pipe", {}, "1\n", {.input_endless = true, .output_closed = true}},
-      {"answers to a closed pipe", {"--json"}, "{\"op\":\"state\"}\n",
+      {"answers to a closed pipe",
+       {"--json"},
+       "{\"op\":\"state\"}\n",
        {.input_endless = true, .output_closed = true}},
   };
   for (const Case& c : cases) {

@@ -22,7 +22,8 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* DEFAULT_CAPTION = "[岚舟表达式求值控件]发现错误：(";
-constexpr const char* BOX_TEXT_5 = "错误号：5\r\n错误信息：函数自变量参数(或运算符的操作数)无效或错误!";
+constexpr const char* BOX_TEXT_5 =
+    "错误号：5\r\n错误信息：函数自变量参数(或运算符的操作数)无效或错误!";
 constexpr const char* BOX_TEXT_1 = "错误号：1\r\n错误信息：括号不配对! ";
 
 // A calculator and the conversation the --json mode holds with it.
@@ -67,45 +68,58 @@ const json DIAGNOSTIC_OPEN_1 = Diagnostic(1, 0, 1, "(", "parentheses do not bala
 
 json EvalAnswer(std::string result, std::string exp, double numerical, bool captured, int number,
                 json box, std::string vars, json diagnostic = nullptr) {
-  return {{"result", result},      {"exp", exp},   {"numerical", numerical},
-          {"error_captured", captured}, {"error_number", number}, {"box", box},
+  return {{"result", result},         {"exp", exp},
+          {"numerical", numerical},   {"error_captured", captured},
+          {"error_number", number},   {"box", box},
           {"diagnostic", diagnostic}, {"vars", vars}};
 }
 
-json Box(std::string caption, std::string text) {
-  return {{"caption", caption}, {"text", text}};
-}
+json Box(std::string caption, std::string text) { return {{"caption", caption}, {"text", text}}; }
 
 const json OK = {{"ok", true}};
 
 TEST(JsonProtocol, ConversationOverEveryEvaluatorOp) {
   Host calc;
   const std::string x2 = "x\t=\t2\r\n";
-  Converse(calc, {
-      {R"({"op":"state"})",
-       {{"numerical", 0}, {"error_captured", false}, {"error_number", -1}, {"vars", ""},
-        {"error_show_enabled", true}, {"error_window_caption", DEFAULT_CAPTION}}},
-      {R"({"op":"eval","exp":"x=2"})", EvalAnswer("2", "x=2", 2, false, -1, nullptr, x2)},
-      {R"({"op":"eval","exp":"x*3"})", EvalAnswer("6", "x*3", 6, false, -1, nullptr, x2)},
-      {R"({"op":"eval","exp":"1/0"})",
-       EvalAnswer("Error", "1/0", 0, true, 5, Box(DEFAULT_CAPTION, BOX_TEXT_5), x2, DIAGNOSTIC_1_0)},
-      {R"({"op":"get","name":"x"})", {{"value", "2"}}},
-      {R"({"op":"get","name":"nosuch"})", {{"value", ""}}},
-      {R"({"op":"set","property":"ErrorShowEnabled","value":false})", OK},
-      {R"({"op":"eval","exp":"(1"})", EvalAnswer("Error", "(1", 0, true, 1, nullptr, x2, DIAGNOSTIC_OPEN_1)},
-      {R"({"op":"set","property":"ErrorWindowCaption","value":"计算出错"})", OK},
-      {R"({"op":"set","property":"ErrorShowEnabled","value":true})", OK},
-      {R"({"op":"eval","exp":"(1"})",
-       EvalAnswer("Error", "(1", 0, true, 1, Box("计算出错", BOX_TEXT_1), x2, DIAGNOSTIC_OPEN_1)},
-      {R"({"op":"state"})",
-       {{"numerical", 0}, {"error_captured", true}, {"error_number", 1}, {"vars", x2},
-        {"error_show_enabled", true}, {"error_window_caption", "计算出错"}}},
-      {R"({"op":"clear"})", OK},
-      {R"({"op":"get","name":"x"})", {{"value", ""}}},
-      {R"({"op":"eval","exp":"y=1"})", EvalAnswer("1", "y=1", 1, false, -1, nullptr, "y\t=\t1\r\n")},
-      {R"({"op":"eval","exp":"'中文注释"})",
-       EvalAnswer("VandrelCalc Note Line", "'中文注释", 0, false, -1, nullptr, "y\t=\t1\r\n")},
-  });
+  Converse(
+      calc,
+      {
+          {R"({"op":"state"})",
+           {{"numerical", 0},
+            {"error_captured", false},
+            {"error_number", -1},
+            {"vars", ""},
+            {"error_show_enabled", true},
+            {"error_window_caption", DEFAULT_CAPTION}}},
+          {R"({"op":"eval","exp":"x=2"})", EvalAnswer("2", "x=2", 2, false, -1, nullptr, x2)},
+          {R"({"op":"eval","exp":"x*3"})", EvalAnswer("6", "x*3", 6, false, -1, nullptr, x2)},
+          {R"({"op":"eval","exp":"1/0"})",
+           EvalAnswer("Error", "1/0", 0, true, 5, Box(DEFAULT_CAPTION, BOX_TEXT_5), x2,
+                      DIAGNOSTIC_1_0)},
+          {R"({"op":"get","name":"x"})", {{"value", "2"}}},
+          {R"({"op":"get","name":"nosuch"})", {{"value", ""}}},
+          {R"({"op":"set","property":"ErrorShowEnabled","value":false})", OK},
+          {R"({"op":"eval","exp":"(1"})",
+           EvalAnswer("Error", "(1", 0, true, 1, nullptr, x2, DIAGNOSTIC_OPEN_1)},
+          {R"({"op":"set","property":"ErrorWindowCaption","value":"计算出错"})", OK},
+          {R"({"op":"set","property":"ErrorShowEnabled","value":true})", OK},
+          {R"({"op":"eval","exp":"(1"})",
+           EvalAnswer("Error", "(1", 0, true, 1, Box("计算出错", BOX_TEXT_1), x2,
+                      DIAGNOSTIC_OPEN_1)},
+          {R"({"op":"state"})",
+           {{"numerical", 0},
+            {"error_captured", true},
+            {"error_number", 1},
+            {"vars", x2},
+            {"error_show_enabled", true},
+            {"error_window_caption", "计算出错"}}},
+          {R"({"op":"clear"})", OK},
+          {R"({"op":"get","name":"x"})", {{"value", ""}}},
+          {R"({"op":"eval","exp":"y=1"})",
+           EvalAnswer("1", "y=1", 1, false, -1, nullptr, "y\t=\t1\r\n")},
+          {R"({"op":"eval","exp":"'中文注释"})",
+           EvalAnswer("VandrelCalc Note Line", "'中文注释", 0, false, -1, nullptr, "y\t=\t1\r\n")},
+      });
 }
 
 TEST(JsonProtocol, BlankLinesGetNoAnswer) {
@@ -121,8 +135,7 @@ TEST(JsonProtocol, NumericalReadsBackToTheSameDouble) {
                                  "123456.789*1000.001", "10^300/3"}) {
     Evaluator reference;
     reference.Evaluate(expression);
-    const json answer =
-        Answer(calc, json{{"op", "eval"}, {"exp", expression}}.dump());
+    const json answer = Answer(calc, json{{"op", "eval"}, {"exp", expression}}.dump());
     ASSERT_TRUE(answer["numerical"].is_number_float()) << expression;
     EXPECT_EQ(std::bit_cast<std::uint64_t>(answer["numerical"].get<double>()),
               std::bit_cast<std::uint64_t>(reference.NumericalResult()))
@@ -146,8 +159,8 @@ TEST(JsonProtocol, FailedCallIsAnsweredAndTheInstanceGoesOn) {
 }
 
 json State(bool show, std::string caption, std::string vars = "") {
-  return {{"numerical", 0}, {"error_captured", false}, {"error_number", -1}, {"vars", vars},
-          {"error_show_enabled", show}, {"error_window_caption", caption}};
+  return {{"numerical", 0}, {"error_captured", false},    {"error_number", -1},
+          {"vars", vars},   {"error_show_enabled", show}, {"error_window_caption", caption}};
 }
 
 json Store(bool show, std::string caption) {
@@ -159,43 +172,49 @@ const std::string BLANK_CAPTION = Utf16ToUtf8(control::BLANK_ERROR_CAPTION);
 TEST(JsonProtocol, TheInstanceStartsPlacedOnAFormAndSavesItsSettings) {
   Host calc;
   Converse(calc, {
-      {R"({"op":"state"})", State(true, DEFAULT_CAPTION)},
-      {R"({"op":"save"})", Store(true, DEFAULT_CAPTION)},
-      {R"({"op":"set","property":"ErrorShowEnabled","value":false})", OK},
-      {R"({"op":"set","property":"ErrorWindowCaption","value":" 标题 "})", OK},
-      {R"({"op":"save"})", Store(false, " 标题 ")},
-  });
+                     {R"({"op":"state"})", State(true, DEFAULT_CAPTION)},
+                     {R"({"op":"save"})", Store(true, DEFAULT_CAPTION)},
+                     {R"({"op":"set","property":"ErrorShowEnabled","value":false})", OK},
+                     {R"({"op":"set","property":"ErrorWindowCaption","value":" 标题 "})", OK},
+                     {R"({"op":"save"})", Store(false, " 标题 ")},
+                 });
 }
 
 TEST(JsonProtocol, ABlankCaptionSetBecomesTheBlankCaption) {
   Host calc;
   for (const char* blank : {R"("")", R"("   ")"}) {
     Converse(calc, {
-        {std::string{R"({"op":"set","property":"ErrorWindowCaption","value":)"} + blank + "}", OK},
-        {R"({"op":"state"})", State(true, BLANK_CAPTION)},
-    });
+                       {std::string{R"({"op":"set","property":"ErrorWindowCaption","value":)"} +
+                            blank + "}",
+                        OK},
+                       {R"({"op":"state"})", State(true, BLANK_CAPTION)},
+                   });
   }
   Converse(calc, {
-      {R"({"op":"eval","exp":"(1"})",
-       EvalAnswer("Error", "(1", 0, true, 1, Box(BLANK_CAPTION, BOX_TEXT_1), "", DIAGNOSTIC_OPEN_1)},
-  });
+                     {R"({"op":"eval","exp":"(1"})",
+                      EvalAnswer("Error", "(1", 0, true, 1, Box(BLANK_CAPTION, BOX_TEXT_1), "",
+                                 DIAGNOSTIC_OPEN_1)},
+                 });
 }
 
 TEST(JsonProtocol, NewAndLoadReplaceTheInstance) {
   Host calc;
   const std::string x2 = "x\t=\t2\r\n";
-  Converse(calc, {
-      {R"({"op":"eval","exp":"x=2"})", EvalAnswer("2", "x=2", 2, false, -1, nullptr, x2)},
-      {R"({"op":"set","property":"ErrorShowEnabled","value":false})", OK},
-      {R"({"op":"new"})", OK},
-      {R"({"op":"state"})", State(true, DEFAULT_CAPTION)},
-      {R"({"op":"get","name":"x"})", {{"value", ""}}},
-      {R"({"op":"eval","exp":"y=3"})", EvalAnswer("3", "y=3", 3, false, -1, nullptr, "y\t=\t3\r\n")},
-      {R"({"op":"load","store":{"ErrorShowEnabled":true,"ErrorWindowCaption":"c"}})", OK},
-      {R"({"op":"state"})", State(true, "c")},
-      {R"({"op":"get","name":"y"})", {{"value", ""}}},
-      {R"({"op":"eval","exp":"1/0"})", EvalAnswer("Error", "1/0", 0, true, 5, Box("c", BOX_TEXT_5), "", DIAGNOSTIC_1_0)},
-  });
+  Converse(calc,
+           {
+               {R"({"op":"eval","exp":"x=2"})", EvalAnswer("2", "x=2", 2, false, -1, nullptr, x2)},
+               {R"({"op":"set","property":"ErrorShowEnabled","value":false})", OK},
+               {R"({"op":"new"})", OK},
+               {R"({"op":"state"})", State(true, DEFAULT_CAPTION)},
+               {R"({"op":"get","name":"x"})", {{"value", ""}}},
+               {R"({"op":"eval","exp":"y=3"})",
+                EvalAnswer("3", "y=3", 3, false, -1, nullptr, "y\t=\t3\r\n")},
+               {R"({"op":"load","store":{"ErrorShowEnabled":true,"ErrorWindowCaption":"c"}})", OK},
+               {R"({"op":"state"})", State(true, "c")},
+               {R"({"op":"get","name":"y"})", {{"value", ""}}},
+               {R"({"op":"eval","exp":"1/0"})",
+                EvalAnswer("Error", "1/0", 0, true, 5, Box("c", BOX_TEXT_5), "", DIAGNOSTIC_1_0)},
+           });
 }
 
 TEST(JsonProtocol, LoadReadsTheStoreAsTheControlConvertsIt) {
@@ -225,13 +244,14 @@ TEST(JsonProtocol, ResizeAndAboutAnswerAsTheControlDoes) {
   Host calc;
   Answer(calc, R"({"op":"eval","exp":"a=1"})");
   const json before = Answer(calc, R"({"op":"state"})");
-  Converse(calc, {
-      {R"({"op":"resize","width":-5,"height":100000})", {{"width", 660}, {"height", 660}}},
-      {R"({"op":"resize","width":660,"height":660})", {{"width", 660}, {"height", 660}}},
-      {R"({"op":"about"})",
-       {{"caption", Utf16ToUtf8(control::ABOUT_CAPTION)},
-        {"text", Utf16ToUtf8(control::AboutText())}}},
-  });
+  Converse(calc,
+           {
+               {R"({"op":"resize","width":-5,"height":100000})", {{"width", 660}, {"height", 660}}},
+               {R"({"op":"resize","width":660,"height":660})", {{"width", 660}, {"height", 660}}},
+               {R"({"op":"about"})",
+                {{"caption", Utf16ToUtf8(control::ABOUT_CAPTION)},
+                 {"text", Utf16ToUtf8(control::AboutText())}}},
+           });
   EXPECT_EQ(Answer(calc, R"({"op":"state"})"), before) << "neither changes the instance";
 }
 
@@ -240,21 +260,23 @@ TEST(JsonProtocol, MalformedControlRequestsNeverReachTheControl) {
   Answer(calc, R"({"op":"eval","exp":"v=4"})");
   Answer(calc, R"({"op":"set","property":"ErrorWindowCaption","value":"kept"})");
   const json before = Answer(calc, R"({"op":"state"})");
-  Converse(calc, {
-      {R"({"op":"load"})", {{"bad_request", "missing field: store"}}},
-      {R"({"op":"load","store":[]})", {{"bad_request", "field store must be an object"}}},
-      {R"({"op":"load","store":{"a":[1]}})",
-       {{"bad_request", "store value a must be a Boolean, a number or a string"}}},
-      {R"({"op":"load","store":{"ErrorShowEnabled":true,"z":null}})",
-       {{"bad_request", "store value z must be a Boolean, a number or a string"}}},
-      {R"({"op":"load","store":{"ErrorWindowCaption":{"text":"c"}}})",
-       {{"bad_request", "store value ErrorWindowCaption must be a Boolean, a number or a string"}}},
-      {R"({"op":"resize","width":10})", {{"bad_request", "missing field: height"}}},
-      {R"({"op":"resize","width":1e3,"height":1})",
-       {{"bad_request", "field width must be an integer in the 32-bit range"}}},
-      {R"({"op":"resize","width":1,"height":2147483648})",
-       {{"bad_request", "field height must be an integer in the 32-bit range"}}},
-  });
+  Converse(calc,
+           {
+               {R"({"op":"load"})", {{"bad_request", "missing field: store"}}},
+               {R"({"op":"load","store":[]})", {{"bad_request", "field store must be an object"}}},
+               {R"({"op":"load","store":{"a":[1]}})",
+                {{"bad_request", "store value a must be a Boolean, a number or a string"}}},
+               {R"({"op":"load","store":{"ErrorShowEnabled":true,"z":null}})",
+                {{"bad_request", "store value z must be a Boolean, a number or a string"}}},
+               {R"({"op":"load","store":{"ErrorWindowCaption":{"text":"c"}}})",
+                {{"bad_request",
+                  "store value ErrorWindowCaption must be a Boolean, a number or a string"}}},
+               {R"({"op":"resize","width":10})", {{"bad_request", "missing field: height"}}},
+               {R"({"op":"resize","width":1e3,"height":1})",
+                {{"bad_request", "field width must be an integer in the 32-bit range"}}},
+               {R"({"op":"resize","width":1,"height":2147483648})",
+                {{"bad_request", "field height must be an integer in the 32-bit range"}}},
+           });
   EXPECT_EQ(Answer(calc, R"({"op":"state"})"), before);
 }
 
@@ -262,29 +284,33 @@ TEST(JsonProtocol, BadRequestsLeaveTheInstanceUntouched) {
   Host calc;
   Answer(calc, R"({"op":"eval","exp":"v=4"})");
   const json before = Answer(calc, R"({"op":"state"})");
-  Converse(calc, {
-      {"1+2", {{"bad_request", "invalid JSON at byte 1"}}},
-      {R"({"op":"eval","exp":"1"} x)", {{"bad_request", "invalid JSON at byte 24"}}},
-      {R"({"op":"eval","exp":"\ud800"})", {{"bad_request", "invalid JSON at byte 26"}}},
-      {"[1,2]", {{"bad_request", "not a JSON object"}}},
-      {"null", {{"bad_request", "not a JSON object"}}},
-      {R"({"exp":"1/0"})", {{"bad_request", "missing field: op"}}},
-      {R"({"op":null})", {{"bad_request", "field op must be a string"}}},
-      {R"({"op":"evaluate","exp":"1/0"})", {{"bad_request", "unknown op: evaluate"}}},
-      {R"({"op":"eval"})", {{"bad_request", "missing field: exp"}}},
-      {R"({"op":"eval","exp":5})", {{"bad_request", "field exp must be a string"}}},
-      {R"({"op":"get"})", {{"bad_request", "missing field: name"}}},
-      {R"({"op":"set","property":"ErrorShowEnabled","value":"no"})",
-       {{"bad_request", "field value must be a Boolean"}}},
-      {R"({"op":"set","property":"ErrorShowEnabled","value":0})",
-       {{"bad_request", "field value must be a Boolean"}}},
-      {R"({"op":"set","property":"ErrorWindowCaption"})", {{"bad_request", "missing field: value"}}},
-      {R"({"op":"set","property":"NumericalResult","value":1})",
-       {{"bad_request", "unknown property: NumericalResult"}}},
-      {R"({"op":"eval","exp":1e999})", {{"bad_request", "invalid JSON: a number is out of range"}}},
-      {"{\"op\":\"eval\",\"exp\":\"1/0\xff\"}", {{"bad_request", "invalid UTF-8 at byte 23"}}},
-      {"\xc3\x28", {{"bad_request", "invalid UTF-8 at byte 0"}}},
-  });
+  Converse(
+      calc,
+      {
+          {"1+2", {{"bad_request", "invalid JSON at byte 1"}}},
+          {R"({"op":"eval","exp":"1"} x)", {{"bad_request", "invalid JSON at byte 24"}}},
+          {R"({"op":"eval","exp":"\ud800"})", {{"bad_request", "invalid JSON at byte 26"}}},
+          {"[1,2]", {{"bad_request", "not a JSON object"}}},
+          {"null", {{"bad_request", "not a JSON object"}}},
+          {R"({"exp":"1/0"})", {{"bad_request", "missing field: op"}}},
+          {R"({"op":null})", {{"bad_request", "field op must be a string"}}},
+          {R"({"op":"evaluate","exp":"1/0"})", {{"bad_request", "unknown op: evaluate"}}},
+          {R"({"op":"eval"})", {{"bad_request", "missing field: exp"}}},
+          {R"({"op":"eval","exp":5})", {{"bad_request", "field exp must be a string"}}},
+          {R"({"op":"get"})", {{"bad_request", "missing field: name"}}},
+          {R"({"op":"set","property":"ErrorShowEnabled","value":"no"})",
+           {{"bad_request", "field value must be a Boolean"}}},
+          {R"({"op":"set","property":"ErrorShowEnabled","value":0})",
+           {{"bad_request", "field value must be a Boolean"}}},
+          {R"({"op":"set","property":"ErrorWindowCaption"})",
+           {{"bad_request", "missing field: value"}}},
+          {R"({"op":"set","property":"NumericalResult","value":1})",
+           {{"bad_request", "unknown property: NumericalResult"}}},
+          {R"({"op":"eval","exp":1e999})",
+           {{"bad_request", "invalid JSON: a number is out of range"}}},
+          {"{\"op\":\"eval\",\"exp\":\"1/0\xff\"}", {{"bad_request", "invalid UTF-8 at byte 23"}}},
+          {"\xc3\x28", {{"bad_request", "invalid UTF-8 at byte 0"}}},
+      });
   EXPECT_EQ(Answer(calc, R"({"op":"state"})"), before);
 }
 
@@ -340,8 +366,8 @@ namespace {
 TEST(JsonProtocol, RunAnswersAsEvalDoes) {
   Host by_eval;
   Host by_run;
-  const char* texts[] = {"x = 2", "x*3 ' a comment", "1/0", "(1", "", "'note", "a b",
-                         "sin(x)+y", "ｘ＋１", "rnd(1)"};
+  const char* texts[] = {"x = 2", "x*3 ' a comment", "1/0",    "(1",    "", "'note",
+                         "a b",   "sin(x)+y",        "ｘ＋１", "rnd(1)"};
   for (Host* calc : {&by_eval, &by_run}) {
     EXPECT_EQ(Answer(*calc, R"({"op":"setvar","name":"y","value":0.5})"), OK);
   }
@@ -351,10 +377,8 @@ TEST(JsonProtocol, RunAnswersAsEvalDoes) {
     const json prepared = Answer(by_run, R"({"op":"prepare","exp":)" + exp.dump() + "}");
     EXPECT_EQ(prepared, json({{"prepared", ++id}})) << text;
     for (const char* vars : {"", R"(,"vars":false)"}) {
-      const json expected =
-          Answer(by_eval, R"({"op":"eval","exp":)" + exp.dump() + vars + "}");
-      const json actual =
-          Answer(by_run, R"({"op":"run","id":)" + std::to_string(id) + vars + "}");
+      const json expected = Answer(by_eval, R"({"op":"eval","exp":)" + exp.dump() + vars + "}");
+      const json actual = Answer(by_run, R"({"op":"run","id":)" + std::to_string(id) + vars + "}");
       EXPECT_EQ(actual, expected) << text;
     }
   }
@@ -379,30 +403,33 @@ TEST(JsonProtocol, NumericVariablesAndPreparedIds) {
   Host calc;
   const json invalid = Answer(calc, R"({"op":"setvar","name":"pi","value":3})");
   EXPECT_EQ(invalid["failed"], "invalid");
-  Converse(calc, {
-      {R"({"op":"setvar","name":" Rate ","value":0.1})", OK},
-      {R"({"op":"getnum","name":"rate"})", {{"value", 0.1}}},
-      {R"({"op":"getnum","name":"none"})", {{"value", nullptr}}},
-      {R"({"op":"setvar","name":"big","value":"inf"})", OK},
-      {R"({"op":"setvar","name":"low","value":"-inf"})", OK},
-      {R"({"op":"setvar","name":"nan","value":"nan"})", OK},
-      {R"({"op":"getnum","name":"big"})", {{"value", "inf"}}},
-      {R"({"op":"getnum","name":"low"})", {{"value", "-inf"}}},
-      {R"({"op":"getnum","name":"nan"})", {{"value", "nan"}}},
-      {R"({"op":"setvar","name":"x","value":"two"})",
-       {{"bad_request", R"(field value must be a number, "nan", "inf" or "-inf")"}}},
-      {R"({"op":"prepare","exp":"rate*2"})", {{"prepared", 1}}},
-      {R"({"op":"prepare","exp":"rate*3"})", {{"prepared", 2}}},
-      {R"({"op":"release","id":1})", OK},
-      {R"({"op":"release","id":1})", {{"bad_request", "no prepared expression 1"}}},
-      {R"({"op":"run","id":1})", {{"bad_request", "no prepared expression 1"}}},
-      {R"({"op":"run","id":2.0})", {{"bad_request", "field id must be the integer a prepare answer gave"}}},
-      {R"({"op":"run","id":"2"})", {{"bad_request", "field id must be the integer a prepare answer gave"}}},
-      {R"({"op":"new"})", OK},
-      // The new instance forgets the ids of the one before; ids are never given twice.
-      {R"({"op":"run","id":2})", {{"bad_request", "no prepared expression 2"}}},
-      {R"({"op":"prepare","exp":"1"})", {{"prepared", 3}}},
-  });
+  Converse(calc,
+           {
+               {R"({"op":"setvar","name":" Rate ","value":0.1})", OK},
+               {R"({"op":"getnum","name":"rate"})", {{"value", 0.1}}},
+               {R"({"op":"getnum","name":"none"})", {{"value", nullptr}}},
+               {R"({"op":"setvar","name":"big","value":"inf"})", OK},
+               {R"({"op":"setvar","name":"low","value":"-inf"})", OK},
+               {R"({"op":"setvar","name":"nan","value":"nan"})", OK},
+               {R"({"op":"getnum","name":"big"})", {{"value", "inf"}}},
+               {R"({"op":"getnum","name":"low"})", {{"value", "-inf"}}},
+               {R"({"op":"getnum","name":"nan"})", {{"value", "nan"}}},
+               {R"({"op":"setvar","name":"x","value":"two"})",
+                {{"bad_request", R"(field value must be a number, "nan", "inf" or "-inf")"}}},
+               {R"({"op":"prepare","exp":"rate*2"})", {{"prepared", 1}}},
+               {R"({"op":"prepare","exp":"rate*3"})", {{"prepared", 2}}},
+               {R"({"op":"release","id":1})", OK},
+               {R"({"op":"release","id":1})", {{"bad_request", "no prepared expression 1"}}},
+               {R"({"op":"run","id":1})", {{"bad_request", "no prepared expression 1"}}},
+               {R"({"op":"run","id":2.0})",
+                {{"bad_request", "field id must be the integer a prepare answer gave"}}},
+               {R"({"op":"run","id":"2"})",
+                {{"bad_request", "field id must be the integer a prepare answer gave"}}},
+               {R"({"op":"new"})", OK},
+               // The new instance forgets the ids of the one before; ids are never given twice.
+               {R"({"op":"run","id":2})", {{"bad_request", "no prepared expression 2"}}},
+               {R"({"op":"prepare","exp":"1"})", {{"prepared", 3}}},
+           });
   EXPECT_EQ(Answer(calc, R"({"op":"run","id":3})")["result"], "1");
   // The host's constants: exact, and refused where the name is taken.
   EXPECT_EQ(Answer(calc, R"({"op":"defconst","name":"third","value":0.25})"), OK);
@@ -437,11 +464,12 @@ TEST(JsonProtocol, EvalAndRunAnswersCarryTheDiagnostic) {
   Host calc;
   Answer(calc, R"({"op":"set","property":"ErrorShowEnabled","value":false})");
   for (const Case& c : cases) {
-    const json expected = {{"first", c.first},
-                           {"at", {c.start, c.end}},
-                           {"token", c.token},
-                           {"message", Utf16ToUtf8(ErrorMessage(c.first, MessageLanguage::English))},
-                           {"errors", c.errors}};
+    const json expected = {
+        {"first", c.first},
+        {"at", {c.start, c.end}},
+        {"token", c.token},
+        {"message", Utf16ToUtf8(ErrorMessage(c.first, MessageLanguage::English))},
+        {"errors", c.errors}};
     EXPECT_EQ(Answer(calc, json{{"op", "eval"}, {"exp", c.exp}}.dump())["diagnostic"], expected)
         << c.exp;
     const json prepared = Answer(calc, json{{"op", "prepare"}, {"exp", c.exp}}.dump());
@@ -495,13 +523,13 @@ TEST(JsonPrepared, ATextEveryRunFailsOnIsRefusedWithTheRunsReason) {
     std::string result;  // of its run; empty: refused at prepare
   };
   const std::vector<Case> cases = {
-      {Ones(32767), "16384"},                       // at the bound
-      {Ones(32769), ""},                            // past it
-      {"1" + spaces + "+1", "2"},                   // long in spaces
-      {"1+1 '" + std::string(40000, 'x'), "2"},      // long in its comment
+      {Ones(32767), "16384"},                    // at the bound
+      {Ones(32769), ""},                         // past it
+      {"1" + spaces + "+1", "2"},                // long in spaces
+      {"1+1 '" + std::string(40000, 'x'), "2"},  // long in its comment
       {"1" + std::string(20000, '\t') + "+1" + std::string(20000, ' '), "2"},
       {"1" + crlf_pairs + "+1", "2"},
-      {"(" + Ones(32767) + ")", ""},                // the parentheses count
+      {"(" + Ones(32767) + ")", ""},  // the parentheses count
       // A token the rewriting refuses comes before the bound: every run answers Error.
       {"a b+" + Ones(40000), "Error"},
   };
@@ -547,29 +575,31 @@ TEST(JsonPrepared, TheBoundOnCountAndBytesHoldsAndAReleaseFreesItsShare) {
   const json count_refused = {
       {"failed", "overflow"},
       {"reason", "the host keeps at most 3 prepared expressions: release one to prepare another"}};
-  Converse(calc, {
-      {Request("prepare", "exp", "1"), {{"prepared", 1}}},
-      {Request("prepare", "exp", "2"), {{"prepared", 2}}},
-      {Request("prepare", "exp", "3"), {{"prepared", 3}}},   // the count at its bound
-      {Request("prepare", "exp", "4"), count_refused},       // one past it
-      {R"({"op":"release","id":2})", OK},
-      {Request("prepare", "exp", "5"), {{"prepared", 4}}},   // ids are never given twice
-      {Request("prepare", "exp", "6"), count_refused},
-      {R"({"op":"new"})", OK},                               // the instance's all go
-      // 7 bytes: with the 3 kept, exactly 10.
-      {Request("prepare", "exp", "1234567"), {{"prepared", 5}}},
-      {Request("prepare", "exp", "89"), {{"prepared", 6}}},
-      {Request("prepare", "exp", "1"), {{"prepared", 7}}},
-      {R"({"op":"release","id":7})", OK},
-      {Request("prepare", "exp", "12"),
-       {{"failed", "overflow"},
-        {"reason", "the host keeps at most 10 bytes of prepared texts, 9 of them in use: "
-                   "release some to prepare these 2"}}},
-      {R"({"op":"release","id":5})", OK},
-      {Request("prepare", "exp", "12"), {{"prepared", 8}}},
-      {R"({"op":"load","store":{}})", OK},
-      {Request("prepare", "exp", "1234567890"), {{"prepared", 9}}},
-  });
+  Converse(calc,
+           {
+               {Request("prepare", "exp", "1"), {{"prepared", 1}}},
+               {Request("prepare", "exp", "2"), {{"prepared", 2}}},
+               {Request("prepare", "exp", "3"), {{"prepared", 3}}},  // the count at its bound
+               {Request("prepare", "exp", "4"), count_refused},      // one past it
+               {R"({"op":"release","id":2})", OK},
+               {Request("prepare", "exp", "5"), {{"prepared", 4}}},  // ids are never given twice
+               {Request("prepare", "exp", "6"), count_refused},
+               {R"({"op":"new"})", OK},  // the instance's all go
+               // 7 bytes: with the 3 kept, exactly 10.
+               {Request("prepare", "exp", "1234567"), {{"prepared", 5}}},
+               {Request("prepare", "exp", "89"), {{"prepared", 6}}},
+               {Request("prepare", "exp", "1"), {{"prepared", 7}}},
+               {R"({"op":"release","id":7})", OK},
+               {Request("prepare", "exp", "12"),
+                {{"failed", "overflow"},
+                 {"reason",
+                  "the host keeps at most 10 bytes of prepared texts, 9 of them in use: "
+                  "release some to prepare these 2"}}},
+               {R"({"op":"release","id":5})", OK},
+               {Request("prepare", "exp", "12"), {{"prepared", 8}}},
+               {R"({"op":"load","store":{}})", OK},
+               {Request("prepare", "exp", "1234567890"), {{"prepared", 9}}},
+           });
   EXPECT_EQ(Answer(calc, R"({"op":"run","id":9})")["result"], "1234567890");
 }
 

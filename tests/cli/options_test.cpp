@@ -48,8 +48,7 @@ TEST(ParseArguments, FormFileInBothForms) {
 }
 
 TEST(ParseArguments, NegativeNumbersAndTheEndMarkerGiveExpressions) {
-  EXPECT_EQ(Expressions(Parse({"-5+1", "-x"}).options),
-            (std::vector<std::string>{"-5+1", "-x"}));
+  EXPECT_EQ(Expressions(Parse({"-5+1", "-x"}).options), (std::vector<std::string>{"-5+1", "-x"}));
   EXPECT_EQ(Expressions(Parse({"--", "--json", "-h"}).options),
             (std::vector<std::string>{"--json", "-h"}));
 }

@@ -53,11 +53,11 @@ TEST(Repl, VariablesPersistAndCommandsAnswer) {
                        "> 6\n"
                        "> x\t=\t2\n"
                        "> 2\n"
-                       "> "      // :get y
-                       "> > "    // two blank lines: nothing evaluated
-                       "> "      // :clear
-                       "> "      // :get x
-                       "> 0\n"   // x is created again, with 0
+                       "> "     // :get y
+                       "> > "   // two blank lines: nothing evaluated
+                       "> "     // :clear
+                       "> "     // :get x
+                       "> 0\n"  // x is created again, with 0
                        "> ");
   EXPECT_EQ(t.err, "no variable y\nno variable x\n");
 }
@@ -102,8 +102,9 @@ TEST(Repl, AboutShowsTheControlsAboutBoxOnStandardError) {
                        "       岚舟表达式求值控件(VandrelCalcLib)  　　  　　 \n"
                        "                  V3.4\n"
                        "  \n"
-                       "  " + Utf16ToUtf8(control::ABOUT_MAKER_LINES[0]) + "\n" +
-                       "  " + Utf16ToUtf8(control::ABOUT_MAKER_LINES[1]) + "\n");
+                       "  " +
+                       Utf16ToUtf8(control::ABOUT_MAKER_LINES[0]) + "\n" + "  " +
+                       Utf16ToUtf8(control::ABOUT_MAKER_LINES[1]) + "\n");
 }
 
 TEST(Repl, WordsThatLookLikeCommandsAreVariablesWithAHint) {

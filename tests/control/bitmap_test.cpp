@@ -49,7 +49,7 @@ TEST_P(BitmapTest, IsABottomUp24BitBitmapOfItsSize) {
   EXPECT_EQ(static_cast<std::int32_t>(U32(bytes, 22)), picture.height);  // positive: bottom-up
   EXPECT_EQ(U16(bytes, 26), 1);                                          // planes
   EXPECT_EQ(U16(bytes, 28), 24);                                         // bits a pixel
-  EXPECT_EQ(U32(bytes, 30), 0u);  // uncompressed
+  EXPECT_EQ(U32(bytes, 30), 0u);                                         // uncompressed
   const std::size_t row = (static_cast<std::size_t>(picture.width) * 3 + 3) / 4 * 4;
   EXPECT_EQ(bytes.size(), HEADERS + row * static_cast<std::size_t>(picture.height));
 
@@ -62,11 +62,10 @@ TEST_P(BitmapTest, IsABottomUp24BitBitmapOfItsSize) {
   EXPECT_TRUE(varies);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Resources, BitmapTest,
-    ::testing::Values(Picture{"face", "face.bmp", 44, 44},
-                      Picture{"toolbox", "toolbox.bmp", 16, 15}),
-    testing::LabelName{});
+INSTANTIATE_TEST_SUITE_P(Resources, BitmapTest,
+                         ::testing::Values(Picture{"face", "face.bmp", 44, 44},
+                                           Picture{"toolbox", "toolbox.bmp", 16, 15}),
+                         testing::LabelName{});
 
 }  // namespace
 }  // namespace vandrelcalc::control

@@ -38,8 +38,8 @@ class DispatchTest : public ::testing::Test {
   // GetExpressionValue with Exp by reference; exp receives what the call leaves in it.
   Outcome Evaluate(std::u16string& exp) {
     Variant exp_value = Variant::Text(exp);
-    Outcome outcome = CallByName(u"getexpressionvalue", InvokeKind::Method,
-                                 {Argument::ByReference(exp_value)});
+    Outcome outcome =
+        CallByName(u"getexpressionvalue", InvokeKind::Method, {Argument::ByReference(exp_value)});
     exp = exp_value.kind() == VariantKind::Text ? exp_value.text() : u"<not text>";
     return outcome;
   }
@@ -80,8 +80,8 @@ TEST_F(DispatchTest, EvaluationReadsBackThroughEveryGetter) {
   EXPECT_EQ(Get(u"ErrorShowEnabled"), Variant::Boolean(true));
   EXPECT_EQ(Get(u"ErrorWindowCaption"), Variant::Text(std::u16string{DEFAULT_ERROR_CAPTION}));
 
-  const Outcome value = CallByName(u"GetVariableValue", InvokeKind::Method,
-                                   {Variant::Text(u" rate ")});
+  const Outcome value =
+      CallByName(u"GetVariableValue", InvokeKind::Method, {Variant::Text(u" rate ")});
   ASSERT_TRUE(value.status.ok());
   EXPECT_EQ(value.result, Variant::Text(u"1.5"));
 }
@@ -103,8 +103,8 @@ TEST_F(DispatchTest, ClearVarListAndGetVariableValueByReference) {
   ASSERT_TRUE(Evaluate(exp).status.ok());
 
   Variant name = Variant::Text(u"x");
-  const Outcome by_reference = Call(MEMBER_ID_GET_VARIABLE_VALUE, InvokeKind::Method,
-                                    {Argument::ByReference(name)});
+  const Outcome by_reference =
+      Call(MEMBER_ID_GET_VARIABLE_VALUE, InvokeKind::Method, {Argument::ByReference(name)});
   ASSERT_TRUE(by_reference.status.ok());
   EXPECT_EQ(by_reference.result, Variant::Text(u"2"));
   EXPECT_EQ(name, Variant::Text(u"x"));  // an in parameter leaves the caller's value alone
@@ -131,8 +131,8 @@ TEST_F(DispatchTest, ArgumentsConvertToTheirParameterTypes) {
   };
   for (const Put& put : {Put{Variant::Int16(0), false}, Put{Variant::Text(u"True"), true},
                          Put{Variant::Double(0), false}, Put{Variant::Int16(1), true}}) {
-    ASSERT_TRUE(Call(MEMBER_ID_ERROR_SHOW_ENABLED, InvokeKind::PropertyPut, {put.value})
-                    .status.ok());
+    ASSERT_TRUE(
+        Call(MEMBER_ID_ERROR_SHOW_ENABLED, InvokeKind::PropertyPut, {put.value}).status.ok());
     EXPECT_EQ(Get(u"ErrorShowEnabled"), Variant::Boolean(put.expected));
   }
   EXPECT_EQ(site.notifications.size(), 4u);
@@ -141,13 +141,14 @@ TEST_F(DispatchTest, ArgumentsConvertToTheirParameterTypes) {
       Call(MEMBER_ID_ERROR_SHOW_ENABLED, InvokeKind::PropertyPut, {Variant::Text(u"maybe")});
   EXPECT_EQ(refused.status.code(), StatusCode::TypeMismatch);
   EXPECT_EQ(Get(u"ErrorShowEnabled"), Variant::Boolean(true));  // unchanged
-  EXPECT_EQ(site.notifications.size(), 4u);                      // and not notified
+  EXPECT_EQ(site.notifications.size(), 4u);                     // and not notified
 
-  ASSERT_TRUE(Call(MEMBER_ID_ERROR_WINDOW_CAPTION, InvokeKind::PropertyPut,
-                   {Variant::Text(u"   ")}).status.ok());
+  ASSERT_TRUE(Call(MEMBER_ID_ERROR_WINDOW_CAPTION, InvokeKind::PropertyPut, {Variant::Text(u"   ")})
+                  .status.ok());
   EXPECT_EQ(Get(u"ErrorWindowCaption"), Variant::Text(std::u16string{BLANK_ERROR_CAPTION}));
-  ASSERT_TRUE(Call(MEMBER_ID_ERROR_WINDOW_CAPTION, InvokeKind::PropertyPut,
-                   {Variant::Boolean(false)}).status.ok());
+  ASSERT_TRUE(
+      Call(MEMBER_ID_ERROR_WINDOW_CAPTION, InvokeKind::PropertyPut, {Variant::Boolean(false)})
+          .status.ok());
   EXPECT_EQ(Get(u"ErrorWindowCaption"), Variant::Text(u"False"));
   EXPECT_EQ(site.notifications.back(), u"ErrorWindowCaption");
 }
@@ -207,8 +208,7 @@ TEST_F(DispatchTest, ArgumentCountsMustMatch) {
                             Miscount{MEMBER_ID_ERROR_NUMBER, InvokeKind::PropertyGet, 1},
                             Miscount{MEMBER_ID_ERROR_WINDOW_CAPTION, InvokeKind::PropertyPut, 0},
                             Miscount{MEMBER_ID_ERROR_SHOW_ENABLED, InvokeKind::PropertyPut, 2}}) {
-    const Outcome refused =
-        Call(m.id, m.kind, std::vector<Argument>(m.count, Variant::Text(u"0")));
+    const Outcome refused = Call(m.id, m.kind, std::vector<Argument>(m.count, Variant::Text(u"0")));
     EXPECT_EQ(refused.status.code(), StatusCode::WrongArgumentCount) << std::hex << m.id;
   }
   EXPECT_EQ(Get(u"ErrorWindowCaption"), Variant::Text(std::u16string{DEFAULT_ERROR_CAPTION}));
@@ -220,8 +220,8 @@ TEST_F(DispatchTest, ExpMustBeATextByReference) {
       Call(MEMBER_ID_GET_EXPRESSION_VALUE, InvokeKind::Method, {Variant::Text(u"1+1")});
   EXPECT_EQ(by_value.status.code(), StatusCode::TypeMismatch);
   Variant number = Variant::Double(2);
-  const Outcome not_text = Call(MEMBER_ID_GET_EXPRESSION_VALUE, InvokeKind::Method,
-                                {Argument::ByReference(number)});
+  const Outcome not_text =
+      Call(MEMBER_ID_GET_EXPRESSION_VALUE, InvokeKind::Method, {Argument::ByReference(number)});
   EXPECT_EQ(not_text.status.code(), StatusCode::TypeMismatch);
   EXPECT_EQ(number, Variant::Double(2));
   EXPECT_EQ(Get(u"VarsList"), Variant::Text(u""));  // nothing was evaluated
@@ -277,8 +277,7 @@ TEST_F(DispatchTest, TheResultMayBeDiscarded) {
   Variant exp = Variant::Text(u"q=7");
   std::vector<Argument> arguments{Argument::ByReference(exp)};
   ASSERT_TRUE(
-      dispatch.Invoke(MEMBER_ID_GET_EXPRESSION_VALUE, InvokeKind::Method, arguments, nullptr)
-          .ok());
+      dispatch.Invoke(MEMBER_ID_GET_EXPRESSION_VALUE, InvokeKind::Method, arguments, nullptr).ok());
   EXPECT_EQ(control->NumericalResult(), 7);
   ASSERT_TRUE(dispatch.Invoke(MEMBER_ID_ERROR_NUMBER, InvokeKind::PropertyGet, {}, nullptr).ok());
 }

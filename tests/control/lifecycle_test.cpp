@@ -57,18 +57,24 @@ TEST_P(LoadTest, TakesWhatConverts) {
 INSTANTIATE_TEST_SUITE_P(
     Stores, LoadTest,
     ::testing::Values(
-        LoadCase{"as saved", {{SHOW, Variant::Boolean(true)}, {CAPTION, Variant::Text(u"Calc")}},
-                 VARIANT_TRUE, u"Calc"},
+        LoadCase{"as saved",
+                 {{SHOW, Variant::Boolean(true)}, {CAPTION, Variant::Text(u"Calc")}},
+                 VARIANT_TRUE,
+                 u"Calc"},
         // Only the setter replaces a blank caption; a stored one loads as it is.
         LoadCase{"blank caption", {{CAPTION, Variant::Text(u"  ")}}, VARIANT_FALSE, u"  "},
         LoadCase{"only the caption", {{CAPTION, Variant::Text(u"x")}}, VARIANT_FALSE, u"x"},
-        LoadCase{"integer and number", {{SHOW, Variant::Int16(1)}, {CAPTION, Variant::Double(2.5)}},
-                 VARIANT_TRUE, u"2.5"},
-        LoadCase{"texts", {{SHOW, Variant::Text(u"true")}, {CAPTION, Variant::Boolean(false)}},
-                 VARIANT_TRUE, u"False"},
+        LoadCase{"integer and number",
+                 {{SHOW, Variant::Int16(1)}, {CAPTION, Variant::Double(2.5)}},
+                 VARIANT_TRUE,
+                 u"2.5"},
+        LoadCase{"texts",
+                 {{SHOW, Variant::Text(u"true")}, {CAPTION, Variant::Boolean(false)}},
+                 VARIANT_TRUE,
+                 u"False"},
         LoadCase{"does not convert", {{SHOW, Variant::Text(u"sometimes")}}, VARIANT_FALSE, u""},
-        LoadCase{"keys are exact", {{u"errorshowenabled", Variant::Boolean(true)}},
-                 VARIANT_FALSE, u""}),
+        LoadCase{
+            "keys are exact", {{u"errorshowenabled", Variant::Boolean(true)}}, VARIANT_FALSE, u""}),
     testing::LabelName{});
 
 TEST(ReadPropertiesTest, EachFailureIsIgnoredAndTheNextStepRuns) {

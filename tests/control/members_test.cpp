@@ -28,8 +28,11 @@ const std::vector<ExpectedMember>& PublishedInterface() {
   static const std::vector<ExpectedMember> members{
       {u"ClearVarList", K::Method, 0x60030031, {}, T::None},
       {u"GetVariableValue", K::Method, 0x60030032, {{u"varName", T::Text, In}}, T::Text},
-      {u"GetExpressionValue", K::Method, 0x60030034,
-       {{u"Exp", T::Text, ParameterDirection::InOut}}, T::Text},
+      {u"GetExpressionValue",
+       K::Method,
+       0x60030034,
+       {{u"Exp", T::Text, ParameterDirection::InOut}},
+       T::Text},
       {u"ShowAbout", K::Method, 0x60030035, {}, T::None},
       {u"ErrorShowEnabled", K::PropertyGet, 0x68030005, {}, T::Boolean},
       {u"ErrorShowEnabled", K::PropertyPut, 0x68030005, {{u"NewVal", T::Boolean, In}}, T::None},
@@ -74,9 +77,8 @@ TEST(MemberTableTest, LooksNamesUpIgnoringCase) {
     EXPECT_EQ(FindMemberId(lower), member.id);
     EXPECT_EQ(FindMemberId(upper), member.id);
   }
-  for (std::u16string_view unknown :
-       {u"", u"Exp", u"GetExpression", u"GetExpressionValue ", u"ErrorNumbers", u"NewVal",
-        u"ＣｌｅａｒＶａｒＬｉｓｔ"}) {
+  for (std::u16string_view unknown : {u"", u"Exp", u"GetExpression", u"GetExpressionValue ",
+                                      u"ErrorNumbers", u"NewVal", u"ＣｌｅａｒＶａｒＬｉｓｔ"}) {
     EXPECT_FALSE(FindMemberId(unknown).has_value()) << Utf16ToUtf8(unknown);
   }
 }
@@ -89,8 +91,8 @@ TEST(MemberTableTest, OnlyTheTwoSettingsAcceptAPut) {
       EXPECT_NE(FindMember(member.id, InvokeKind::PropertyGet), nullptr);
     }
   }
-  EXPECT_EQ(writable, (std::vector<std::u16string_view>{u"ErrorShowEnabled",
-                                                         u"ErrorWindowCaption"}));
+  EXPECT_EQ(writable,
+            (std::vector<std::u16string_view>{u"ErrorShowEnabled", u"ErrorWindowCaption"}));
 }
 
 // The constants configured from the identity list, against the registration a host sees.

@@ -66,7 +66,8 @@ TEST_F(PropertiesTest, TheErrorBoxGoesThroughTheSiteWithTheCurrentCaption) {
   EXPECT_EQ(Evaluate(u"1/0+1/0"), u"Error");
   ASSERT_EQ(site.boxes.size(), 1u);  // only the first error of an evaluation
   EXPECT_EQ(site.boxes[0].caption, u"Calc");
-  EXPECT_EQ(site.boxes[0].text, u"错误号：5\r\n错误信息：函数自变量参数(或运算符的操作数)无效或错误!");
+  EXPECT_EQ(site.boxes[0].text,
+            u"错误号：5\r\n错误信息：函数自变量参数(或运算符的操作数)无效或错误!");
   EXPECT_EQ(site.boxes[0].style, INFORMATION_BOX);
 
   ASSERT_TRUE(control->SetErrorShowEnabled(VARIANT_FALSE).ok());
@@ -99,12 +100,12 @@ struct CaptionCase {
 
 TEST_F(PropertiesTest, ABlankCaptionBecomesTheBlankCaption) {
   const std::u16string blank{BLANK_ERROR_CAPTION};
-  for (const CaptionCase& c : {CaptionCase{u"", blank}, CaptionCase{u"    ", blank},
-                               CaptionCase{u" Calc ", u" Calc "},
-                               CaptionCase{u"\t", u"\t"},  // only spaces count as blank
-                               CaptionCase{u"\u3000", u"\u3000"},
-                               CaptionCase{std::u16string{DEFAULT_ERROR_CAPTION},
-                                           std::u16string{DEFAULT_ERROR_CAPTION}}}) {
+  for (const CaptionCase& c :
+       {CaptionCase{u"", blank}, CaptionCase{u"    ", blank}, CaptionCase{u" Calc ", u" Calc "},
+        CaptionCase{u"\t", u"\t"},  // only spaces count as blank
+        CaptionCase{u"\u3000", u"\u3000"},
+        CaptionCase{std::u16string{DEFAULT_ERROR_CAPTION},
+                    std::u16string{DEFAULT_ERROR_CAPTION}}}) {
     site.notifications.clear();
     ASSERT_TRUE(control->SetErrorWindowCaption(c.given).ok());
     EXPECT_EQ(control->ErrorWindowCaption(), c.stored) << Utf16ToUtf8(c.given);

@@ -74,8 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         BooleanCase{"text two points", Variant::Text(u"1.2.3"), StatusCode::TypeMismatch, false},
         BooleanCase{"text bare exponent", Variant::Text(u"1e"), StatusCode::TypeMismatch, false},
         BooleanCase{"text inf", Variant::Text(u"inf"), StatusCode::TypeMismatch, false},
-        BooleanCase{"text full-width one", Variant::Text(u"１"), StatusCode::TypeMismatch,
-                    false}),
+        BooleanCase{"text full-width one", Variant::Text(u"１"), StatusCode::TypeMismatch, false}),
     testing::LabelName{});
 
 struct TextCase {
@@ -94,20 +93,20 @@ TEST_P(ToTextTest, Converts) {
   EXPECT_EQ(out, c.expected) << c.label;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, ToTextTest,
-    ::testing::Values(TextCase{"empty", Variant{}, u""},
-                      TextCase{"true", Variant::Boolean(true), u"True"},
-                      TextCase{"false", Variant::Boolean(false), u"False"},
-                      TextCase{"int", Variant::Int16(-32768), u"-32768"},
-                      TextCase{"whole double", Variant::Double(42), u"42"},
-                      TextCase{"fraction", Variant::Double(0.1 + 0.2), u"0.3"},
-                      TextCase{"15 digits", Variant::Double(1.0 / 3), u"0.333333333333333"},
-                      TextCase{"large", Variant::Double(1e20), u"1E+20"},
-                      TextCase{"small", Variant::Double(-2.5e-7), u"-2.5E-07"},
-                      TextCase{"negative zero", Variant::Double(-0.0), u"0"},
-                      TextCase{"text", Variant::Text(u" 岚舟 "), u" 岚舟 "}),
-    testing::LabelName{});
+INSTANTIATE_TEST_SUITE_P(Kinds, ToTextTest,
+                         ::testing::Values(TextCase{"empty", Variant{}, u""},
+                                           TextCase{"true", Variant::Boolean(true), u"True"},
+                                           TextCase{"false", Variant::Boolean(false), u"False"},
+                                           TextCase{"int", Variant::Int16(-32768), u"-32768"},
+                                           TextCase{"whole double", Variant::Double(42), u"42"},
+                                           TextCase{"fraction", Variant::Double(0.1 + 0.2), u"0.3"},
+                                           TextCase{"15 digits", Variant::Double(1.0 / 3),
+                                                    u"0.333333333333333"},
+                                           TextCase{"large", Variant::Double(1e20), u"1E+20"},
+                                           TextCase{"small", Variant::Double(-2.5e-7), u"-2.5E-07"},
+                                           TextCase{"negative zero", Variant::Double(-0.0), u"0"},
+                                           TextCase{"text", Variant::Text(u" 岚舟 "), u" 岚舟 "}),
+                         testing::LabelName{});
 
 }  // namespace
 }  // namespace vandrelcalc::control

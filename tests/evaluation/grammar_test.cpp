@@ -36,26 +36,25 @@ TEST_P(GrammarTest, EvaluatesCanonicalText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Precedence, GrammarTest,
-    ::testing::Values(Case{"2^3^2", "64", -1},      // "^" groups from the left
-                      Case{"3*-2^2", "12", -1},     // a sign binds tighter than "^"
-                      Case{"0-2^2", "-4", -1}, Case{"2^-1", "0.5", -1},
-                      Case{"2*--3", "6", -1}, Case{"2*+-+3", "-6", -1},
-                      Case{"1+2*3", "7", -1}, Case{"(1+2)*3", "9", -1},
-                      Case{"1+1==2", "-1", -1},     // comparison below additive
-                      Case{"1==1&0", "0", -1},      // logic below comparison
-                      Case{"3>2>1", "0", -1},       // comparisons chain from the left
+    ::testing::Values(Case{"2^3^2", "64", -1},   // "^" groups from the left
+                      Case{"3*-2^2", "12", -1},  // a sign binds tighter than "^"
+                      Case{"0-2^2", "-4", -1}, Case{"2^-1", "0.5", -1}, Case{"2*--3", "6", -1},
+                      Case{"2*+-+3", "-6", -1}, Case{"1+2*3", "7", -1}, Case{"(1+2)*3", "9", -1},
+                      Case{"1+1==2", "-1", -1},  // comparison below additive
+                      Case{"1==1&0", "0", -1},   // logic below comparison
+                      Case{"3>2>1", "0", -1},    // comparisons chain from the left
                       Case{"8/2/2", "2", -1}, Case{"2-3-4", "-5", -1}));
 
-INSTANTIATE_TEST_SUITE_P(
-    IntegerAndBitwise, GrammarTest,
-    ::testing::Values(Case{"7\\2", "3", -1}, Case{"-7\\2", "-3", -1},
-                      Case{"7.5\\2", "4", -1},      // 7.5 converts to 8
-                      Case{"6.5\\2", "3", -1},      // 6.5 converts to 6
-                      Case{"7%3", "1", -1}, Case{"-7%3", "-1", -1},
-                      Case{"6&3", "2", -1}, Case{"6|3", "7", -1}, Case{"6!3", "5", -1},
-                      Case{"6~3", "-6", -1}, Case{"1.5&1", "0", -1},
-                      Case{"2==2", "-1", -1}, Case{"2<>2", "0", -1}, Case{"1<2", "-1", -1},
-                      Case{"2>=2", "-1", -1}, Case{"3<=2", "0", -1}));
+INSTANTIATE_TEST_SUITE_P(IntegerAndBitwise, GrammarTest,
+                         ::testing::Values(Case{"7\\2", "3", -1}, Case{"-7\\2", "-3", -1},
+                                           Case{"7.5\\2", "4", -1},  // 7.5 converts to 8
+                                           Case{"6.5\\2", "3", -1},  // 6.5 converts to 6
+                                           Case{"7%3", "1", -1}, Case{"-7%3", "-1", -1},
+                                           Case{"6&3", "2", -1}, Case{"6|3", "7", -1},
+                                           Case{"6!3", "5", -1}, Case{"6~3", "-6", -1},
+                                           Case{"1.5&1", "0", -1}, Case{"2==2", "-1", -1},
+                                           Case{"2<>2", "0", -1}, Case{"1<2", "-1", -1},
+                                           Case{"2>=2", "-1", -1}, Case{"3<=2", "0", -1}));
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, GrammarTest,
@@ -67,12 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"(0-2147483648)\\(0-1)", "Error", ERR_OVERFLOW},
                       Case{"(0-2147483648)%(0-1)", "Error", ERR_OVERFLOW},
                       Case{"(0-8)^0.5", "Error", ERR_UNKNOWN},  // no real value
-                      Case{"0^(0-1)", "Error", ERR_UNKNOWN},
-                      Case{"10^400", "Error", ERR_OVERFLOW},
-                      Case{"1.2.3", "Error", ERR_UNKNOWN},       // not a number
+                      Case{"0^(0-1)", "Error", ERR_UNKNOWN}, Case{"10^400", "Error", ERR_OVERFLOW},
+                      Case{"1.2.3", "Error", ERR_UNKNOWN},  // not a number
                       Case{"2sin", "Error", ERR_UNKNOWN},
                       Case{FOUR_HUNDRED_NINES.c_str(), "Error", ERR_OVERFLOW},
-                      Case{"#", "Error", ERR_EMPTY}));           // 3 then 2
+                      Case{"#", "Error", ERR_EMPTY}));  // 3 then 2
 
 INSTANTIATE_TEST_SUITE_P(
     SyntaxAndGroups, GrammarTest,
@@ -81,9 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"1+", "Error", ERR_SYNTAX}, Case{"*2", "Error", ERR_SYNTAX},
                       // Tokens the top-level list leaves unread are refused.
                       Case{"1)+(2", "Error", ERR_SYNTAX}, Case{"a=b=1", "Error", ERR_SYNTAX},
-                      Case{"1,2,3", "3", -1}, Case{"a=5", "5", -1},
-                      Case{"(a=5)*2", "10", -1}, Case{"1,a=2", "2", -1},
-                      Case{"x+1", "1", -1}));
+                      Case{"1,2,3", "3", -1}, Case{"a=5", "5", -1}, Case{"(a=5)*2", "10", -1},
+                      Case{"1,a=2", "2", -1}, Case{"x+1", "1", -1}));
 
 TEST(Grammar, RightOperandKeepsItsLastValueAfterAnError) {
   // The level's right operand is 0 on entry and keeps its content from one operator to

@@ -37,8 +37,12 @@ struct Seen {
 };
 
 Seen SeenIn(const EvaluatorState& state, double value) {
-  Seen seen{std::bit_cast<std::uint64_t>(value), state.Errors.ErrorCaptured,
-            state.Errors.ErrorNumber, {}, state.Args.Values, {}};
+  Seen seen{std::bit_cast<std::uint64_t>(value),
+            state.Errors.ErrorCaptured,
+            state.Errors.ErrorNumber,
+            {},
+            state.Args.Values,
+            {}};
   if (state.Errors.ErrorCaptured) {
     for (const ReportedError& report : state.Errors.Reports) {
       seen.reports.emplace_back(report.number, report.site.span.start);
@@ -105,9 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Refuses, ProgramTest,
-    ::testing::Values(Row{"", false}, Row{"   ", false},
-                      Row{"1+", false},         // an operand is missing
-                      Row{"(1+x", false},       // ")" is missing
+    ::testing::Values(Row{"", false}, Row{"   ", false}, Row{"1+", false},  // an operand is missing
+                      Row{"(1+x", false},                                   // ")" is missing
                       Row{"1)", false},         // tokens the top level cannot read
                       Row{"2=x", false},        // "=" after no variable
                       Row{"a=b=2", false},      // "=" after an assignment's right side
@@ -154,9 +157,8 @@ std::u16string Nested(std::u16string_view open, std::u16string_view close, int d
 TEST(Program, CompilesAtTheNestingBoundOnTheDocumentedStack) {
   if constexpr (!FAST_PATHS) GTEST_SKIP() << "built without fast paths: no compiled programs";
   HostWords host;
-  host.DefineFunction(u"twice", {1, 1, [](std::span<const double> a) {
-                                   return HostResult::Of(2 * a[0]);
-                                 }});
+  host.DefineFunction(u"twice",
+                      {1, 1, [](std::span<const double> a) { return HostResult::Of(2 * a[0]); }});
   OnSmallStack([&host] {
     for (const auto& [open, close] : {std::pair{u"(", u")"}, std::pair{u"sin(", u")"},
                                       std::pair{u"-(x+", u")"}, std::pair{u"twice(", u")"}}) {

@@ -39,7 +39,7 @@ TEST(Variables, SlotsFollowTheOrderOfCreation) {
 TEST(Variables, GetVariableValueIsThePlainTextForm) {
   Evaluator calc;
   EXPECT_EQ(calc.Evaluate("t=1/100000000000000000000"), "0");  // rendered as 0...
-  EXPECT_EQ(calc.GetVariableValue("t"), "1E-20");               // ...but stored as it is
+  EXPECT_EQ(calc.GetVariableValue("t"), "1E-20");              // ...but stored as it is
   EXPECT_EQ(calc.GetVariableValue("  t "), "1E-20");
   EXPECT_EQ(calc.GetVariableValue("T"), "1E-20");  // names ignore case, as the language does
   EXPECT_EQ(calc.GetVariableValue("never"), "");

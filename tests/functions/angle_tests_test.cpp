@@ -69,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Past a quarter turn (within the tolerance) still counts for the tangent pole.
         AngleCase{"PastQuarterTurn", 0.25 * TWO_PI_VALUE + 0.5E-06 * TWO_PI_VALUE, false, false,
                   true, true},
-        AngleCase{"WellPastQuarterTurn", 0.25 * TWO_PI_VALUE + 2E-06 * TWO_PI_VALUE, false,
-                  false, false, true},
+        AngleCase{"WellPastQuarterTurn", 0.25 * TWO_PI_VALUE + 2E-06 * TWO_PI_VALUE, false, false,
+                  false, true},
         AngleCase{"TenBillion", 1E+10, false, false, false, false}),
     [](const ::testing::TestParamInfo<AngleCase>& info) { return std::string(info.param.label); });
 
@@ -98,8 +98,10 @@ TEST(AngleTestShortcut, CircularFunctionsEqualTheTestsOnEveryAngle) {
     const Checked<bool> odd = IsOddMultipleOfHalfPi(angle);
     if (even.Failed()) return even.Why();  // the two fail alike
     switch (which) {
-      case 0: return even.Value() ? 0.0 : std::sin(x);
-      case 1: return odd.Value() ? 0.0 : std::cos(x);
+      case 0:
+        return even.Value() ? 0.0 : std::sin(x);
+      case 1:
+        return odd.Value() ? 0.0 : std::cos(x);
       default:
         if (odd.Value()) return IsPositiveTangentPole(angle) ? 1.0 : -1.0;
         if (even.Value()) return 0.0;
@@ -108,8 +110,10 @@ TEST(AngleTestShortcut, CircularFunctionsEqualTheTestsOnEveryAngle) {
   };
   const auto actual = [](double x, int which) -> Checked<double> {
     switch (which) {
-      case 0: return scalar::Sin(x);
-      case 1: return scalar::Cos(x);
+      case 0:
+        return scalar::Sin(x);
+      case 1:
+        return scalar::Cos(x);
       default: {
         const Checked<double> t = scalar::Tan(x);
         if (t.Failed()) return t;

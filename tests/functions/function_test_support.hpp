@@ -57,9 +57,7 @@ struct FunctionCase {
   Match match = Match::Text;
 };
 
-inline std::ostream& operator<<(std::ostream& out, const FunctionCase& c) {
-  return out << c.label;
-}
+inline std::ostream& operator<<(std::ostream& out, const FunctionCase& c) { return out << c.label; }
 
 inline std::string CaseName(const ::testing::TestParamInfo<FunctionCase>& info) {
   return info.param.label;

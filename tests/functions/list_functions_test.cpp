@@ -21,8 +21,7 @@ INSTANTIATE_TEST_SUITE_P(
         FunctionCase{"SumOfThree", F::Sum, {1, 2, 3}, "6", NO_ERROR, Match::Exact},
         // Each argument passes through its 15-digit text.
         FunctionCase{"SumOfThirds", F::Sum, {THIRD, THIRD, THIRD}, "0.999999999999999", NO_ERROR},
-        FunctionCase{"SumOfOneThird", F::Sum, {THIRD}, "0.333333333333333", NO_ERROR,
-                     Match::Exact},
+        FunctionCase{"SumOfOneThird", F::Sum, {THIRD}, "0.333333333333333", NO_ERROR, Match::Exact},
         FunctionCase{"SumOverflows", F::Sum, {1E+308, 1E+308}, "1E+308", ERR_OVERFLOW},
         FunctionCase{"SumOfInfinityFails", F::Sum, {INF, 1}, "1", ERR_UNKNOWN},
         FunctionCase{"ProdOfThree", F::Prod, {2, 3, 4}, "24", NO_ERROR, Match::Exact},
@@ -39,8 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
         FunctionCase{"MaxKeepsFirstLargest", F::Max, {3, 7, 7, 2}, "7", NO_ERROR, Match::Exact},
         FunctionCase{"MaxOfOne", F::Max, {5}, "5", NO_ERROR, Match::Exact},
         FunctionCase{"MaxOfNegatives", F::Max, {-3, -1, -2}, "-1", NO_ERROR, Match::Exact},
-        FunctionCase{"MaxReadsTexts", F::Max, {THIRD, 0.2}, "0.333333333333333", NO_ERROR,
-                     Match::Exact},
+        FunctionCase{
+            "MaxReadsTexts", F::Max, {THIRD, 0.2}, "0.333333333333333", NO_ERROR, Match::Exact},
         FunctionCase{"MinOfThree", F::Min, {3, 7, 2}, "2", NO_ERROR, Match::Exact},
         FunctionCase{"MinOfNegatives", F::Min, {-3, -1, -5, 0}, "-5", NO_ERROR, Match::Exact}),
     CaseName);
@@ -53,8 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         FunctionCase{"IifTruthValue", F::Iif, {-1, 10, 20}, "10", NO_ERROR, Match::Exact},
         FunctionCase{"IifFalse", F::Iif, {0, 10, 20}, "20", NO_ERROR, Match::Exact},
         FunctionCase{"IifTwoArguments", F::Iif, {1, 2}, "0", ERR_BAD_ARGUMENT, Match::Exact},
-        FunctionCase{"IifFourArguments", F::Iif, {1, 2, 3, 4}, "0", ERR_BAD_ARGUMENT,
-                     Match::Exact}),
+        FunctionCase{
+            "IifFourArguments", F::Iif, {1, 2, 3, 4}, "0", ERR_BAD_ARGUMENT, Match::Exact}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,8 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         FunctionCase{"PermFraction", F::Perm, {5.5, 2}, "0", ERR_BAD_ARGUMENT, Match::Exact},
         FunctionCase{"PermNegativeR", F::Perm, {5, -1}, "0", ERR_BAD_ARGUMENT, Match::Exact},
         // A wrong count is reported and computed as perm(5, 0).
-        FunctionCase{"PermThreeArguments", F::Perm, {5, 2, 9}, "1", ERR_BAD_ARGUMENT,
-                     Match::Exact},
+        FunctionCase{"PermThreeArguments", F::Perm, {5, 2, 9}, "1", ERR_BAD_ARGUMENT, Match::Exact},
         FunctionCase{"PermOverflows", F::Perm, {171}, "171", ERR_OVERFLOW},
         FunctionCase{"CombOfTwo", F::Comb, {5, 2}, "10", NO_ERROR, Match::Exact},
         FunctionCase{"CombOfAll", F::Comb, {5}, "1", NO_ERROR, Match::Exact},
@@ -81,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         FunctionCase{"PermIsWhole", F::Perm, {24, 1}, "24", NO_ERROR, Match::Exact},
         // Through the factorials: 171! overflows although the count is 171.
         FunctionCase{"CombOverflowsThroughFactorial", F::Comb, {171, 1}, "1", ERR_OVERFLOW},
-        FunctionCase{"CombThreeArguments", F::Comb, {5, 2, 9}, "1", ERR_BAD_ARGUMENT,
-                     Match::Exact}),
+        FunctionCase{
+            "CombThreeArguments", F::Comb, {5, 2, 9}, "1", ERR_BAD_ARGUMENT, Match::Exact}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,24 +88,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FunctionCase{"TwoDecimals", F::Short, {3.14159, 2}, "3.14", NO_ERROR, Match::Exact},
         FunctionCase{"NoDecimals", F::Short, {3.7, 0}, "3", NO_ERROR, Match::Exact},
-        FunctionCase{"DefaultFiveDecimals", F::Short, {2.0 / 3}, "0.66666", NO_ERROR,
-                     Match::Exact},
+        FunctionCase{"DefaultFiveDecimals", F::Short, {2.0 / 3}, "0.66666", NO_ERROR, Match::Exact},
         FunctionCase{"WholeNumberStays", F::Short, {5}, "5", NO_ERROR, Match::Exact},
         FunctionCase{"TruncatesNotRounds", F::Short, {2.999, 2}, "2.99", NO_ERROR, Match::Exact},
-        FunctionCase{"TruncatesTowardZero", F::Short, {-2.999, 2}, "-2.99", NO_ERROR,
-                     Match::Exact},
-        FunctionCase{"FractionalDecimalsRoundDown", F::Short, {3.14159, 2.9}, "3.14", NO_ERROR,
+        FunctionCase{"TruncatesTowardZero", F::Short, {-2.999, 2}, "-2.99", NO_ERROR, Match::Exact},
+        FunctionCase{"FractionalDecimalsRoundDown",
+                     F::Short,
+                     {3.14159, 2.9},
+                     "3.14",
+                     NO_ERROR,
                      Match::Exact},
         FunctionCase{"MoreDecimalsThanText", F::Short, {1.5, 25}, "1.5", NO_ERROR, Match::Exact},
-        FunctionCase{"ManyDecimalsCappedAtTwenty", F::Short, {THIRD, 25}, "0.333333333333333",
-                     NO_ERROR, Match::Exact},
+        FunctionCase{"ManyDecimalsCappedAtTwenty",
+                     F::Short,
+                     {THIRD, 25},
+                     "0.333333333333333",
+                     NO_ERROR,
+                     Match::Exact},
         FunctionCase{"ExponentFormNotCut", F::Short, {1E-20, 3}, "1E-20", NO_ERROR, Match::Exact},
         FunctionCase{"ThreeArguments", F::Short, {1, 2, 3}, "3", ERR_BAD_ARGUMENT, Match::Exact},
         // A negative d is reported and still cuts, into the whole part if it reaches there.
-        FunctionCase{"NegativeDecimalsCutWholePart", F::Short, {123.456, -2}, "12",
-                     ERR_BAD_ARGUMENT, Match::Exact},
-        FunctionCase{"NegativeDecimalsWholeNumber", F::Short, {5, -1}, "5", ERR_BAD_ARGUMENT,
+        FunctionCase{"NegativeDecimalsCutWholePart",
+                     F::Short,
+                     {123.456, -2},
+                     "12",
+                     ERR_BAD_ARGUMENT,
                      Match::Exact},
+        FunctionCase{
+            "NegativeDecimalsWholeNumber", F::Short, {5, -1}, "5", ERR_BAD_ARGUMENT, Match::Exact},
         FunctionCase{"CutToNothing", F::Short, {0.5, -2}, "0", ERR_BAD_ARGUMENT, Match::Exact},
         FunctionCase{"CutToLoneSign", F::Short, {-0.5, -2}, "0", ERR_BAD_ARGUMENT, Match::Exact},
         FunctionCase{"CutBeforeTheStartFails", F::Short, {0.5, -5}, "-5", ERR_UNKNOWN},
@@ -131,8 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         FunctionCase{"PermN", F::Perm, {INF, 2}, "2", ERR_UNKNOWN},
         FunctionCase{"CombR", F::Comb, {5, INF}, "INF", ERR_UNKNOWN},
         // A third argument is refused and never read: perm(5, 0).
-        FunctionCase{"PermThirdNotRead", F::Perm, {5, 1, INF}, "1", ERR_BAD_ARGUMENT,
-                     Match::Exact},
+        FunctionCase{"PermThirdNotRead", F::Perm, {5, 1, INF}, "1", ERR_BAD_ARGUMENT, Match::Exact},
         FunctionCase{"ShortDecimals", F::Short, {2.5, INF}, "INF", ERR_UNKNOWN}),
     CaseName);
 

@@ -38,18 +38,21 @@ INSTANTIATE_TEST_SUITE_P(
         FunctionCase{"CosOne", F::Cos, {1}, "0.54030230586814", NO_ERROR},
         FunctionCase{"TanOne", F::Tan, {1}, "1.5574077246549", NO_ERROR},
         FunctionCase{"TanHalfPi", F::Tan, {HALF_PI_VALUE}, LARGEST_TEXT, NO_ERROR, Match::Exact},
-        FunctionCase{"TanMinusHalfPi", F::Tan, {-HALF_PI_VALUE}, MINUS_LARGEST_TEXT, NO_ERROR,
+        FunctionCase{
+            "TanMinusHalfPi", F::Tan, {-HALF_PI_VALUE}, MINUS_LARGEST_TEXT, NO_ERROR, Match::Exact},
+        FunctionCase{"TanThreeHalfPi",
+                     F::Tan,
+                     {3 * HALF_PI_VALUE},
+                     MINUS_LARGEST_TEXT,
+                     NO_ERROR,
                      Match::Exact},
-        FunctionCase{"TanThreeHalfPi", F::Tan, {3 * HALF_PI_VALUE}, MINUS_LARGEST_TEXT, NO_ERROR,
-                     Match::Exact},
-        FunctionCase{"TanFiveHalfPi", F::Tan, {5 * HALF_PI_VALUE}, LARGEST_TEXT, NO_ERROR,
-                     Match::Exact},
+        FunctionCase{
+            "TanFiveHalfPi", F::Tan, {5 * HALF_PI_VALUE}, LARGEST_TEXT, NO_ERROR, Match::Exact},
         FunctionCase{"TanPi", F::Tan, {PI_VALUE}, "0", NO_ERROR, Match::Exact},
         FunctionCase{"CotOne", F::Cot, {1}, "0.642092615934331", NO_ERROR},
         FunctionCase{"CotZero", F::Cot, {0}, LARGEST_TEXT, NO_ERROR, Match::Exact},
         FunctionCase{"CotPi", F::Cot, {PI_VALUE}, MINUS_LARGEST_TEXT, NO_ERROR, Match::Exact},
-        FunctionCase{"CotMinusPi", F::Cot, {-PI_VALUE}, MINUS_LARGEST_TEXT, NO_ERROR,
-                     Match::Exact},
+        FunctionCase{"CotMinusPi", F::Cot, {-PI_VALUE}, MINUS_LARGEST_TEXT, NO_ERROR, Match::Exact},
         FunctionCase{"CotTwoPi", F::Cot, {2 * PI_VALUE}, LARGEST_TEXT, NO_ERROR, Match::Exact},
         FunctionCase{"CotHalfPi", F::Cot, {HALF_PI_VALUE}, "0", NO_ERROR, Match::Exact},
         FunctionCase{"SecZero", F::Sec, {0}, "1", NO_ERROR, Match::Exact},
@@ -58,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         FunctionCase{"SecHalfPiIsFinite", F::Sec, {HALF_PI_VALUE}, "618986325617924", NO_ERROR},
         FunctionCase{"CscZero", F::Csc, {0}, LARGEST_TEXT, NO_ERROR, Match::Exact},
         FunctionCase{"CscOne", F::Csc, {1}, "1.18839510577812", NO_ERROR},
-        FunctionCase{"CscOfSubnormalOverflows", F::Csc, {1E-310}, "9.99999999999997E-311",
-                     ERR_OVERFLOW}),
+        FunctionCase{
+            "CscOfSubnormalOverflows", F::Csc, {1E-310}, "9.99999999999997E-311", ERR_OVERFLOW}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         FunctionCase{"ArcsecZero", F::Arcsec, {0}, "0", ERR_BAD_ARGUMENT},
         // Between 1 and 2 in magnitude, through sqrt((x - 1)(x + 1)): every digit holds.
         FunctionCase{"ArcsecNearOne", F::Arcsec, {1.0000000001}, "1.41421362082045E-05", NO_ERROR},
-        FunctionCase{"ArcsecNearMinusOne", F::Arcsec, {-1.0000000001}, "3.14157851145358", NO_ERROR},
+        FunctionCase{
+            "ArcsecNearMinusOne", F::Arcsec, {-1.0000000001}, "3.14157851145358", NO_ERROR},
         FunctionCase{"ArcsecMinusOneAndAHalf", F::Arcsec, {-1.5}, "2.30052398302186", NO_ERROR},
         FunctionCase{"ArccscTwo", F::Arccsc, {2}, "0.523598775598299", NO_ERROR},
         FunctionCase{"ArccscOne", F::Arccsc, {1}, "1.5707963267949", NO_ERROR},
@@ -167,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
         FunctionCase{"NotHalfToEvenDown", F::Not, {2.5}, "-3", NO_ERROR, Match::Exact},
         FunctionCase{"NotHalfToEvenUp", F::Not, {3.5}, "-5", NO_ERROR, Match::Exact},
         FunctionCase{"NotZero", F::Not, {0}, "-1", NO_ERROR, Match::Exact},
-        FunctionCase{"NotSmallestInt32", F::Not, {-2147483648.0}, "2147483647", NO_ERROR,
-                     Match::Exact},
+        FunctionCase{
+            "NotSmallestInt32", F::Not, {-2147483648.0}, "2147483647", NO_ERROR, Match::Exact},
         FunctionCase{"NotOutOfRange", F::Not, {3E+09}, "3000000000", ERR_OVERFLOW}),
     CaseName);
 

@@ -47,48 +47,47 @@ HostCase Refused(std::string text, int error) {
 
 INSTANTIATE_TEST_SUITE_P(
     LooselyTyped, HostText,
-    ::testing::Values(
-        Value("1 +\t2\r\n* 3", "7"), Value("-2^2", "-4"), Value("3*-2^2", "12"),
-        Value("(-1)", "-1"), Value("+5", "5"), Value("2 MOD 3", "2"), Value("7 div 2", "3"),
-        Value("6 AND 3", "2"), Value("6 Or 3", "7"), Value("6 xor 3", "5"),
-        Value("6 eqv 3", "-6"), Value("TRUE", "-1"), Value("false", "0"),
-        Value("True And 5", "5"), Value("2*PI", "6.28318530717958"),
-        Value("E", "2.71828182845905"), Value("pi == 3.14159265358979", "-1"),
-        Value("X = 4 , x * 2", "8"), Value("in\tf + 1", "1")));
+    ::testing::Values(Value("1 +\t2\r\n* 3", "7"), Value("-2^2", "-4"), Value("3*-2^2", "12"),
+                      Value("(-1)", "-1"), Value("+5", "5"), Value("2 MOD 3", "2"),
+                      Value("7 div 2", "3"), Value("6 AND 3", "2"), Value("6 Or 3", "7"),
+                      Value("6 xor 3", "5"), Value("6 eqv 3", "-6"), Value("TRUE", "-1"),
+                      Value("false", "0"), Value("True And 5", "5"),
+                      Value("2*PI", "6.28318530717958"), Value("E", "2.71828182845905"),
+                      Value("pi == 3.14159265358979", "-1"), Value("X = 4 , x * 2", "8"),
+                      Value("in\tf + 1", "1")));
 
-INSTANTIATE_TEST_SUITE_P(
-    FullWidth, HostText,
-    ::testing::Values(HostCase{"１＋２", "3", NONE, "1+2"},
-                      HostCase{"１。５＋１", "2.5", NONE, "1.5+1"},
-                      HostCase{"１＋\u3000２", "3", NONE, "1+ 2"},
-                      HostCase{"２＊ｐｉ", "6.28318530717958", NONE, "2*pi"},
-                      HostCase{"１＋２‘note", "3", NONE, "1+2"}));
+INSTANTIATE_TEST_SUITE_P(FullWidth, HostText,
+                         ::testing::Values(HostCase{"１＋２", "3", NONE, "1+2"},
+                                           HostCase{"１。５＋１", "2.5", NONE, "1.5+1"},
+                                           HostCase{"１＋\u3000２", "3", NONE, "1+ 2"},
+                                           HostCase{"２＊ｐｉ", "6.28318530717958", NONE, "2*pi"},
+                                           HostCase{"１＋２‘note", "3", NONE, "1+2"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    ExponentLiterals, HostText,
-    ::testing::Values(
-        Value("2e3", "2000"), Value("1.5E+20/1e20", "1.5"), Value("6/2e1", "0.3"),
-        Value("2^1e1", "1024"), Value("1/1.5E-07", "6666666.66666667"),
-        Value("1.5E-07", "1.5E-07"), Value("-1E+20", "-1E+20"), Value("x2e1 + 1", "1"),
-        HostCase{"1e400", "Error", ERR_OVERFLOW, "1e400"}));
+INSTANTIATE_TEST_SUITE_P(ExponentLiterals, HostText,
+                         ::testing::Values(Value("2e3", "2000"), Value("1.5E+20/1e20", "1.5"),
+                                           Value("6/2e1", "0.3"), Value("2^1e1", "1024"),
+                                           Value("1/1.5E-07", "6666666.66666667"),
+                                           Value("1.5E-07", "1.5E-07"), Value("-1E+20", "-1E+20"),
+                                           Value("x2e1 + 1", "1"),
+                                           HostCase{"1e400", "Error", ERR_OVERFLOW, "1e400"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Comments, HostText,
-    ::testing::Values(HostCase{"1+2 ' three", "3", NONE, "1+2 "},
-                      HostCase{"  ' note", "VandrelCalc Note Line", NONE, "  ' note"},
-                      HostCase{"2(3) ' bad", "Error", ERR_SYNTAX, "2(3) "}));
+INSTANTIATE_TEST_SUITE_P(Comments, HostText,
+                         ::testing::Values(HostCase{"1+2 ' three", "3", NONE, "1+2 "},
+                                           HostCase{"  ' note", "VandrelCalc Note Line", NONE,
+                                                    "  ' note"},
+                                           HostCase{"2(3) ' bad", "Error", ERR_SYNTAX, "2(3) "}));
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, HostText,
-    ::testing::Values(
-        Refused("2(3)", ERR_SYNTAX), Refused("(2)sin(1)", ERR_SYNTAX),
-        Refused("(1+1)sqrt(4)", ERR_SYNTAX), Refused("((1)", ERR_PARENS),
-        Refused("\t", ERR_EMPTY), Refused("\r\n  \t", ERR_EMPTY), Refused("2x", ERR_UNDEFINED),
-        Refused("pi = 3", ERR_CONST_ASSIGN), Refused("x * inf", ERR_CONST_ASSIGN),
-        Refused("1+ eps", ERR_CONST_ASSIGN), Refused("a b", ERR_BAD_NAME),
-        Refused("x$", ERR_BAD_NAME), Refused("1eqv0", ERR_BAD_ARGUMENT),
-        // The box shows the literal's error; the number is the later one.
-        Refused("2ex", ERR_UNDEFINED)));
+    ::testing::Values(Refused("2(3)", ERR_SYNTAX), Refused("(2)sin(1)", ERR_SYNTAX),
+                      Refused("(1+1)sqrt(4)", ERR_SYNTAX), Refused("((1)", ERR_PARENS),
+                      Refused("\t", ERR_EMPTY), Refused("\r\n  \t", ERR_EMPTY),
+                      Refused("2x", ERR_UNDEFINED), Refused("pi = 3", ERR_CONST_ASSIGN),
+                      Refused("x * inf", ERR_CONST_ASSIGN), Refused("1+ eps", ERR_CONST_ASSIGN),
+                      Refused("a b", ERR_BAD_NAME), Refused("x$", ERR_BAD_NAME),
+                      Refused("1eqv0", ERR_BAD_ARGUMENT),
+                      // The box shows the literal's error; the number is the later one.
+                      Refused("2ex", ERR_UNDEFINED)));
 
 TEST(HostRefusal, ShowsTheFirstErrorAndKeepsTheListing) {
   Evaluator calc;

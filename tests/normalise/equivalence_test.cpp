@@ -92,8 +92,7 @@ TEST(RewriteEquivalence, TextsNearTheLengthBoundFailWhereTheStepsFail) {
   for (int i = 0; i < 192; ++i) {
     std::u16string tail;
     while (tail.size() < 20) tail += generator.Next(6) + u"+pi+";
-    const std::size_t target =
-        MAX_TEXT_LENGTH - tail.size() + 2 - static_cast<std::size_t>(i % 32);
+    const std::size_t target = MAX_TEXT_LENGTH - tail.size() + 2 - static_cast<std::size_t>(i % 32);
     std::u16string text(target, u'7');
     text += u'+';
     text += tail;

@@ -54,19 +54,17 @@ TEST_P(FoldExamples, FoldsToAscii) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, FoldExamples,
-    ::testing::Values(
-        FoldCase{u"sin(x)+1", u"sin(x)+1"},
-        FoldCase{u"ＳＩＮ（３０）＋１", u"SIN(30)+1"},  // capitals stay capitals
-        FoldCase{u"１。５＊２", u"1.5*2"},             // ideographic full stop
-        FoldCase{u"１．５", u"1.5"},
-        FoldCase{u"１＋\u3000２", u"1+ 2"},             // ideographic space
-        FoldCase{u"1+2‘note", u"1+2'note"},
-        FoldCase{u"’＇", u"''"},
-        FoldCase{u"“x”", u"\"x\""},
-        FoldCase{u"～！＠＃＄％＾＆＊（）＿＋｜－＝＼＜＞？，／：；｛｝［］",
-                 u"~!@#$%^&*()_+|-=\\<>?,/:;{}[]"},
-        // Full-width characters outside the table stay.
-        FoldCase{u"＂｀￥、", u"＂｀￥、"}));
+    ::testing::Values(FoldCase{u"sin(x)+1", u"sin(x)+1"},
+                      FoldCase{u"ＳＩＮ（３０）＋１", u"SIN(30)+1"},  // capitals stay capitals
+                      FoldCase{u"１。５＊２", u"1.5*2"},              // ideographic full stop
+                      FoldCase{u"１．５", u"1.5"},
+                      FoldCase{u"１＋\u3000２", u"1+ 2"},  // ideographic space
+                      FoldCase{u"1+2‘note", u"1+2'note"}, FoldCase{u"’＇", u"''"},
+                      FoldCase{u"“x”", u"\"x\""},
+                      FoldCase{u"～！＠＃＄％＾＆＊（）＿＋｜－＝＼＜＞？，／：；｛｝［］",
+                               u"~!@#$%^&*()_+|-=\\<>?,/:;{}[]"},
+                      // Full-width characters outside the table stay.
+                      FoldCase{u"＂｀￥、", u"＂｀￥、"}));
 
 }  // namespace
 }  // namespace vandrelcalc::testing

@@ -79,7 +79,8 @@ std::vector<SeenToken> Scanned(const std::u16string& canonical, const CanonicalT
 class QuickRewrite : public ::testing::Test {
  protected:
   QuickRewrite() {
-    host_.DefineFunction(u"twice", {1, 1, [](std::span<const double> a) { return HostResult::Of(2 * a[0]); }});
+    host_.DefineFunction(
+        u"twice", {1, 1, [](std::span<const double> a) { return HostResult::Of(2 * a[0]); }});
     host_.DefineConstant(u"rate", 0.25);
   }
 
@@ -112,22 +113,26 @@ TEST_F(QuickRewrite, TakesPlainTextsAsTheFullRewritingAndTheScannerDo) {
   // Each shows a rule: lower case, spaces, the signs' zeros, two-character symbols (also
   // across spaces and at the very end), function names before groups, long numbers.
   for (const std::u16string_view text :
-       {u"1+2", u" 1 + 2 ", u"SIN(30)", u"Sqr (4)", u"-2^2", u"(-1)", u"+5", u"((-x))",
-        u"3*-2^2", u"x_1+_y", u"a>=b", u"a> =b", u"1>=", u"1> =", u"2<>=3", u"a==b==c",
-        u"a<=>b", u"a=5", u"a=b=1", u"1)+(2", u"sin+1", u"x1or_", u"order", u"x2f",
-        u"12345678901234567890", u".5+5.", u"007", u"twice(3)", u"Twice (x)", u"x%y\\z!w~v&u|t",
-        u"1,2,3", u"(a=5)*2", u"abs(x)+ln(y)"}) {
+       {u"1+2",     u" 1 + 2 ", u"SIN(30)",     u"Sqr (4)",   u"-2^2",
+        u"(-1)",    u"+5",      u"((-x))",      u"3*-2^2",    u"x_1+_y",
+        u"a>=b",    u"a> =b",   u"1>=",         u"1> =",      u"2<>=3",
+        u"a==b==c", u"a<=>b",   u"a=5",         u"a=b=1",     u"1)+(2",
+        u"sin+1",   u"x1or_",   u"order",       u"x2f",       u"12345678901234567890",
+        u".5+5.",   u"007",     u"twice(3)",    u"Twice (x)", u"x%y\\z!w~v&u|t",
+        u"1,2,3",   u"(a=5)*2", u"abs(x)+ln(y)"}) {
     EXPECT_TRUE(TakesAsTheFullRewriting(text, &host_)) << Utf16ToUtf8(text);
   }
 }
 
 TEST_F(QuickRewrite, LeavesEveryTextTheFullRewritingChangesOrRefuses) {
   for (const std::u16string_view text :
-       {u"1e5", u"x2e5", u"2 mod 3", u"x1and", u"x1and2", u"a xor b", u"pi*2", u"E", u"true", u"inf",
-        u"sqrt(4)", u"log(x)", u"rate*2", u"rate=1", u"x(1)", u"2(3)", u"(2)3", u"(1)(2)",
-        u"(1) (2)", u"a b", u"2 3", u"1.2.3", u"a.b", u"x$", u"__", u"_1", u"2x", u"((1)",
-        u"1\t2", u"a\r\nb", u"1\n", u"中", u"Ａ", u"radtoangsh(1)", u".", u"   ", u"1 ' note",
-        u"' note"}) {
+       {u"1e5",      u"x2e5",   u"2 mod 3", u"x1and",         u"x1and2",  u"a xor b",
+        u"pi*2",     u"E",      u"true",    u"inf",           u"sqrt(4)", u"log(x)",
+        u"rate*2",   u"rate=1", u"x(1)",    u"2(3)",          u"(2)3",    u"(1)(2)",
+        u"(1) (2)",  u"a b",    u"2 3",     u"1.2.3",         u"a.b",     u"x$",
+        u"__",       u"_1",     u"2x",      u"((1)",          u"1\t2",    u"a\r\nb",
+        u"1\n",      u"中",     u"Ａ",      u"radtoangsh(1)", u".",       u"   ",
+        u"1 ' note", u"' note"}) {
     std::u16string out;
     EXPECT_FALSE(RewriteQuickly(text, &host_, out, tokens_)) << Utf16ToUtf8(text);
   }
@@ -136,10 +141,13 @@ TEST_F(QuickRewrite, LeavesEveryTextTheFullRewritingChangesOrRefuses) {
 // Texts of the pieces the quick rewriting takes, joined with and without spaces.
 std::u16string PlainText(std::mt19937_64& random) {
   static constexpr std::u16string_view PIECES[] = {
-      u"x", u"Y", u"ab", u"x1", u"x_1", u"_a", u"sin", u"COS", u"sqr", u"abs", u"order",
-      u"x2e", u"twice", u"sum", u"iif", u"2", u"1.5", u".5", u"5.", u"007", u"1234567890123456789",
-      u"+", u"-", u"*", u"/", u"\\", u"%", u"^", u"=", u"==", u">", u"<", u">=", u"<=", u"<>",
-      u",", u"(", u")", u"(", u")", u"&", u"|", u"!", u"~", u" "};
+      u"x",   u"Y",   u"ab",  u"x1",    u"x_1", u"_a",    u"sin",
+      u"COS", u"sqr", u"abs", u"order", u"x2e", u"twice", u"sum",
+      u"iif", u"2",   u"1.5", u".5",    u"5.",  u"007",   u"1234567890123456789",
+      u"+",   u"-",   u"*",   u"/",     u"\\",  u"%",     u"^",
+      u"=",   u"==",  u">",   u"<",     u">=",  u"<=",    u"<>",
+      u",",   u"(",   u")",   u"(",     u")",   u"&",     u"|",
+      u"!",   u"~",   u" "};
   std::u16string text;
   const std::size_t pieces = 1 + random() % 12;
   for (std::size_t i = 0; i < pieces; ++i) text += PIECES[random() % std::size(PIECES)];

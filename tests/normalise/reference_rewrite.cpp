@@ -3,7 +3,6 @@
 
 #include <string_view>
 
-
 namespace vandrelcalc::reference {
 namespace {
 
@@ -30,8 +29,7 @@ bool Member(std::u16string_view list, const std::u16string& name) {
   return list.find(u"{" + name + u"}") != NOT_FOUND;
 }
 bool IsDelimiter(char16_t c) {
-  return Member(OPERATOR_SYMBOLS, std::u16string(1, c)) || c == 0 || c == 9 || c == 10 ||
-         c == 13;
+  return Member(OPERATOR_SYMBOLS, std::u16string(1, c)) || c == 0 || c == 9 || c == 10 || c == 13;
 }
 bool IsOperatorSymbolCharacter(char16_t c) {
   return Member(OPERATOR_SYMBOLS, std::u16string(1, c));
@@ -85,15 +83,28 @@ std::u16string RemoveAll(const std::u16string& s, std::u16string_view piece) {
   return result;
 }
 
-const std::u16string WORDS[6][2] = {{u"and", u"&"}, {u"xor", u"!"}, {u"eqv", u"~"},
+const std::u16string WORDS[6][2] = {{u"and", u"&"}, {u"xor", u"!"},  {u"eqv", u"~"},
                                     {u"mod", u"%"}, {u"div", u"\\"}, {u"or", u"|"}};
-const std::u16string NAMES[20][2] = {
-    {u"permutation", u"perm"}, {u"combination", u"comb"}, {u"true", u"(-1)"},
-    {u"false", u"(0)"}, {u"pi", u"3.14159265358979"}, {u"e", u"2.71828182845905"},
-    {u"hsin", u"sh"}, {u"hcos", u"ch"}, {u"htan", u"th"}, {u"harcsin", u"arsh"},
-    {u"harccos", u"arch"}, {u"harctan", u"arth"}, {u"log", u"ln"}, {u"sqrt", u"sqr"},
-    {u"tg", u"tan"}, {u"average", u"mean"}, {u"product", u"prod"}, {u"factorial", u"fac"},
-    {u"ator", u"angtorad"}, {u"rtoa", u"radtoang"}};
+const std::u16string NAMES[20][2] = {{u"permutation", u"perm"},
+                                     {u"combination", u"comb"},
+                                     {u"true", u"(-1)"},
+                                     {u"false", u"(0)"},
+                                     {u"pi", u"3.14159265358979"},
+                                     {u"e", u"2.71828182845905"},
+                                     {u"hsin", u"sh"},
+                                     {u"hcos", u"ch"},
+                                     {u"htan", u"th"},
+                                     {u"harcsin", u"arsh"},
+                                     {u"harccos", u"arch"},
+                                     {u"harctan", u"arth"},
+                                     {u"log", u"ln"},
+                                     {u"sqrt", u"sqr"},
+                                     {u"tg", u"tan"},
+                                     {u"average", u"mean"},
+                                     {u"product", u"prod"},
+                                     {u"factorial", u"fac"},
+                                     {u"ator", u"angtorad"},
+                                     {u"rtoa", u"radtoang"}};
 
 // Character i (from 1) as a one-character text, or the empty text outside the text.
 std::u16string At(const std::u16string& s, std::size_t i) {

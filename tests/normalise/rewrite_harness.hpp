@@ -81,11 +81,21 @@ inline std::string Visible(std::u16string_view text) {
   std::string shown;
   for (const char16_t c : text) {
     switch (c) {
-      case u'\t': shown += "\\t"; break;
-      case u'\r': shown += "\\r"; break;
-      case u'\n': shown += "\\n"; break;
-      case 0: shown += "\\0"; break;
-      default: shown += Utf16ToUtf8(std::u16string_view{&c, 1}); break;
+      case u'\t':
+        shown += "\\t";
+        break;
+      case u'\r':
+        shown += "\\r";
+        break;
+      case u'\n':
+        shown += "\\n";
+        break;
+      case 0:
+        shown += "\\0";
+        break;
+      default:
+        shown += Utf16ToUtf8(std::u16string_view{&c, 1});
+        break;
     }
   }
   return shown;

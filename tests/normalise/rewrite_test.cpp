@@ -42,26 +42,25 @@ RewriteCase Refused(std::u16string_view text, int error) { return {text, u"", er
 
 INSTANTIATE_TEST_SUITE_P(
     SpacesCaseAndSigns, Rewrite,
-    ::testing::Values(
-        RewriteCase{u"1 + 2", u"1+2"}, RewriteCase{u"1\t+\t2", u"1+2"},
-        RewriteCase{u"1\r\n+ 2", u"1+2"}, RewriteCase{u"SIN(30)", u"sin(30)"},
-        RewriteCase{u"-2^2", u"0-2^2"}, RewriteCase{u"3*-2^2", u"3*-2^2"},
-        RewriteCase{u"(-1)", u"(0-1)"}, RewriteCase{u"+5", u"0+5"},
-        RewriteCase{u"( -1)", u"(0-1)"}, RewriteCase{u"(\r\n-1)", u"(0-1)"},
-        RewriteCase{u"\r\n-1", u"0-1"}, RewriteCase{u"2*(+x)", u"2*(0+x)"},
-        // TABs go before CR LF pairs are looked for; a pair is not looked for again.
-        RewriteCase{u"1\r\t\n+2", u"1+2"}, RewriteCase{u"1\r \n+2", u"1+2"},
-        RewriteCase{u"1\r\r\n\n+2", u"1\r\n+2"}, RewriteCase{u"1\r+2\n", u"1\r+2\n"}));
+    ::testing::Values(RewriteCase{u"1 + 2", u"1+2"}, RewriteCase{u"1\t+\t2", u"1+2"},
+                      RewriteCase{u"1\r\n+ 2", u"1+2"}, RewriteCase{u"SIN(30)", u"sin(30)"},
+                      RewriteCase{u"-2^2", u"0-2^2"}, RewriteCase{u"3*-2^2", u"3*-2^2"},
+                      RewriteCase{u"(-1)", u"(0-1)"}, RewriteCase{u"+5", u"0+5"},
+                      RewriteCase{u"( -1)", u"(0-1)"}, RewriteCase{u"(\r\n-1)", u"(0-1)"},
+                      RewriteCase{u"\r\n-1", u"0-1"}, RewriteCase{u"2*(+x)", u"2*(0+x)"},
+                      // TABs go before CR LF pairs are looked for; a pair is not looked for again.
+                      RewriteCase{u"1\r\t\n+2", u"1+2"}, RewriteCase{u"1\r \n+2", u"1+2"},
+                      RewriteCase{u"1\r\r\n\n+2", u"1\r\n+2"},
+                      RewriteCase{u"1\r+2\n", u"1\r+2\n"}));
 
 INSTANTIATE_TEST_SUITE_P(
     WordOperators, Rewrite,
-    ::testing::Values(
-        RewriteCase{u"2 mod 3", u"2%3"}, RewriteCase{u"a xor b", u"a!b"},
-        RewriteCase{u"x or y", u"x|y"}, RewriteCase{u"x1and2", u"x1&2"},
-        RewriteCase{u"2MOD3", u"2%3"}, RewriteCase{u"7 Div 2", u"7\\2"},
-        RewriteCase{u"6 EQV 3", u"6~3"}, RewriteCase{u"a and b or c", u"a&b|c"},
-        RewriteCase{u"order", u"order"}, RewriteCase{u"x_and", u"x_and"},
-        RewriteCase{u"_or+or_", u"_or+or_"}, RewriteCase{u"1 eqv 0", u"1~0"}));
+    ::testing::Values(RewriteCase{u"2 mod 3", u"2%3"}, RewriteCase{u"a xor b", u"a!b"},
+                      RewriteCase{u"x or y", u"x|y"}, RewriteCase{u"x1and2", u"x1&2"},
+                      RewriteCase{u"2MOD3", u"2%3"}, RewriteCase{u"7 Div 2", u"7\\2"},
+                      RewriteCase{u"6 EQV 3", u"6~3"}, RewriteCase{u"a and b or c", u"a&b|c"},
+                      RewriteCase{u"order", u"order"}, RewriteCase{u"x_and", u"x_and"},
+                      RewriteCase{u"_or+or_", u"_or+or_"}, RewriteCase{u"1 eqv 0", u"1~0"}));
 
 INSTANTIATE_TEST_SUITE_P(
     NameReplacements, Rewrite,
@@ -79,43 +78,44 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{u"2 MOD 3 + Sqrt(1.5E+2)*PI", u"2%3+sqr((1.5*(10^+2)))*3.14159265358979"},
         RewriteCase{u"pi==3", u"3.14159265358979==3"},
         RewriteCase{u"pi=", u"3.14159265358979="},  // a "=" at the very end is no assignment
-        RewriteCase{u"pi = ", u"3.14159265358979="},
-        RewriteCase{u"not(x)", u"not(x)"}, RewriteCase{u"sin (1)", u"sin(1)"},
-        RewriteCase{u"(2)+sin(1)", u"(2)+sin(1)"}));
+        RewriteCase{u"pi = ", u"3.14159265358979="}, RewriteCase{u"not(x)", u"not(x)"},
+        RewriteCase{u"sin (1)", u"sin(1)"}, RewriteCase{u"(2)+sin(1)", u"(2)+sin(1)"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    JoinedAfterTheChecks, Rewrite,
-    ::testing::Values(
-        RewriteCase{u"2\t3", u"23"}, RewriteCase{u"a\r\nb", u"ab"},
-        RewriteCase{u"2\r\n(3)", u"2(3)"}, RewriteCase{u"pi\t(2)", u"3.14159265358979(2)"},
-        RewriteCase{u"in\tf", u"inf"}, RewriteCase{u"1+ in\tf", u"1+inf"}));
+INSTANTIATE_TEST_SUITE_P(JoinedAfterTheChecks, Rewrite,
+                         ::testing::Values(RewriteCase{u"2\t3", u"23"},
+                                           RewriteCase{u"a\r\nb", u"ab"},
+                                           RewriteCase{u"2\r\n(3)", u"2(3)"},
+                                           RewriteCase{u"pi\t(2)", u"3.14159265358979(2)"},
+                                           RewriteCase{u"in\tf", u"inf"},
+                                           RewriteCase{u"1+ in\tf", u"1+inf"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, Rewrite,
-    ::testing::Values(
-        Refused(u"(1)(2)", ERR_SYNTAX), Refused(u"(1) (2)", ERR_SYNTAX),
-        Refused(u"2(3)", ERR_SYNTAX), Refused(u"(2)3", ERR_SYNTAX), Refused(u"x(1)", ERR_SYNTAX),
-        Refused(u"(2)sin(1)", ERR_SYNTAX), Refused(u"(1+1)sqrt(4)", ERR_SYNTAX),
-        Refused(u"(2) sin(1)", ERR_SYNTAX), Refused(u"(2)pi", ERR_SYNTAX),
-        Refused(u"pi(2)", ERR_SYNTAX), Refused(u"pi=3", ERR_CONST_ASSIGN),
-        Refused(u"e = 1", ERR_CONST_ASSIGN), Refused(u"TRUE=1", ERR_CONST_ASSIGN),
-        Refused(u"pi= =3", ERR_CONST_ASSIGN), Refused(u"inf", ERR_CONST_ASSIGN),
-        Refused(u"eps+1", ERR_CONST_ASSIGN), Refused(u"1+ inf", ERR_CONST_ASSIGN),
-        Refused(u"x * eps", ERR_CONST_ASSIGN), Refused(u"INF = 2", ERR_CONST_ASSIGN),
-        Refused(u"a b", ERR_BAD_NAME), Refused(u"2 3", ERR_BAD_NAME),
-        Refused(u"not x", ERR_BAD_NAME), Refused(u"1.2.3", ERR_BAD_NAME),
-        Refused(u"a.b", ERR_BAD_NAME), Refused(u"x$", ERR_BAD_NAME), Refused(u"__", ERR_BAD_NAME),
-        Refused(u"a中", ERR_BAD_NAME), Refused(u".", ERR_BAD_NAME), Refused(u"{a}", ERR_BAD_NAME),
-        Refused(u"2x", ERR_UNDEFINED), Refused(u"3abc", ERR_UNDEFINED),
-        Refused(u"((1)", ERR_PARENS), Refused(u"\t", ERR_EMPTY), Refused(u"\r\n", ERR_EMPTY),
-        Refused(u" \t \r\n ", ERR_EMPTY), RewriteCase{u"1)+(2", u"1)+(2"}));
+    ::testing::Values(Refused(u"(1)(2)", ERR_SYNTAX), Refused(u"(1) (2)", ERR_SYNTAX),
+                      Refused(u"2(3)", ERR_SYNTAX), Refused(u"(2)3", ERR_SYNTAX),
+                      Refused(u"x(1)", ERR_SYNTAX), Refused(u"(2)sin(1)", ERR_SYNTAX),
+                      Refused(u"(1+1)sqrt(4)", ERR_SYNTAX), Refused(u"(2) sin(1)", ERR_SYNTAX),
+                      Refused(u"(2)pi", ERR_SYNTAX), Refused(u"pi(2)", ERR_SYNTAX),
+                      Refused(u"pi=3", ERR_CONST_ASSIGN), Refused(u"e = 1", ERR_CONST_ASSIGN),
+                      Refused(u"TRUE=1", ERR_CONST_ASSIGN), Refused(u"pi= =3", ERR_CONST_ASSIGN),
+                      Refused(u"inf", ERR_CONST_ASSIGN), Refused(u"eps+1", ERR_CONST_ASSIGN),
+                      Refused(u"1+ inf", ERR_CONST_ASSIGN), Refused(u"x * eps", ERR_CONST_ASSIGN),
+                      Refused(u"INF = 2", ERR_CONST_ASSIGN), Refused(u"a b", ERR_BAD_NAME),
+                      Refused(u"2 3", ERR_BAD_NAME), Refused(u"not x", ERR_BAD_NAME),
+                      Refused(u"1.2.3", ERR_BAD_NAME), Refused(u"a.b", ERR_BAD_NAME),
+                      Refused(u"x$", ERR_BAD_NAME), Refused(u"__", ERR_BAD_NAME),
+                      Refused(u"a中", ERR_BAD_NAME), Refused(u".", ERR_BAD_NAME),
+                      Refused(u"{a}", ERR_BAD_NAME), Refused(u"2x", ERR_UNDEFINED),
+                      Refused(u"3abc", ERR_UNDEFINED), Refused(u"((1)", ERR_PARENS),
+                      Refused(u"\t", ERR_EMPTY), Refused(u"\r\n", ERR_EMPTY),
+                      Refused(u" \t \r\n ", ERR_EMPTY), RewriteCase{u"1)+(2", u"1)+(2"}));
 
 INSTANTIATE_TEST_SUITE_P(
     WhichErrorWins, Rewrite,
     ::testing::Values(
-        Refused(u"a b + (1", ERR_BAD_NAME),      // a name before the parentheses
-        Refused(u"pi=x(1)", ERR_CONST_ASSIGN),   // the earlier token decides
-        Refused(u"pi = (1)(2)", ERR_SYNTAX),     // groups side by side come first
+        Refused(u"a b + (1", ERR_BAD_NAME),     // a name before the parentheses
+        Refused(u"pi=x(1)", ERR_CONST_ASSIGN),  // the earlier token decides
+        Refused(u"pi = (1)(2)", ERR_SYNTAX),    // groups side by side come first
         Refused(u"x(1) + a b", ERR_SYNTAX), Refused(u"1e5e3", ERR_SYNTAX),
         // A search for the name in braces finds the two function entries that meet without
         // a comma, so it counts as a function name before "("; its brace makes it a bad name.
@@ -182,8 +182,7 @@ TEST(RewriteLengthBound, ReplacementsCount) {
   RewriteRunner runner;
   // "pi" becomes sixteen characters: fourteen more.
   const std::size_t growth = 14;
-  const reference::Outcome within =
-      runner.Rewrite(Filled(MAX_TEXT_LENGTH - growth, u'7', u"+pi"));
+  const reference::Outcome within = runner.Rewrite(Filled(MAX_TEXT_LENGTH - growth, u'7', u"+pi"));
   EXPECT_FALSE(within.overflow);
   EXPECT_EQ(within.text.size(), MAX_TEXT_LENGTH);
   EXPECT_TRUE(runner.Rewrite(Filled(MAX_TEXT_LENGTH - growth + 1, u'7', u"+pi")).overflow);

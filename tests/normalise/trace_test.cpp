@@ -29,14 +29,13 @@ TEST(TraceRewriting, EveryCanonicalCharacterComesFromAPieceOfTheHostsText) {
   // replacement; spaces, TABs and CR LF pairs leave nothing.
   EXPECT_EQ(PieceTexts(u" -2"), (Pieces{"-", "-", "2"}));
   EXPECT_EQ(PieceTexts(u"a AND pi"),
-            (Pieces{"a", "AND", "pi", "pi", "pi", "pi", "pi", "pi", "pi", "pi", "pi", "pi",
-                    "pi", "pi", "pi", "pi", "pi", "pi"}));
+            (Pieces{"a", "AND", "pi", "pi", "pi", "pi", "pi", "pi", "pi", "pi", "pi", "pi", "pi",
+                    "pi", "pi", "pi", "pi", "pi"}));
   EXPECT_EQ(PieceTexts(u"Sqrt (x)\r\n"), (Pieces{"Sqrt", "Sqrt", "Sqrt", "(", "x", ")"}));
-  EXPECT_EQ(PieceTexts(u"2e3\t+1"),
-            (Pieces{"2e3", "2e3", "2e3", "2e3", "2e3", "2e3", "2e3", "2e3", "2e3", "2e3", "+",
-                    "1"}));
-  EXPECT_EQ(PieceTexts(u"x2e1"), (Pieces{"x", "2e1", "2e1", "2e1", "2e1", "2e1", "2e1", "2e1",
-                                         "2e1"}));
+  EXPECT_EQ(PieceTexts(u"2e3\t+1"), (Pieces{"2e3", "2e3", "2e3", "2e3", "2e3", "2e3", "2e3", "2e3",
+                                            "2e3", "2e3", "+", "1"}));
+  EXPECT_EQ(PieceTexts(u"x2e1"),
+            (Pieces{"x", "2e1", "2e1", "2e1", "2e1", "2e1", "2e1", "2e1", "2e1"}));
 }
 
 TEST(TraceRewriting, RefusalsPointAtWhatWasRefused) {
@@ -45,11 +44,11 @@ TEST(TraceRewriting, RefusalsPointAtWhatWasRefused) {
     std::uint32_t start, end;
   };
   const Case cases[] = {
-      {u"1 + a b", 4, 7},         // the token, without its spaces
-      {u"(1) (2)", 2, 5},         // from the ")" to the "("
-      {u"((1)", 0, 1},            // the first "(" never closed
-      {u"1)+(2))", 1, 2},         // the first ")" that closes nothing
-      {u"(2e1", 0, 1},            // a literal's own parentheses balance
+      {u"1 + a b", 4, 7},  // the token, without its spaces
+      {u"(1) (2)", 2, 5},  // from the ")" to the "("
+      {u"((1)", 0, 1},     // the first "(" never closed
+      {u"1)+(2))", 1, 2},  // the first ")" that closes nothing
+      {u"(2e1", 0, 1},     // a literal's own parentheses balance
       {u"sin(x)+(", 7, 8},
   };
   for (const Case& c : cases) {

@@ -55,7 +55,8 @@ TEST(Limits, CodePartsBeyondTheBoundFailClearly) {
   OnSmallStack([] {
     for (const std::size_t ones : {16385u, 50000u}) {
       Evaluator calc;
-      const std::string text = Concat({"1", Repeat("+1", ones - 1)});  // 32,769 and 99,999 characters
+      const std::string text =
+          Concat({"1", Repeat("+1", ones - 1)});  // 32,769 and 99,999 characters
       ExpectOverflowFailure(calc, text);
     }
     Evaluator calc;
@@ -68,7 +69,8 @@ TEST(Limits, CodePartsBeyondTheBoundFailClearly) {
 TEST(Limits, TheLongestNameFitsTheNameListAndOneMoreCharacterFails) {
   OnSmallStack([] {
     Evaluator calc;
-    const std::string longest = Concat({"v", std::string(MAX_TEXT_LENGTH - 3, 'a')});  // "{" name "}"
+    const std::string longest =
+        Concat({"v", std::string(MAX_TEXT_LENGTH - 3, 'a')});  // "{" name "}"
     EXPECT_EQ(calc.Evaluate(longest + "=1"), "1");
     EXPECT_EQ(calc.GetVariableValue(longest), "1");
     EXPECT_EQ(calc.VarsListUtf8(), longest + "\t=\t1\r\n");
@@ -101,8 +103,8 @@ TEST(Limits, ThousandsOfVariablesUpToTheNameListBound) {
         if (!text.empty()) text += ',';
         text += VariableName(i) + "=" + std::to_string(i);
       }
-      ASSERT_EQ(calc.Evaluate(text), std::to_string(std::min(first + ASSIGNMENTS_PER_TEXT,
-                                                             FULL_LIST_VARIABLES) - 1));
+      ASSERT_EQ(calc.Evaluate(text),
+                std::to_string(std::min(first + ASSIGNMENTS_PER_TEXT, FULL_LIST_VARIABLES) - 1));
     }
     const std::string listing = calc.VarsListUtf8();
     std::size_t lines = 0;

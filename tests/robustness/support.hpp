@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-
 namespace vandrelcalc::testing {
 
 // The stack a host's thread may give the evaluator.

@@ -74,9 +74,7 @@ class CountingDisplay final : public ErrorDisplay {
 
 // One instance with everything it has told its host so far.
 struct Calculator {
-  explicit Calculator(std::size_t instance_id) : id(instance_id) {
-    calc.SetErrorDisplay(&display);
-  }
+  explicit Calculator(std::size_t instance_id) : id(instance_id) { calc.SetErrorDisplay(&display); }
 
   // Runs the next call of the script and records what the host sees.
   void RunNextStep() {
@@ -98,8 +96,9 @@ struct Calculator {
         result = std::string("failed: ") + failure.what();
       }
       transcript.push_back(result + " | " + exp + " | " + std::to_string(calc.ErrorNumber()) +
-                           " | " + std::to_string(std::bit_cast<std::uint64_t>(calc.NumericalResult())) + " | " +
-                           std::to_string(display.shown));
+                           " | " +
+                           std::to_string(std::bit_cast<std::uint64_t>(calc.NumericalResult())) +
+                           " | " + std::to_string(display.shown));
     }
   }
 

@@ -39,8 +39,6 @@ inline bool ReducedRun() {
 #endif
 }
 
-inline std::size_t CasesToRun(std::size_t full) {
-  return ReducedRun() ? (full + 99) / 100 : full;
-}
+inline std::size_t CasesToRun(std::size_t full) { return ReducedRun() ? (full + 99) / 100 : full; }
 
 }  // namespace vandrelcalc::testing

@@ -60,9 +60,8 @@ bool LoadHosting(HMODULE atl, Hosting& hosting) {
 class HostWindow {
  public:
   HostWindow()
-      : window_(CreateWindowExW(0, L"STATIC", L"VandrelCalc host", WS_OVERLAPPEDWINDOW, 0, 0,
-                                200, 200, nullptr, nullptr, GetModuleHandleW(nullptr),
-                                nullptr)) {}
+      : window_(CreateWindowExW(0, L"STATIC", L"VandrelCalc host", WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                                200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr)) {}
   ~HostWindow() {
     if (window_ != nullptr) DestroyWindow(window_);
   }
@@ -76,8 +75,8 @@ class HostWindow {
 
 VARIANT_BOOL ShowOf(IDispatch* control) {
   Variant show;
-  CHECK_OK(client::Invoke(control, client::ID_ERROR_SHOW_ENABLED, DISPATCH_PROPERTYGET, {},
-                          show.get()));
+  CHECK_OK(
+      client::Invoke(control, client::ID_ERROR_SHOW_ENABLED, DISPATCH_PROPERTYGET, {}, show.get()));
   return V_BOOL(show.get());
 }
 

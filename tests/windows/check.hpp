@@ -34,16 +34,16 @@ inline std::string Utf8(std::wstring_view text) {
 }
 
 inline std::string Printable(std::wstring_view text) { return '"' + Utf8(text) + '"'; }
-inline std::string Printable(const std::wstring& text) { return Printable(std::wstring_view{text}); }
+inline std::string Printable(const std::wstring& text) {
+  return Printable(std::wstring_view{text});
+}
 inline std::string Printable(const wchar_t* text) { return Printable(std::wstring_view{text}); }
 template <typename Number>
-  requires std::is_arithmetic_v<Number>
-std::string Printable(Number value) {
+requires std::is_arithmetic_v<Number> std::string Printable(Number value) {
   return std::to_string(value);
 }
 template <typename Enumeration>
-  requires std::is_enum_v<Enumeration>
-std::string Printable(Enumeration value) {
+requires std::is_enum_v<Enumeration> std::string Printable(Enumeration value) {
   return std::to_string(static_cast<long long>(value));
 }
 
@@ -68,26 +68,26 @@ inline std::string HResultText(HRESULT result) {
 #define CHECK(condition) ::client::Report((condition), #condition, __FILE__, __LINE__)
 
 // Compares texts (wide) or numbers, taken by value; prints both sides on failure.
-#define CHECK_EQ(actual, expected)                                                          \
-  do {                                                                                      \
-    const auto check_actual_ = (actual);                                                    \
-    const auto check_expected_ = (expected);                                                \
-    const bool check_ok_ = check_actual_ == check_expected_;                                \
-    ::client::Report(check_ok_,                                                             \
-                     check_ok_ ? std::string{}                                              \
-                               : std::string{#actual " == " #expected ": "} +               \
-                                     ::client::Printable(check_actual_) + " vs " +          \
-                                     ::client::Printable(check_expected_),                  \
-                     __FILE__, __LINE__);                                                   \
+#define CHECK_EQ(actual, expected)                                                 \
+  do {                                                                             \
+    const auto check_actual_ = (actual);                                           \
+    const auto check_expected_ = (expected);                                       \
+    const bool check_ok_ = check_actual_ == check_expected_;                       \
+    ::client::Report(check_ok_,                                                    \
+                     check_ok_ ? std::string{}                                     \
+                               : std::string{#actual " == " #expected ": "} +      \
+                                     ::client::Printable(check_actual_) + " vs " + \
+                                     ::client::Printable(check_expected_),         \
+                     __FILE__, __LINE__);                                          \
   } while (false)
 
-#define CHECK_HR(call, expected)                                                            \
-  do {                                                                                      \
-    const HRESULT check_result_ = (call);                                                   \
-    ::client::Report(check_result_ == (expected),                                           \
-                     std::string{#call " -> "} + ::client::HResultText(check_result_) +     \
-                         ", expected " + ::client::HResultText(expected),                   \
-                     __FILE__, __LINE__);                                                   \
+#define CHECK_HR(call, expected)                                                        \
+  do {                                                                                  \
+    const HRESULT check_result_ = (call);                                               \
+    ::client::Report(check_result_ == (expected),                                       \
+                     std::string{#call " -> "} + ::client::HResultText(check_result_) + \
+                         ", expected " + ::client::HResultText(expected),               \
+                     __FILE__, __LINE__);                                               \
   } while (false)
 
 #define CHECK_OK(call) CHECK_HR(call, S_OK)

@@ -32,8 +32,7 @@ struct Caller {
     V_VT(&reference) = VT_BYREF | VT_BSTR;
     V_BSTRREF(&reference) = &text;
     Variant result;
-    CHECK_OK(Invoke(control, ID_GET_EXPRESSION_VALUE, DISPATCH_METHOD, {&reference},
-                    result.get()));
+    CHECK_OK(Invoke(control, ID_GET_EXPRESSION_VALUE, DISPATCH_METHOD, {&reference}, result.get()));
     exp.assign(text, SysStringLen(text));
     SysFreeString(text);
     CHECK_EQ(result.type(), VT_BSTR);
@@ -86,13 +85,12 @@ void CheckMembers(const Caller& calc) {
 
   Variant name = Variant::Text(L"a");
   Variant value;
-  CHECK_OK(Invoke(calc.control, ID_GET_VARIABLE_VALUE, DISPATCH_METHOD, {name.get()},
-                  value.get()));
+  CHECK_OK(Invoke(calc.control, ID_GET_VARIABLE_VALUE, DISPATCH_METHOD, {name.get()}, value.get()));
   CHECK_EQ(value.text(), L"42");
   CHECK_OK(Invoke(calc.control, ID_CLEAR_VAR_LIST, DISPATCH_METHOD, {}));
   Variant cleared;
-  CHECK_OK(Invoke(calc.control, ID_GET_VARIABLE_VALUE, DISPATCH_METHOD, {name.get()},
-                  cleared.get()));
+  CHECK_OK(
+      Invoke(calc.control, ID_GET_VARIABLE_VALUE, DISPATCH_METHOD, {name.get()}, cleared.get()));
   CHECK_EQ(cleared.text(), L"");
 
   // ErrorNumber: the last error's number after an evaluation with errors, -1 after one
@@ -137,8 +135,8 @@ void CheckExpArgumentForms(const Caller& calc) {
   V_VT(&reference) = VT_BYREF | VT_VARIANT;
   V_VARIANTREF(&reference) = variable.get();
   Variant result;
-  CHECK_OK(Invoke(calc.control, ID_GET_EXPRESSION_VALUE, DISPATCH_METHOD, {&reference},
-                  result.get()));
+  CHECK_OK(
+      Invoke(calc.control, ID_GET_EXPRESSION_VALUE, DISPATCH_METHOD, {&reference}, result.get()));
   CHECK_EQ(result.text(), L"1024");
   CHECK_EQ(variable.text(), L"b=2^10");
 
@@ -172,7 +170,8 @@ void CheckFailedCall(IDispatch* control) {
                   &exception),
            DISP_E_EXCEPTION);
   CHECK_EQ(static_cast<HRESULT>(exception.scode), DISP_E_OVERFLOW);
-  const std::wstring description{exception.bstrDescription, SysStringLen(exception.bstrDescription)};
+  const std::wstring description{exception.bstrDescription,
+                                 SysStringLen(exception.bstrDescription)};
   CHECK(description.find(L"GetExpressionValue") != std::wstring::npos);
   CHECK(description.find(L"32,767") != std::wstring::npos);
   CHECK_EQ(std::wstring(exception.bstrSource, SysStringLen(exception.bstrSource)), PROG_ID);

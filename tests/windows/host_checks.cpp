@@ -109,8 +109,8 @@ void CheckNotifications() {
   CHECK_OK(Invoke(control.get(), ID_ERROR_WINDOW_CAPTION, DISPATCH_PROPERTYPUT, {caption.get()}));
   Variant exp = Variant::Text(L"1");
   Variant result;
-  CHECK_OK(Invoke(control.get(), ID_GET_EXPRESSION_VALUE, DISPATCH_METHOD, {exp.get()},
-                  result.get()));
+  CHECK_OK(
+      Invoke(control.get(), ID_GET_EXPRESSION_VALUE, DISPATCH_METHOD, {exp.get()}, result.get()));
   const std::vector<DISPID> expected{ID_ERROR_SHOW_ENABLED, ID_ERROR_SHOW_ENABLED,
                                      ID_ERROR_WINDOW_CAPTION};
   CHECK(sink.changed == expected);
@@ -205,8 +205,8 @@ void CheckMessageBoxes() {
   shown_boxes.clear();
   Variant exp = Variant::Text(L"1/0+1/0");
   Variant result;
-  CHECK_OK(Invoke(control.get(), ID_GET_EXPRESSION_VALUE, DISPATCH_METHOD, {exp.get()},
-                  result.get()));
+  CHECK_OK(
+      Invoke(control.get(), ID_GET_EXPRESSION_VALUE, DISPATCH_METHOD, {exp.get()}, result.get()));
   CHECK_EQ(result.text(), L"Error");
   CHECK_EQ(shown_boxes.size(), 1U);
   if (shown_boxes.size() == 1) {
@@ -219,16 +219,16 @@ void CheckMessageBoxes() {
   CHECK_OK(Invoke(control.get(), ID_ERROR_WINDOW_CAPTION, DISPATCH_PROPERTYPUT, {caption.get()}));
   shown_boxes.clear();
   Variant again;
-  CHECK_OK(Invoke(control.get(), ID_GET_EXPRESSION_VALUE, DISPATCH_METHOD, {exp.get()},
-                  again.get()));
+  CHECK_OK(
+      Invoke(control.get(), ID_GET_EXPRESSION_VALUE, DISPATCH_METHOD, {exp.get()}, again.get()));
   CHECK_EQ(shown_boxes.size(), 1U);
   if (!shown_boxes.empty()) CHECK_EQ(shown_boxes[0].caption, L"Mine");
   Variant off = Variant::Boolean(false);
   CHECK_OK(Invoke(control.get(), ID_ERROR_SHOW_ENABLED, DISPATCH_PROPERTYPUT, {off.get()}));
   shown_boxes.clear();
   Variant quiet;
-  CHECK_OK(Invoke(control.get(), ID_GET_EXPRESSION_VALUE, DISPATCH_METHOD, {exp.get()},
-                  quiet.get()));
+  CHECK_OK(
+      Invoke(control.get(), ID_GET_EXPRESSION_VALUE, DISPATCH_METHOD, {exp.get()}, quiet.get()));
   CHECK(shown_boxes.empty());
 
   // A box that cannot be shown fails ShowAbout, saying so.

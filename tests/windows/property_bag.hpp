@@ -35,7 +35,7 @@ class PropertyBag final : public IPropertyBag {
   const VARIANT& At(const std::wstring& name) const { return values_.at(name); }
   std::size_t size() const { return values_.size(); }
 
-  HRESULT refuse_writes = S_OK;  // a failure makes every write fail with it
+  HRESULT refuse_writes = S_OK;      // a failure makes every write fail with it
   std::vector<std::wstring> writes;  // every name written or tried
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {

@@ -41,18 +41,17 @@ std::optional<std::wstring> TextValue(const std::wstring& key, const wchar_t* na
   wchar_t data[1024];
   DWORD size = sizeof data;
   DWORD type = 0;
-  if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, &type, data, &size) !=
-      ERROR_SUCCESS) {
+  if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, &type, data, &size) != ERROR_SUCCESS) {
     return std::nullopt;
   }
   return std::wstring{data};
 }
 
-#define CHECK_VALUE_IN(root, key, name, expected)                                          \
-  do {                                                                                     \
-    const std::optional<std::wstring> check_value_ = TextValue((key), (name), (root));     \
-    CHECK(check_value_.has_value());                                                       \
-    if (check_value_) CHECK_EQ(*check_value_, (expected));                                 \
+#define CHECK_VALUE_IN(root, key, name, expected)                                      \
+  do {                                                                                 \
+    const std::optional<std::wstring> check_value_ = TextValue((key), (name), (root)); \
+    CHECK(check_value_.has_value());                                                   \
+    if (check_value_) CHECK_EQ(*check_value_, (expected));                             \
   } while (false)
 #define CHECK_VALUE(key, name, expected) CHECK_VALUE_IN(HKEY_CLASSES_ROOT, key, name, expected)
 
@@ -76,7 +75,8 @@ void CheckToolboxBitmap(const std::wstring& value, const std::wstring& server_pa
   HRSRC resource = FindResourceW(image, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(2) /* RT_BITMAP */);
   CHECK(resource != nullptr);
   if (resource != nullptr) {
-    const auto* header = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(image, resource)));
+    const auto* header =
+        static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(image, resource)));
     CHECK(header != nullptr);
     if (header != nullptr) {
       CHECK_EQ(header->biWidth, client::TOOLBOX_BITMAP_WIDTH);
@@ -120,12 +120,13 @@ void CheckRegistered() {
 
   // The type library, registered for hosts of this bitness, and its interfaces.
   CHECK_VALUE(L"TypeLib\\" + library_id + L"\\1.0", nullptr, client::LIBRARY_HELP_STRING);
-  const std::optional<std::wstring> library_path =
-      TextValue(L"TypeLib\\" + library_id + L"\\1.0\\0\\" + std::wstring{client::LIBRARY_PLATFORM_KEY});
+  const std::optional<std::wstring> library_path = TextValue(
+      L"TypeLib\\" + library_id + L"\\1.0\\0\\" + std::wstring{client::LIBRARY_PLATFORM_KEY});
   CHECK(library_path.has_value());
   if (library_path && server) CHECK_EQ(*library_path, *server);
   // The help folder is the DLL's own.
-  const std::optional<std::wstring> help_folder = TextValue(L"TypeLib\\" + library_id + L"\\1.0\\HELPDIR");
+  const std::optional<std::wstring> help_folder =
+      TextValue(L"TypeLib\\" + library_id + L"\\1.0\\HELPDIR");
   CHECK(help_folder.has_value());
   if (help_folder && server) CHECK_EQ(*help_folder, server->substr(0, server->rfind(L'\\')));
   client::ComPtr<ITypeLib> library;
@@ -166,12 +167,14 @@ void CheckUnregisteredBesideOther() {
   const std::optional<std::wstring> other_path = TextValue(version_key + L"\\0\\" + other_platform);
   CHECK(other_path.has_value());
   if (other_path) {
-    CHECK_VALUE(version_key + L"\\HELPDIR", nullptr, other_path->substr(0, other_path->rfind(L'\\')));
+    CHECK_VALUE(version_key + L"\\HELPDIR", nullptr,
+                other_path->substr(0, other_path->rfind(L'\\')));
   }
   HKEY other_interface = nullptr;
-  CHECK_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT,
-                         (L"Interface\\" + Braced(client::DEFAULT_INTERFACE_GUID) + L"\\TypeLib").c_str(),
-                         0, KEY_READ | other_view, &other_interface),
+  CHECK_EQ(RegOpenKeyExW(
+               HKEY_CLASSES_ROOT,
+               (L"Interface\\" + Braced(client::DEFAULT_INTERFACE_GUID) + L"\\TypeLib").c_str(), 0,
+               KEY_READ | other_view, &other_interface),
            ERROR_SUCCESS);
   if (other_interface != nullptr) RegCloseKey(other_interface);
 }
@@ -224,8 +227,8 @@ void CheckUserUnregistered() {
   CHECK(!KeyExists(CLASSES + std::wstring{client::PROG_ID}, HKEY_CURRENT_USER));
   CHECK(!KeyExists(CLASSES + L"TypeLib\\" + Braced(client::TYPE_LIBRARY_GUID), HKEY_CURRENT_USER));
   client::ComPtr<ITypeLib> library;
-  CHECK(FAILED(LoadRegTypeLib(GuidOf(client::TYPE_LIBRARY_GUID), 1, 0, LOCALE_NEUTRAL,
-                              library.put())));
+  CHECK(FAILED(
+      LoadRegTypeLib(GuidOf(client::TYPE_LIBRARY_GUID), 1, 0, LOCALE_NEUTRAL, library.put())));
 }
 
 struct Mode {
@@ -248,7 +251,8 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], mode.name) == 0) chosen = &mode;
   }
   if (chosen == nullptr) {
-    std::printf("usage: registry_check registered|unregistered|user-registered|user-unregistered\n");
+    std::printf(
+        "usage: registry_check registered|unregistered|user-registered|user-unregistered\n");
     return 2;
   }
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 2;

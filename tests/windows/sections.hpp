@@ -3,12 +3,12 @@
 
 namespace client {
 
-void TypeLibrarySection();   // type_library_checks.cpp
-void DispatchSection();      // dispatch_checks.cpp
-void PersistenceSection();   // persistence_checks.cpp
-void StreamSection();        // stream_checks.cpp
-void HostSection();          // host_checks.cpp
-void ViewSection();          // view_checks.cpp
-void ServerSection();        // server_checks.cpp
+void TypeLibrarySection();  // type_library_checks.cpp
+void DispatchSection();     // dispatch_checks.cpp
+void PersistenceSection();  // persistence_checks.cpp
+void StreamSection();       // stream_checks.cpp
+void HostSection();         // host_checks.cpp
+void ViewSection();         // view_checks.cpp
+void ServerSection();       // server_checks.cpp
 
 }  // namespace client

@@ -98,8 +98,8 @@ void ServerSection() {
   if (!control || server == nullptr) return;
 
   const std::set<std::string> expected{"DllRegisterServer", "DllUnregisterServer",
-                                       "DllGetClassObject", "DllCanUnloadNow", "DllInstall",
-                                       "VandrelCalcSetMessageBoxHook"};
+                                       "DllGetClassObject", "DllCanUnloadNow",
+                                       "DllInstall",        "VandrelCalcSetMessageBoxHook"};
   CHECK(ExportedNames(server) == expected);
   CheckVersionRecord(server);
 

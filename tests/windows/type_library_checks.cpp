@@ -84,7 +84,8 @@ void CheckSlots(ITypeInfo* vtable_half) {
     BSTR names[4] = {};
     UINT name_count = 0;
     CHECK_OK(vtable_half->GetNames(function->memid, names, 4, &name_count));
-    for (std::size_t p = 0; p < slot.parameters.size() && p < static_cast<std::size_t>(function->cParams); ++p) {
+    for (std::size_t p = 0;
+         p < slot.parameters.size() && p < static_cast<std::size_t>(function->cParams); ++p) {
       const ExpectedParameter& expected = slot.parameters[p];
       const ELEMDESC& parameter = function->lprgelemdescParam[p];
       const TYPEDESC* type = &parameter.tdesc;
@@ -120,8 +121,8 @@ void CheckDefaultInterface(ITypeInfo* dispatch_half) {
   CHECK_EQ(vtable->typekind, TKIND_INTERFACE);
   CHECK(HasFlags(vtable->wTypeFlags, TYPEFLAG_FDUAL | TYPEFLAG_FHIDDEN | TYPEFLAG_FNONEXTENSIBLE |
                                          TYPEFLAG_FOLEAUTOMATION));
-  CHECK(HasFlags(dispatch->wTypeFlags, TYPEFLAG_FDUAL | TYPEFLAG_FHIDDEN |
-                                           TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FDISPATCHABLE));
+  CHECK(HasFlags(dispatch->wTypeFlags, TYPEFLAG_FDUAL | TYPEFLAG_FHIDDEN | TYPEFLAG_FNONEXTENSIBLE |
+                                           TYPEFLAG_FDISPATCHABLE));
 
   // Based on IDispatch.
   CHECK_EQ(vtable->cImplTypes, 1);
@@ -184,8 +185,7 @@ void CheckClass(ITypeLib* library) {
 void TypeLibrarySection() {
   // The registered library, as a host at design time finds it.
   ComPtr<ITypeLib> registered;
-  CHECK_OK(LoadRegTypeLib(GuidOf(TYPE_LIBRARY_GUID), 1, 0, LOCALE_NEUTRAL,
-                          registered.put()));
+  CHECK_OK(LoadRegTypeLib(GuidOf(TYPE_LIBRARY_GUID), 1, 0, LOCALE_NEUTRAL, registered.put()));
   if (registered) {
     CheckLibrary(registered.get());
     CheckClass(registered.get());

@@ -59,10 +59,12 @@ Picture ReadFacePicture() {
   if (file_header.bfOffBits + stride * picture.height > bytes.size()) return picture;
   for (int y = 0; y < picture.height; ++y) {
     // Stored bottom row first.
-    const std::uint8_t* row = bytes.data() + file_header.bfOffBits + stride * (picture.height - 1 - y);
+    const std::uint8_t* row =
+        bytes.data() + file_header.bfOffBits + stride * (picture.height - 1 - y);
     for (int x = 0; x < picture.width; ++x) {
       const std::uint8_t* pixel = row + 3 * x;
-      picture.pixels.push_back((std::uint32_t{pixel[2]} << 16) | (std::uint32_t{pixel[1]} << 8) | pixel[0]);
+      picture.pixels.push_back((std::uint32_t{pixel[2]} << 16) | (std::uint32_t{pixel[1]} << 8) |
+                               pixel[0]);
     }
   }
   return picture;
@@ -123,10 +125,9 @@ int Mismatches(Canvas& canvas, int size, const Picture& face, int left, int top,
   int wrong = 0;
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      const bool inside = x >= left && y >= top && x < left + face.width * scale &&
-                          y < top + face.height * scale;
-      const std::uint32_t expected =
-          inside ? face.At((x - left) / scale, (y - top) / scale) : fill;
+      const bool inside =
+          x >= left && y >= top && x < left + face.width * scale && y < top + face.height * scale;
+      const std::uint32_t expected = inside ? face.At((x - left) / scale, (y - top) / scale) : fill;
       if (canvas.At(x, y) != expected) {
         if (wrong == 0) {
           std::printf("  first differing pixel (%d, %d): %06X, expected %06X\n", x, y,
@@ -168,19 +169,21 @@ void CheckFace() {
     int top;
     int scale;
   };
-  for (const Placement placed : {Placement{44, 0, 0, 1}, Placement{60, 7, 9, 1},
-                                 Placement{100, 5, 3, 2}}) {
+  for (const Placement placed :
+       {Placement{44, 0, 0, 1}, Placement{60, 7, 9, 1}, Placement{100, 5, 3, 2}}) {
     Canvas canvas(placed.canvas, placed.canvas, FILL);
     CHECK(canvas.ready());
     if (!canvas.ready()) continue;
     const RECTL bounds{placed.left, placed.top, placed.left + face.width * placed.scale,
                        placed.top + face.height * placed.scale};
     CHECK_OK(DrawInto(view.get(), canvas.context(), bounds));
-    CHECK_EQ(Mismatches(canvas, placed.canvas, face, placed.left, placed.top, placed.scale, FILL), 0);
+    CHECK_EQ(Mismatches(canvas, placed.canvas, face, placed.left, placed.top, placed.scale, FILL),
+             0);
   }
 
   Canvas canvas(44, 44, FILL);
-  CHECK_HR(DrawInto(view.get(), canvas.context(), RECTL{0, 0, 44, 44}, DVASPECT_ICON), DV_E_DVASPECT);
+  CHECK_HR(DrawInto(view.get(), canvas.context(), RECTL{0, 0, 44, 44}, DVASPECT_ICON),
+           DV_E_DVASPECT);
   CHECK_HR(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, canvas.context(), nullptr,
                       nullptr, nullptr, 0),
            E_INVALIDARG);
@@ -240,8 +243,9 @@ class InPlaceSite final : public IOleClientSite, public IOleInPlaceSite {
     calls.emplace_back("OnUIActivate");
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document,
-                                             LPRECT, LPRECT, LPOLEINPLACEFRAMEINFO) override {
+  HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** frame,
+                                             IOleInPlaceUIWindow** document, LPRECT, LPRECT,
+                                             LPOLEINPLACEFRAMEINFO) override {
     *frame = nullptr;
     *document = nullptr;
     return E_NOTIMPL;
@@ -274,8 +278,8 @@ void CheckInPlaceActivation() {
   CHECK_OK(object->SetClientSite(&site));
   const RECT position{0, 0, 44, 44};
   // Each in-place and show verb activates in place once; the site is asked first.
-  for (const LONG verb : {OLEIVERB_INPLACEACTIVATE, OLEIVERB_UIACTIVATE, OLEIVERB_SHOW,
-                          OLEIVERB_PRIMARY}) {
+  for (const LONG verb :
+       {OLEIVERB_INPLACEACTIVATE, OLEIVERB_UIACTIVATE, OLEIVERB_SHOW, OLEIVERB_PRIMARY}) {
     site.calls.clear();
     CHECK_OK(object->DoVerb(verb, nullptr, &site, 0, nullptr, &position));
     CHECK((site.calls == Calls{"CanInPlaceActivate", "OnInPlaceActivate"}));

@@ -3,13 +3,13 @@
 #pragma once
 
 #if defined(_WIN32) && defined(VANDRELCALC_CONTROL_SHARED)
-#  if defined(VANDRELCALC_CONTROL_BUILDING)
-#    define VANDRELCALC_CONTROL_API __declspec(dllexport)
-#  else
-#    define VANDRELCALC_CONTROL_API __declspec(dllimport)
-#  endif
-#elif defined(__GNUC__)
-#  define VANDRELCALC_CONTROL_API __attribute__((visibility("default")))
+#if defined(VANDRELCALC_CONTROL_BUILDING)
+#define VANDRELCALC_CONTROL_API __declspec(dllexport)
 #else
-#  define VANDRELCALC_CONTROL_API
+#define VANDRELCALC_CONTROL_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
+#define VANDRELCALC_CONTROL_API __attribute__((visibility("default")))
+#else
+#define VANDRELCALC_CONTROL_API
 #endif

@@ -16,7 +16,7 @@ namespace vandrelcalc::control {
 
 enum class StatusCode : std::uint8_t {
   Success,
-  Failed,              ///< A failure without a more specific kind (typically the host's).
+  Failed,  ///< A failure without a more specific kind (typically the host's).
   OutOfMemory,
   Overflow,            ///< A value or a count left its range.
   InvalidArgument,     ///< The call was not acceptable as made.

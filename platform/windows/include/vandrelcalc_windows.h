@@ -22,7 +22,8 @@ typedef int(WINAPI* VandrelCalcMessageBoxFunction)(HWND owner, LPCWSTR text, LPC
  * restores MessageBoxW, the default. A test installs a recorder so that no box blocks it and
  * it can read what would have been shown; hosts never call this. Obtain it with
  * GetProcAddress(module, "VandrelCalcSetMessageBoxHook"). */
-VandrelCalcMessageBoxFunction WINAPI VandrelCalcSetMessageBoxHook(VandrelCalcMessageBoxFunction hook);
+VandrelCalcMessageBoxFunction WINAPI
+VandrelCalcSetMessageBoxHook(VandrelCalcMessageBoxFunction hook);
 
 #ifdef __cplusplus
 }

@@ -50,6 +50,4 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* object) {
   return vandrelcalc::windows::class_factory.QueryInterface(riid, object);
 }
 
-STDAPI DllCanUnloadNow() {
-  return vandrelcalc::windows::ServerCanUnload() ? S_OK : S_FALSE;
-}
+STDAPI DllCanUnloadNow() { return vandrelcalc::windows::ServerCanUnload() ? S_OK : S_FALSE; }

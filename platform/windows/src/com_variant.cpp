@@ -27,8 +27,18 @@ class ScopedVariant {
 
 bool IsOtherNumber(VARTYPE type) noexcept {
   switch (type) {
-    case VT_I1: case VT_UI1: case VT_UI2: case VT_I4: case VT_UI4: case VT_I8: case VT_UI8:
-    case VT_INT: case VT_UINT: case VT_R4: case VT_CY: case VT_DECIMAL:
+    case VT_I1:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_I4:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_CY:
+    case VT_DECIMAL:
       return true;
     default:
       return false;
@@ -48,12 +58,23 @@ Status FromComVariant(const VARIANT& in, Variant& out) {
   if (FAILED(VariantCopyInd(value.get(), const_cast<VARIANT*>(&in)))) return Mismatch(V_VT(&in));
   VARIANT* const v = value.get();
   switch (V_VT(v)) {
-    case VT_EMPTY: out = Variant{}; return Status{};
-    case VT_BOOL: out = Variant::Boolean(V_BOOL(v) != VARIANT_FALSE); return Status{};
-    case VT_I2: out = Variant::Int16(V_I2(v)); return Status{};
-    case VT_R8: out = Variant::Double(V_R8(v)); return Status{};
-    case VT_BSTR: out = Variant::Text(std::u16string{TextOf(V_BSTR(v))}); return Status{};
-    default: break;
+    case VT_EMPTY:
+      out = Variant{};
+      return Status{};
+    case VT_BOOL:
+      out = Variant::Boolean(V_BOOL(v) != VARIANT_FALSE);
+      return Status{};
+    case VT_I2:
+      out = Variant::Int16(V_I2(v));
+      return Status{};
+    case VT_R8:
+      out = Variant::Double(V_R8(v));
+      return Status{};
+    case VT_BSTR:
+      out = Variant::Text(std::u16string{TextOf(V_BSTR(v))});
+      return Status{};
+    default:
+      break;
   }
   const VARTYPE original = V_VT(v);
   // Stored values are read without regard to the user's locale.

@@ -43,8 +43,7 @@ HRESULT RunMember(control::MemberId id, Body&& body) noexcept {
 HRESULT GiveText(std::u16string_view text, BSTR* out, control::MemberId id) noexcept {
   *out = AllocateBstr(text);
   if (*out != nullptr) return S_OK;
-  return CompleteCall(Status{StatusCode::OutOfMemory, "no memory for the result"},
-                      MemberName(id));
+  return CompleteCall(Status{StatusCode::OutOfMemory, "no memory for the result"}, MemberName(id));
 }
 
 }  // namespace
@@ -126,8 +125,7 @@ HRESULT VandrelCalcObject::QueryInterface(REFIID riid, void** object) {
     *object = static_cast<IViewObject2*>(this);
   } else if (IsEqualIID(riid, IID_IOleControl)) {
     *object = static_cast<IOleControl*>(this);
-  } else if (IsEqualIID(riid, IID_IProvideClassInfo) ||
-             IsEqualIID(riid, IID_IProvideClassInfo2)) {
+  } else if (IsEqualIID(riid, IID_IProvideClassInfo) || IsEqualIID(riid, IID_IProvideClassInfo2)) {
     *object = static_cast<IProvideClassInfo2*>(this);
   } else if (IsEqualIID(riid, IID_IConnectionPointContainer)) {
     *object = static_cast<IConnectionPointContainer*>(this);
@@ -171,9 +169,8 @@ HRESULT VandrelCalcObject::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT coun
   return interface_type_info_->GetIDsOfNames(names, count, ids);
 }
 
-HRESULT VandrelCalcObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags,
-                                  DISPPARAMS* parameters, VARIANT* result, EXCEPINFO* exception,
-                                  UINT* argument_error) {
+HRESULT VandrelCalcObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* parameters,
+                                  VARIANT* result, EXCEPINFO* exception, UINT* argument_error) {
   if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
   // The description of an earlier failure must not pass for this call's.
   SetErrorInfo(0, nullptr);
@@ -184,8 +181,7 @@ HRESULT VandrelCalcObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags,
         id, flags, parameters != nullptr ? *parameters : no_arguments, argument_error);
     if (FAILED(prepared)) return prepared;
     return interface_type_info_->Invoke(static_cast<_VandrelCalc*>(this), id, flags,
-                                        arguments.parameters(), result, exception,
-                                        argument_error);
+                                        arguments.parameters(), result, exception, argument_error);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -243,7 +239,8 @@ HRESULT VandrelCalcObject::get_ErrorShowEnabled(VARIANT_BOOL* Value) {
 
 HRESULT VandrelCalcObject::put_ErrorShowEnabled(VARIANT_BOOL NewVal) {
   constexpr control::MemberId ID = control::MEMBER_ID_ERROR_SHOW_ENABLED;
-  return RunMember(ID, [&] { return CompleteCall(control_->SetErrorShowEnabled(NewVal), MemberName(ID)); });
+  return RunMember(
+      ID, [&] { return CompleteCall(control_->SetErrorShowEnabled(NewVal), MemberName(ID)); });
 }
 
 HRESULT VandrelCalcObject::get_NumericalResult(double* Value) {

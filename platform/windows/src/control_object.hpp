@@ -205,8 +205,8 @@ class VandrelCalcObject final : public _VandrelCalc,
   DWORD view_aspects_ = 0;
   DWORD view_flags_ = 0;
   ULONG events_frozen_ = 0;  // IOleControl::FreezeEvents nesting
-  SIZEL extent_;  // HIMETRIC
-  bool dirty_ = false;  // a setting was set since the last InitNew, Load or clearing Save
+  SIZEL extent_;             // HIMETRIC
+  bool dirty_ = false;       // a setting was set since the last InitNew, Load or clearing Save
   Site site_;
   std::unique_ptr<control::VandrelCalc> control_;
 };

@@ -130,8 +130,8 @@ HRESULT VandrelCalcObject::SetColorScheme(LOGPALETTE*) { return E_NOTIMPL; }
 HWND VandrelCalcObject::HostWindow() const noexcept {
   if (client_site_ == nullptr) return nullptr;
   IOleInPlaceSite* in_place = nullptr;
-  if (FAILED(client_site_->QueryInterface(IID_IOleInPlaceSite,
-                                          reinterpret_cast<void**>(&in_place)))) {
+  if (FAILED(
+          client_site_->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&in_place)))) {
     return nullptr;
   }
   HWND window = nullptr;

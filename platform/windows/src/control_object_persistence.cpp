@@ -74,16 +74,19 @@ HRESULT VandrelCalcObject::Load(IStream* stream) {
     SettingsStream store;
     const HRESULT read = store.Load(*stream);
     if (read == SettingsStream::NEWER_FORMAT) {
-      return FailCall(read, u"Load failed: the stream was saved in a later format than this "
-                            u"control reads; the settings are unchanged");
+      return FailCall(read,
+                      u"Load failed: the stream was saved in a later format than this "
+                      u"control reads; the settings are unchanged");
     }
     if (read == SettingsStream::NOT_THIS_FORMAT) {
-      return FailCall(read, u"Load failed: the stream does not hold this control's settings; "
-                            u"the settings are unchanged");
+      return FailCall(read,
+                      u"Load failed: the stream does not hold this control's settings; "
+                      u"the settings are unchanged");
     }
     if (FAILED(read)) {
-      return FailCall(read, u"Load failed: the stream could not be read; the settings are "
-                            u"unchanged");
+      return FailCall(read,
+                      u"Load failed: the stream could not be read; the settings are "
+                      u"unchanged");
     }
     control_->ReadProperties(store);  // a missing or unreadable setting keeps its value
     dirty_ = false;

@@ -33,9 +33,9 @@ DispatchArguments::~DispatchArguments() {
 HRESULT DispatchArguments::Prepare(DISPID id, WORD flags, const DISPPARAMS& original,
                                    UINT* argument_error) {
   parameters_ = original;
-  const control::MemberInfo* member =
-      (flags & DISPATCH_METHOD) != 0 ? control::FindMember(id, control::InvokeKind::Method)
-                                     : nullptr;
+  const control::MemberInfo* member = (flags & DISPATCH_METHOD) != 0
+                                          ? control::FindMember(id, control::InvokeKind::Method)
+                                          : nullptr;
   if (member == nullptr || original.cArgs == 0 || original.rgvarg == nullptr) return S_OK;
 
   arguments_.assign(original.rgvarg, original.rgvarg + original.cArgs);

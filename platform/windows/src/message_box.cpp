@@ -15,10 +15,14 @@ std::atomic<VandrelCalcMessageBoxFunction> message_box_function{&MessageBoxW};
 UINT BoxType(control::MessageBoxStyle style) noexcept {
   UINT type = 0;
   switch (style.icon) {
-    case control::MessageBoxIcon::Information: type |= MB_ICONINFORMATION; break;
+    case control::MessageBoxIcon::Information:
+      type |= MB_ICONINFORMATION;
+      break;
   }
   switch (style.buttons) {
-    case control::MessageBoxButtons::Ok: type |= MB_OK; break;
+    case control::MessageBoxButtons::Ok:
+      type |= MB_OK;
+      break;
   }
   return type;
 }
@@ -32,9 +36,9 @@ control::Status ShowModalBox(HWND owner, std::u16string_view caption, std::u16st
   const UINT type = BoxType(style) | (owner == nullptr ? MB_TASKMODAL : 0);
   const VandrelCalcMessageBoxFunction show = message_box_function.load();
   if (show(owner, shown_text.c_str(), shown_caption.c_str(), type) == 0) {
-    return control::Status{control::StatusCode::Failed,
-                           "the message box could not be shown (error " +
-                               std::to_string(GetLastError()) + ")"};
+    return control::Status{
+        control::StatusCode::Failed,
+        "the message box could not be shown (error " + std::to_string(GetLastError()) + ")"};
   }
   return control::Status{};
 }
@@ -43,6 +47,5 @@ control::Status ShowModalBox(HWND owner, std::u16string_view caption, std::u16st
 
 extern "C" VandrelCalcMessageBoxFunction WINAPI
 VandrelCalcSetMessageBoxHook(VandrelCalcMessageBoxFunction hook) {
-  return vandrelcalc::windows::message_box_function.exchange(hook != nullptr ? hook
-                                                                             : &MessageBoxW);
+  return vandrelcalc::windows::message_box_function.exchange(hook != nullptr ? hook : &MessageBoxW);
 }

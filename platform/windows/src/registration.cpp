@@ -35,7 +35,8 @@ constexpr DVASPECT MISC_STATUS_ASPECT = DVASPECT_CONTENT;
 
 constexpr std::u16string_view ThreadingModelName(control::ThreadingModel model) noexcept {
   switch (model) {
-    case control::ThreadingModel::Apartment: return u"Apartment";
+    case control::ThreadingModel::Apartment:
+      return u"Apartment";
   }
   return u"Apartment";
 }
@@ -98,8 +99,8 @@ std::vector<RegistryValue> ServerEntries(const std::wstring& module_path) {
 LSTATUS WriteValue(const Scope& scope, const RegistryValue& entry) {
   HKEY key = nullptr;
   const std::wstring path = scope.classes + entry.key;
-  LSTATUS status = RegCreateKeyExW(scope.root, path.c_str(), 0, nullptr,
-                                   REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key, nullptr);
+  LSTATUS status = RegCreateKeyExW(scope.root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                   KEY_SET_VALUE, nullptr, &key, nullptr);
   if (status != ERROR_SUCCESS) return status;
   if (entry.has_data) {
     const auto bytes = static_cast<DWORD>((entry.data.size() + 1) * sizeof(wchar_t));
@@ -168,7 +169,8 @@ HRESULT UnregisterOwnPlatform(const Scope& scope) {
   const std::wstring other_key = scope.classes + locale_key + OTHER_PLATFORM;
   if (RegGetValueW(scope.root, other_key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, other_path,
                    &size) == ERROR_SUCCESS) {
-    const LSTATUS written = WriteValue(scope, {version_key + L"\\HELPDIR", L"", FolderOf(other_path)});
+    const LSTATUS written =
+        WriteValue(scope, {version_key + L"\\HELPDIR", L"", FolderOf(other_path)});
     if (SUCCEEDED(result) && written != ERROR_SUCCESS) result = HRESULT_FROM_WIN32(written);
   }
   return result;

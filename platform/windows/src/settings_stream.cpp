@@ -189,7 +189,8 @@ HRESULT SettingsStream::Load(IStream& stream) {
   const HRESULT result = ReadUpTo(stream, HEADER_SIZE, header);
   if (FAILED(result)) return result;
   if (header.empty()) return S_OK;
-  if (header.size() != HEADER_SIZE || !std::equal(SIGNATURE.begin(), SIGNATURE.end(), header.begin())) {
+  if (header.size() != HEADER_SIZE ||
+      !std::equal(SIGNATURE.begin(), SIGNATURE.end(), header.begin())) {
     return NOT_THIS_FORMAT;
   }
   const std::uint16_t version = Get16(&header[4]);

@@ -49,8 +49,7 @@ class Dispatch {
 
   /// Invokes member id as kind with the positional arguments. result, when not null,
   /// receives the member's result (Empty for members without one). Never throws.
-  Status Invoke(MemberId id, InvokeKind kind, std::span<Argument> arguments,
-                Variant* result) const;
+  Status Invoke(MemberId id, InvokeKind kind, std::span<Argument> arguments, Variant* result) const;
 
  private:
   VandrelCalc* control_;
