@@ -12,6 +12,7 @@
 #include "formulas.hpp"
 #include "api/entry.hpp"
 #include "api/evaluator_state.hpp"
+#include "base/number_text.hpp"
 #include "normalise/fold.hpp"
 #include "normalise/rewrite.hpp"
 #include "vandrelcalc/evaluator.hpp"
@@ -201,12 +202,11 @@ void BM_CorpusStageGrammar(benchmark::State& state) {
 BENCHMARK(BM_CorpusStageGrammar);
 
 void BM_CorpusStageRender(benchmark::State& state) {
-  EvaluatorState evaluator;
   std::vector<double> values;
   for (const auto& line : Data().reference) values.push_back(std::strtod(line.c_str(), nullptr));
   for (auto _ : state) {
     for (const double v : values) {
-      auto text = RenderResult(evaluator, v);
+      auto text = NumberText(v);
       benchmark::DoNotOptimize(text);
     }
   }

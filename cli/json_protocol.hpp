@@ -1,10 +1,8 @@
 // The JSON Lines protocol: one request object per line, one answer object per line.
 //
-// Requests: eval, get, clear, set, state, new, load, save, resize, about, setvar, getnum,
-// prepare, run, release, defconst (docs/json-protocol.md tells each answer). An eval or
-// run answer carries the variable listing unless the request says "vars": false. A line
-// that is not a request answers {"bad_request":REASON} and leaves the instance untouched;
-// a call that fails answers {"failed":KIND,...,"reason":REASON} and the instance goes on.
+// The requests and their answers are described in docs/json-protocol.md. A line that is
+// not a request answers {"bad_request":REASON} and leaves the instance untouched; a call
+// that fails answers {"failed":KIND,...,"reason":REASON} and the instance goes on.
 #pragma once
 
 #include <cstddef>

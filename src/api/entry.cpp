@@ -341,11 +341,6 @@ std::u16string EvaluateCanonical(EvaluatorState& state, bool with_tokens) {
   return FinishEvaluation(state, v, true);
 }
 
-std::u16string RenderResult(EvaluatorState& state, double v) {
-  const Rendering rendering = RenderValue(state, v);
-  return rendering == Rendering::Error ? ErrorResult(state) : RenderedText(rendering, v);
-}
-
 std::u16string GetExpressionValue(EvaluatorState& state, std::u16string& Exp) {
   BeginEvaluation(state);
   BusyGuard busy(state);

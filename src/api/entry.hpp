@@ -46,8 +46,4 @@ void SettleDiagnostic(EvaluatorState& state);
 // numbers of RestText into the cursor's Tokens.
 std::u16string EvaluateCanonical(EvaluatorState& state, bool with_tokens = false);
 
-// The result text of value v, setting NumericalResult. NaN reports ERR_OVERFLOW unless
-// the evaluation already reported an error, and renders as "Error".
-std::u16string RenderResult(EvaluatorState& state, double v);
-
 }  // namespace vandrelcalc

@@ -55,8 +55,10 @@ TEST(Entry, CommentIsCutOffAndExpComesBackWithoutIt) {
   EXPECT_EQ(exp, "1+2 ");
 }
 
+// A value renders by the thresholds whatever computed it: here a variable read back.
 TEST(Entry, RenderingThresholds) {
-  EvaluatorState state;
+  Evaluator calc;
+  calc.SetErrorShowEnabled(false);
   struct Row {
     double v;
     const char16_t* text;
@@ -77,9 +79,12 @@ TEST(Entry, RenderingThresholds) {
       {1e15, u"1E+15", 1e15},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(RenderResult(state, row.v), row.text) << row.v;
-    EXPECT_EQ(state.NumericalResult, row.numerical) << row.v;
-    EXPECT_FALSE(std::signbit(state.NumericalResult) && row.numerical == 0) << row.v;
+    calc.SetVariable("v", row.v);
+    std::u16string exp = u"v";
+    EXPECT_EQ(calc.GetExpressionValue(exp), row.text) << row.v;
+    EXPECT_EQ(calc.NumericalResult(), row.numerical) << row.v;
+    EXPECT_FALSE(std::signbit(calc.NumericalResult()) && row.numerical == 0) << row.v;
+    EXPECT_EQ(calc.ErrorNumber(), std::isnan(row.v) ? ERR_OVERFLOW : -1) << row.v;
   }
 }
 
