@@ -1,7 +1,6 @@
 // The evaluation entry: special inputs, rendering, error state, re-entry and nesting.
 #include <gtest/gtest.h>
 
-#include <pthread.h>
 
 #include <cmath>
 #include <functional>
@@ -12,6 +11,7 @@
 #include "base/errors.hpp"
 #include "base/fast_paths.hpp"
 #include "evaluation/grammar.hpp"
+#include "support/documented_stack.hpp"
 #include "support/run_size.hpp"
 #include "support/test_support.hpp"
 
@@ -257,31 +257,6 @@ TEST(Entry, CallsBackIntoARunningEvaluationAreRefused) {
   EXPECT_EQ(calc.VarsListUtf8(), "a\t=\t7\r\nb\t=\t8\r\n");
 }
 
-// The stack this build's evaluations are documented to need.
-std::size_t StackOfThisBuild() {
-  if (testing::SanitizedBuild()) return STACK_FOR_SANITIZED_BUILDS;
-#if defined(__OPTIMIZE__)
-  return STACK_FOR_OPTIMISED_BUILDS;
-#else
-  return STACK_FOR_UNOPTIMISED_BUILDS;
-#endif
-}
-
-// Runs fn on a thread with that stack: input at the nesting bound must not need more.
-void OnSmallStack(const std::function<void()>& fn) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, StackOfThisBuild());
-  pthread_t thread;
-  auto trampoline = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&fn)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
-
 std::u16string Nested(int depth, std::u16string_view opening = u"(") {
   std::u16string text;
   for (int i = 0; i < depth; ++i) text += opening;
@@ -289,7 +264,7 @@ std::u16string Nested(int depth, std::u16string_view opening = u"(") {
 }
 
 TEST(Entry, NestingIsBoundedAndFitsASmallStack) {
-  OnSmallStack([] {
+  testing::OnDocumentedStack([] {
     EvaluatorState state;
     RecordingDisplay display;
     state.Errors.Settings.Display = &display;
@@ -309,7 +284,7 @@ TEST(Entry, NestingIsBoundedAndFitsASmallStack) {
 // stack, and so does running the program (every variable exists, so the program runs).
 TEST(Entry, PreparingAtTheNestingBoundFitsTheSameStack) {
   const char16_t* const openings[] = {u"(", u"sin(", u"-(x+", u"f("};
-  OnSmallStack([&] {
+  testing::OnDocumentedStack([&] {
     Evaluator calc;
     calc.SetErrorShowEnabled(false);
     calc.DefineFunction("f", 1, 1,

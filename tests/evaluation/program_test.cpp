@@ -2,7 +2,6 @@
 // the grammar's reading of the same text, and the stack the compiler needs at the nesting
 // bound.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <bit>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include "base/host_words.hpp"
 #include "evaluation/grammar.hpp"
 #include "evaluation/program.hpp"
+#include "support/documented_stack.hpp"
 #include "support/run_size.hpp"
 #include "support/test_support.hpp"
 
@@ -121,30 +121,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{"X+1", false},        // a name that must be folded first
                       Row{"x+ Y=2", false}));
 
-// The stack this build's evaluations are documented to need.
-std::size_t StackOfThisBuild() {
-  if (testing::SanitizedBuild()) return STACK_FOR_SANITIZED_BUILDS;
-#if defined(__OPTIMIZE__)
-  return STACK_FOR_OPTIMISED_BUILDS;
-#else
-  return STACK_FOR_UNOPTIMISED_BUILDS;
-#endif
-}
-
-void OnSmallStack(const std::function<void()>& fn) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, StackOfThisBuild());
-  pthread_t thread;
-  auto trampoline = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&fn)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
-
 // `open` repeated depth times around "1", each closed by `close`.
 std::u16string Nested(std::u16string_view open, std::u16string_view close, int depth) {
   std::u16string text;
@@ -159,7 +135,7 @@ TEST(Program, CompilesAtTheNestingBoundOnTheDocumentedStack) {
   HostWords host;
   host.DefineFunction(u"twice",
                       {1, 1, [](std::span<const double> a) { return HostResult::Of(2 * a[0]); }});
-  OnSmallStack([&host] {
+  testing::OnDocumentedStack([&host] {
     for (const auto& [open, close] : {std::pair{u"(", u")"}, std::pair{u"sin(", u")"},
                                       std::pair{u"-(x+", u")"}, std::pair{u"twice(", u")"}}) {
       EXPECT_TRUE(Program::Compile(Nested(open, close, MAX_GROUP_DEPTH), &host).has_value())
