@@ -335,7 +335,7 @@ TEST(Prompt, APersonTypesAndSeesResults) {
   const std::string& screen = r.out;  // the terminal turns "\n" into CR LF
   EXPECT_NE(screen.find("x = 2\r\n2\r\n"), std::string::npos) << screen;
   EXPECT_NE(screen.find("x * 3\r\n6\r\n"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("1/0\r\n[岚舟表达式求值控件]发现错误：(\r\n  错误号：5\r\n"),
+  EXPECT_NE(screen.find("1/0\r\n[岚舟表达式求值控件]发现错误：(\r\nerror 5: "),
             std::string::npos)
       << screen;
   EXPECT_NE(screen.find(":vars\r\nx\t=\t2\r\n"), std::string::npos) << screen;
