@@ -313,6 +313,20 @@ TEST(Json, MaxPreparedSetsTheBoundOnWhatTheHostKeeps) {
   }
 }
 
+TEST(Scripts, AProgramThatWritesALineAndWaitsGetsItsAnswer) {
+  // As a coprocess: nothing more is waiting to be read, so the answers go out before the
+  // wait for the next line.
+  constexpr std::chrono::milliseconds WITHIN{3000};
+  CliConversation cli({});
+  cli.Send("6*7\n");
+  EXPECT_EQ(cli.ReadLine(WITHIN), "42");
+  cli.Send("x = 2\n2*(3\nx+1\n");
+  EXPECT_EQ(cli.ReadLine(WITHIN), "2");
+  EXPECT_EQ(cli.ReadLine(WITHIN), "Error");
+  EXPECT_EQ(cli.ReadLine(WITHIN), "3");
+  EXPECT_EQ(cli.Finish(), 1);
+}
+
 TEST(Json, EachAnswerArrivesBeforeTheNextRequest) {
   CliConversation cli({"--json"});
   cli.Send("{\"op\":\"eval\",\"exp\":\"n=41\"}\n");
