@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "vandrelcalc/evaluator.hpp"
+#include "vandrelcalc/number_text.hpp"
 #include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc::cli {
@@ -242,6 +243,24 @@ std::vector<std::string> Calculator::VariableNames() const {
   for (Evaluator::Variable& variable : control_->Engine().Variables()) {
     names.push_back(std::move(variable.name));
   }
+  return names;
+}
+
+std::string Calculator::CurrentVarsList() const {
+  std::string listing;
+  for (const Evaluator::Variable& variable : control_->Engine().Variables()) {
+    listing += variable.name;
+    listing += "\t=\t";
+    listing += Utf16ToUtf8(NumberText(variable.value));
+    listing += "\r\n";
+  }
+  return listing;
+}
+
+std::vector<std::string> Calculator::HostNames() const {
+  const Evaluator& engine = control_->Engine();
+  std::vector<std::string> names = engine.HostFunctionNames();
+  for (std::string& name : engine.HostConstantNames()) names.push_back(std::move(name));
   return names;
 }
 

@@ -96,6 +96,11 @@ class Calculator {
   std::optional<double> VariableNumber(std::string_view name) const;
   // The names of the instance's variables as they are now, in the order they were created.
   std::vector<std::string> VariableNames() const;
+  // The variables as they are now, in the listing's own format (name TAB "=" TAB value
+  // CR LF): unlike VarsList, which holds them as of the last evaluation.
+  std::string CurrentVarsList() const;
+  // The host's functions, then its constants, each in alphabetical order.
+  std::vector<std::string> HostNames() const;
   // A text prepared for this instance; throws the CallFailed that every evaluation of it
   // would throw, if there is one (see PreparedExpression::ThrowIfEveryRunFails).
   PreparedExpression Prepare(std::string_view expression);

@@ -1,4 +1,5 @@
-// Completion at the prompt: prefix matches over the commands, functions and variables.
+// Completion at the prompt: prefix matches over the commands, functions, host names and
+// variables.
 #include "cli/completion.hpp"
 
 #include <algorithm>
@@ -48,7 +49,8 @@ std::span<const std::string_view> FunctionNames() { return SortedFunctionNames()
 
 std::vector<std::string> Completions(std::string_view line_before, std::string_view word,
                                      std::span<const std::string_view> commands,
-                                     std::span<const std::string> variables) {
+                                     std::span<const std::string> variables,
+                                     std::span<const std::string> host_names) {
   const std::size_t first = line_before.find_first_not_of(BLANKS);
   const std::string_view before =
       first == std::string_view::npos ? std::string_view{} : line_before.substr(first);
@@ -61,6 +63,7 @@ std::vector<std::string> Completions(std::string_view line_before, std::string_v
     if (command == GET_COMMAND) AddMatches(matches, variables, word);
   } else {
     AddMatches(matches, SortedFunctionNames(), word);
+    AddMatches(matches, host_names, word);
     AddMatches(matches, variables, word);
   }
   return matches;

@@ -1,6 +1,8 @@
 // Console: results on standard output, notes and boxes on standard error.
 #include "cli/console.hpp"
 
+#include <sys/ioctl.h>
+
 namespace vandrelcalc::cli {
 namespace {
 
@@ -62,6 +64,26 @@ void Console::Box(const MessageBoxText& box) {
   note_.clear();
   AppendBox(note_, box);
   WriteErr(note_);
+}
+
+void Console::ErrorBlock(std::string_view caption, std::string_view gloss) {
+  note_.clear();
+  AppendTerminalLines(note_, caption, {});
+  note_ += '\n';
+  note_ += gloss;
+  note_ += '\n';
+  WriteErr(note_);
+}
+
+void Console::Flush() {
+  out_.flush();
+  err_.flush();
+}
+
+std::size_t Console::GlossColumns() const {
+  winsize size{};
+  if (gloss_terminal_ < 0 || ::ioctl(gloss_terminal_, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
 }
 
 void Console::Text(std::string_view text) {

@@ -2,6 +2,7 @@
 // boxes (standard error), in the order they happen.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -30,12 +31,23 @@ class Console {
   void Note(std::string_view text);
   // A message box on standard error: the caption, then each line of the text indented.
   void Box(const MessageBoxText& box);
+  // An error at a terminal in one block on standard error: the caption of its error box,
+  // then the explanation (see error_gloss.hpp), which carries the box's number and message.
+  void ErrorBlock(std::string_view caption, std::string_view gloss);
   // Lines of text on standard output as they are (help, listings).
   void Text(std::string_view text);
+  // Both streams written out now: before a wait for input, so that a reader of a pipe has
+  // every answer to what it sent.
+  void Flush();
 
   // Whether an evaluation's error is also explained on standard error (see error_gloss.hpp).
   void SetErrorGloss(bool shown) { error_gloss_ = shown; }
   bool ErrorGloss() const { return error_gloss_; }
+  // The terminal whose width the explanation's text line is fitted to; -1 (the default):
+  // none, the line is shown whole.
+  void SetGlossTerminal(int fd) { gloss_terminal_ = fd; }
+  // That terminal's width in columns as it is now; 0 when there is none or it is unknown.
+  std::size_t GlossColumns() const;
 
   // Whether a write to standard output has failed: the front ends stop there, as nothing
   // more they write can arrive.
@@ -52,6 +64,7 @@ class Console {
   std::string line_;  // reused for each result: one write per line to an unbuffered stream
   std::string note_;  // reused for each note and box
   bool error_gloss_ = false;
+  int gloss_terminal_ = -1;
 };
 
 // Appends text line by line, each line led by indent; CR LF, a lone CR and LF become "\n".

@@ -1,7 +1,9 @@
 // FormatErrorGloss: the message lines, the text and its caret line.
 #include "cli/error_gloss.hpp"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "vandrelcalc/utf.hpp"
 
@@ -9,6 +11,19 @@ namespace vandrelcalc::cli {
 namespace {
 
 constexpr std::string_view INDENT = "  ";
+// Where the text line is cut to fit the terminal, one column wide.
+constexpr std::u16string_view ELLIPSIS = u"\u2026";
+constexpr std::size_t ELLIPSIS_COLUMNS = 1;
+// Narrower terminals get the line whole: a window there would show too little to place
+// the error.
+constexpr std::size_t MIN_WINDOW_COLUMNS = 12;
+
+// A character of the text line as shown, and the columns it takes from which on.
+struct Cell {
+  char32_t picture;
+  std::size_t column;
+  std::size_t columns;
+};
 
 // What a character shows as on the text line: TAB a space, another control character its
 // control picture (U+2400 on), anything else itself.
@@ -48,7 +63,8 @@ int ColumnsOf(char32_t c) noexcept {
   return wide ? 2 : 1;
 }
 
-std::string FormatErrorGloss(const Diagnostic& diagnostic, std::string_view text) {
+std::string FormatErrorGloss(const Diagnostic& diagnostic, std::string_view text,
+                             std::size_t columns) {
   const DiagnosticError& first = diagnostic.first();
   std::string gloss = "error " + std::to_string(first.number) + ": ";
   gloss += Utf16ToUtf8(ErrorMessage(first.number, MessageLanguage::English));
@@ -56,11 +72,12 @@ std::string FormatErrorGloss(const Diagnostic& diagnostic, std::string_view text
   gloss += WithoutTrailingSpaces(Utf16ToUtf8(ErrorMessage(first.number, MessageLanguage::Chinese)));
   gloss += ")\n";
 
-  // The text line and, in the same walk, the columns before and under the span.
+  // The text line as cells, and the columns before and under the span.
   const std::u16string units = Utf8ToUtf16(text);
-  std::u16string shown;
+  std::vector<Cell> cells;
   std::size_t before = 0;
   std::size_t under = 0;
+  std::size_t width = 0;
   for (std::size_t i = 0; i < units.size();) {
     char32_t c = units[i];
     std::size_t length = 1;
@@ -70,21 +87,57 @@ std::string FormatErrorGloss(const Diagnostic& diagnostic, std::string_view text
       length = 2;
     }
     const char32_t picture = Shown(c);
-    const auto columns = static_cast<std::size_t>(ColumnsOf(picture));
+    const auto cell_columns = static_cast<std::size_t>(ColumnsOf(picture));
     if (i < first.start) {
-      before += columns;
+      before += cell_columns;
     } else if (i < first.end) {
-      under += columns;
+      under += cell_columns;
     }
-    AppendCodePoint(shown, picture);
+    cells.push_back({picture, width, cell_columns});
+    width += cell_columns;
     i += length;
   }
+  if (under == 0) under = 1;  // a point gets one caret
+
+  // The window [from, to) of the line's columns; the whole line when it fits.
+  const std::size_t line_columns = std::max(width, before + under);  // a caret may stand past the end
+  std::size_t from = 0;
+  std::size_t to = line_columns;
+  const std::size_t room = columns > INDENT.size() ? columns - INDENT.size() : 0;
+  if (columns != 0 && room >= MIN_WINDOW_COLUMNS && room < line_columns) {
+    // The error about in the middle, or its start when the span alone is wider.
+    const std::size_t shown_under = std::min(under, room - 2 * ELLIPSIS_COLUMNS);
+    const std::size_t margin = (room - shown_under) / 2;
+    from = before > margin ? before - margin : 0;
+    from = std::min(from, to - room);
+    to = from + room;
+    if (from > 0) from += ELLIPSIS_COLUMNS;
+    if (to < line_columns) to -= ELLIPSIS_COLUMNS;
+  }
+
+  std::u16string shown;
+  std::size_t shown_before = 0;  // columns on the text line before the caret
+  std::size_t shown_span = 0;    // and under it
+  if (from > 0) {
+    shown += ELLIPSIS;
+    shown_before = ELLIPSIS_COLUMNS;
+  }
+  for (const Cell& cell : cells) {
+    if (cell.column < from || cell.column + cell.columns > to) continue;  // a wide one cut
+    AppendCodePoint(shown, cell.picture);
+    if (cell.column < before) {
+      shown_before += cell.columns;
+    } else if (cell.column < before + under) {
+      shown_span += cell.columns;
+    }
+  }
+  if (to < line_columns) shown += ELLIPSIS;
   gloss += INDENT;
   gloss += Utf16ToUtf8(shown);
   gloss += '\n';
   gloss += INDENT;
-  gloss.append(before, ' ');
-  gloss.append(under == 0 ? 1 : under, '^');  // a point gets one caret
+  gloss.append(shown_before, ' ');
+  gloss.append(shown_span == 0 ? 1 : shown_span, '^');
   return gloss;
 }
 

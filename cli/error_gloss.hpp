@@ -3,6 +3,7 @@
 // the error's span, lined up in terminal columns.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,10 @@ int ColumnsOf(char32_t c) noexcept;
 //     2*(3+4
 //       ^
 // without a "\n" after the last line. TABs show as spaces and other control characters as
-// their control pictures, so that the caret line keeps its columns.
-std::string FormatErrorGloss(const Diagnostic& diagnostic, std::string_view text);
+// their control pictures, so that the caret line keeps its columns. When columns is not 0
+// and the text line is wider, it shows a window of the text around the error, with "…"
+// at each end that is cut, so that the caret stays under the error on the terminal.
+std::string FormatErrorGloss(const Diagnostic& diagnostic, std::string_view text,
+                             std::size_t columns = 0);
 
 }  // namespace vandrelcalc::cli

@@ -20,6 +20,12 @@ namespace {
 constexpr std::size_t READ_SIZE = 64 * 1024;
 constexpr std::string_view BYTE_ORDER_MARK = "\xef\xbb\xbf";
 
+// Whether a read of fd would return at once: input (or its end, or an error) is there.
+bool InputWaiting(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  return ::poll(&ready, 1, 0) != 0;
+}
+
 }  // namespace
 
 InputLines::InputLines(int fd, bool prompt_interrupts)
@@ -30,6 +36,7 @@ bool InputLines::Fill() {
   start_ = 0;
   end_ = 0;
   while (true) {
+    if (before_waiting_ && !InputWaiting(fd_)) before_waiting_();
     switch (WaitUntilReady(fd_, POLLIN, prompt_interrupts_)) {
       case Readiness::Ending:
         at_end_ = true;  // the run is ending: what is not read yet is left unread

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vandrelcalc::cli {
@@ -32,6 +34,12 @@ class InputLines {
   // Next as a view, valid until the next call: a line that lies whole in the read buffer
   // is not copied.
   Got NextView(std::string_view& line);
+  // Called before a read that would wait, when nothing more is waiting to be read: the
+  // host flushes its answers there, so that a program that writes a line and waits gets
+  // its answer, while input that is already there is read on without a flush.
+  void SetBeforeWaiting(std::function<void()> before_waiting) {
+    before_waiting_ = std::move(before_waiting);
+  }
   // The errno of the read error once Next has answered Failed.
   int error() const { return error_; }
 
@@ -52,6 +60,7 @@ class InputLines {
   bool at_end_ = false;
   int error_ = 0;
   std::string spill_;  // NextView's line when it does not lie whole in the buffer
+  std::function<void()> before_waiting_;
 };
 
 }  // namespace vandrelcalc::cli

@@ -67,10 +67,22 @@ bool EvaluateAndReport(Calculator& calc, std::string_view text, TextOrigin origi
     console.Result(NO_RESULT);
     return true;
   }
-  if (const MessageBoxText* box = calc.LastErrorBox()) console.Box(*box);
+  const MessageBoxText* box = calc.LastErrorBox();
+  Diagnostic diagnostic;
   if (!failure && console.ErrorGloss() && ReportedAnError(calc, result)) {
-    const Diagnostic diagnostic = calc.LastDiagnostic();
-    if (!diagnostic.empty()) console.Note(FormatErrorGloss(diagnostic, text));
+    diagnostic = calc.LastDiagnostic();
+  }
+  if (!diagnostic.empty()) {
+    const std::string gloss = FormatErrorGloss(diagnostic, text, console.GlossColumns());
+    // The box's number and message are in the explanation: its caption leads, the rest
+    // would say it twice.
+    if (box != nullptr) {
+      console.ErrorBlock(box->caption, gloss);
+    } else {
+      console.Note(gloss);
+    }
+  } else if (box != nullptr) {
+    console.Box(*box);
   }
   if (failure) {
     console.Note(NotePrefix(origin) + "failed call (" + std::string{failure->kind} +
@@ -102,6 +114,7 @@ int RunLineMode(InputLines& in, Calculator& calc, Console& console) {
   std::string result;  // reused: keeps its capacity from line to line
   std::size_t number = 0;
   bool cr_noted = false;  // the note on CR-only line ends is given once
+  in.SetBeforeWaiting([&console] { console.Flush(); });
   while (true) {
     std::string_view line;
     const InputLines::Got got = in.NextView(line);

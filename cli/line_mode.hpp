@@ -18,8 +18,9 @@ struct TextOrigin {
   std::size_t number = 0;
 };
 
-// Evaluates text and writes its error box (if one was shown), the explanation of its
-// first error (when the console shows them) and then its result line.
+// Evaluates text and writes its error box (if one was shown) or the explanation of its
+// first error (when the console shows them), or both as one block led by the box's
+// caption, and then its result line.
 // A text that is not UTF-8, or a call that fails, gets a note and the result line "Error".
 // result holds the result text; passing the same buffer each time spares an allocation.
 // Returns whether the evaluation reported an error, failed or could not be made.

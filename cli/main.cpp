@@ -49,6 +49,7 @@ int RunMode(const vandrelcalc::cli::Options& options, vandrelcalc::cli::Calculat
   Console console(std::cout, std::cerr,
                   {.each_result = interactive_out, .around_notes = interleave});
   console.SetErrorGloss(options.explain_errors.value_or(isatty(STDERR_FILENO) == 1));
+  if (isatty(STDERR_FILENO) == 1) console.SetGlossTerminal(STDERR_FILENO);
   if (!options.expressions.empty()) {
     return RunArgumentMode(options.expressions, calc, console);
   }

@@ -50,7 +50,7 @@ constexpr std::string_view SPACES = " \t";
 
 constexpr std::string_view PROMPT_HELP =
     R"(Type an expression to evaluate it; variables stay until :clear.
-  :vars        the variable listing as of the last evaluation
+  :vars        the variables and their values
   :get NAME    the value of one variable
   :clear       remove every variable
   :about       the about box
@@ -105,7 +105,7 @@ void ShowVariable(Calculator& calc, std::string_view name, Console& console) {
 }
 
 void ShowListing(Calculator& calc, Console& console) {
-  const std::string listing = calc.VarsList();
+  const std::string listing = calc.CurrentVarsList();
   console.Text(listing.empty() ? std::string{"(no variables listed)\n"} : ToTerminalLines(listing));
 }
 
@@ -155,25 +155,35 @@ bool RunCommand(std::string_view line, Calculator& calc, Console& console) {
   return go_on;
 }
 
-std::vector<std::string_view> CommandWordsForCompletion() {
-  std::vector<std::string_view> words;
-  for (const CommandName& entry : COMMAND_NAMES) words.push_back(entry.name);
+constexpr auto COMMAND_WORDS_FOR_COMPLETION = [] {
+  std::array<std::string_view, COMMAND_NAMES.size()> words{};
+  for (std::size_t i = 0; i < COMMAND_NAMES.size(); ++i) words[i] = COMMAND_NAMES[i].name;
   return words;
-}
+}();
 
 }  // namespace
 
+std::vector<std::string> PromptCompletions(const Calculator& calc, std::string_view line_before,
+                                           std::string_view word) {
+  std::vector<std::string> variables;
+  std::vector<std::string> host_names;
+  static_cast<void>(CatchFailure([&] {
+    variables = calc.VariableNames();
+    host_names = calc.HostNames();
+  }));
+  return Completions(line_before, word, COMMAND_WORDS_FOR_COMPLETION, variables, host_names);
+}
+
 int RunRepl(LineSource& lines, Calculator& calc, Console& console) {
-  lines.SetCompleter([&calc, commands = CommandWordsForCompletion()](std::string_view line_before,
-                                                                     std::string_view word) {
-    std::vector<std::string> variables;
-    static_cast<void>(CatchFailure([&] { variables = calc.VariableNames(); }));
-    return Completions(line_before, word, commands, variables);
+  lines.SetCompleter([&calc](std::string_view line_before, std::string_view word) {
+    return PromptCompletions(calc, line_before, word);
   });
   console.Text(VersionText() + ": type an expression, :help for the commands, :quit to leave\n");
   std::string line;
   std::string result;
-  while (lines.ReadLine(line)) {
+  while (true) {
+    console.Flush();  // what is answered so far reaches a pipe too (`| tee log`) before the wait
+    if (!lines.ReadLine(line)) break;
     const std::string_view text = TrimSpaces(line);
     if (text.empty()) continue;  // Enter alone asks for nothing
     if (text.front() == COMMAND_MARK) {

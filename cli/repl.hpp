@@ -1,6 +1,10 @@
 // The interactive prompt: expressions and the colon commands, one instance throughout.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "cli/console.hpp"
 #include "cli/line_source.hpp"
 #include "cli/calculator.hpp"
@@ -8,6 +12,11 @@
 namespace vandrelcalc::cli {
 
 inline constexpr std::string_view PROMPT = "> ";
+
+// What Tab offers for word at the end of line_before (see completion.hpp): the instance's
+// names as they are at that moment.
+std::vector<std::string> PromptCompletions(const Calculator& calc, std::string_view line_before,
+                                           std::string_view word);
 
 // Runs until :quit or the end of input; the exit status is 0, or 2 when standard output
 // cannot be written (the prompt stops at once then).

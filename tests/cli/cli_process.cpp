@@ -325,12 +325,16 @@ ProcessResult RunCliAtPrompt(const std::vector<std::string>& lines, std::string_
 }
 
 PromptConversation::PromptConversation(const std::vector<std::string>& args,
-                                       const std::vector<std::string>& environment) {
+                                       const std::vector<std::string>& environment,
+                                       unsigned short columns) {
   IgnoreBrokenPipes();
   std::vector<std::string> storage = WithProgram(args);
   std::vector<char*> argv = ArgumentVector(storage);
   std::vector<std::string> settings = environment;  // copied before the fork: no allocation after
-  const pid_t pid = forkpty(&terminal_, nullptr, nullptr, nullptr);
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = columns;
+  const pid_t pid = forkpty(&terminal_, nullptr, nullptr, columns != 0 ? &size : nullptr);
   if (pid < 0) Fail("forkpty");
   if (pid == 0) {
     DefaultSignalsInChild();

@@ -69,8 +69,10 @@ class PromptConversation {
  public:
   // environment: NAME=VALUE entries set for the child, after TERM=dumb, LC_ALL=C.UTF-8
   // and VANDRELCALC_HISTORY=off (so that a test's lines stay out of the user's history).
+  // columns: the terminal's width; 0 leaves it unknown.
   explicit PromptConversation(const std::vector<std::string>& args,
-                              const std::vector<std::string>& environment = {});
+                              const std::vector<std::string>& environment = {},
+                              unsigned short columns = 0);
   ~PromptConversation();
   PromptConversation(const PromptConversation&) = delete;
   PromptConversation& operator=(const PromptConversation&) = delete;

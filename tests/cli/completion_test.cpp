@@ -8,6 +8,7 @@
 
 #include "cli/completion.hpp"
 #include "cli/calculator.hpp"
+#include "cli/repl.hpp"
 
 namespace vandrelcalc::cli {
 namespace {
@@ -48,6 +49,29 @@ TEST(Completion, WhatIsOfferedWhere) {
     EXPECT_EQ(Completions(c.line_before, c.word, commands, variables), c.offered)
         << '"' << c.line_before << "\" \"" << c.word << '"';
   }
+}
+
+TEST(Completion, TheHostsNamesAfterTheBuiltInsBeforeTheVariables) {
+  const std::vector<std::string> host_names = {"lerp", "rate"};
+  const std::vector<std::string> variables = {"ratio", "rate2"};
+  EXPECT_EQ(Completions("", "r", {}, variables, host_names),
+            (std::vector<std::string>{"radtoang", "rnd", "rtoa", "rate", "ratio", "rate2"}));
+  EXPECT_EQ(Completions("1+", "LE", {}, variables, host_names), std::vector<std::string>{"lerp"});
+  EXPECT_EQ(Completions(":get ", "r", {}, variables, host_names),
+            (std::vector<std::string>{"ratio", "rate2"}))
+      << "a host constant is no variable to get";
+}
+
+TEST(Completion, ThePromptOffersTheInstancesNamesAsTheyAreNow) {
+  Calculator calc;
+  EXPECT_EQ(PromptCompletions(calc, "", "rat"), std::vector<std::string>{});
+  calc.DefineConstant("rate", 0.0725);
+  calc.SetVariable("ratio", 2);
+  EXPECT_EQ(PromptCompletions(calc, "2*", "rat"), (std::vector<std::string>{"rate", "ratio"}));
+  EXPECT_EQ(PromptCompletions(calc, "", ":cl"), std::vector<std::string>{":clear"});
+  calc.ClearVarList();
+  EXPECT_EQ(PromptCompletions(calc, "2*", "rat"), std::vector<std::string>{"rate"})
+      << "the constant stays; the variable is gone";
 }
 
 }  // namespace

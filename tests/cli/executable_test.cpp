@@ -313,6 +313,20 @@ TEST(Json, MaxPreparedSetsTheBoundOnWhatTheHostKeeps) {
   }
 }
 
+TEST(Scripts, AProgramThatWritesALineAndWaitsGetsItsAnswer) {
+  // As a coprocess: nothing more is waiting to be read, so the answers go out before the
+  // wait for the next line.
+  constexpr std::chrono::milliseconds WITHIN{3000};
+  CliConversation cli({});
+  cli.Send("6*7\n");
+  EXPECT_EQ(cli.ReadLine(WITHIN), "42");
+  cli.Send("x = 2\n2*(3\nx+1\n");
+  EXPECT_EQ(cli.ReadLine(WITHIN), "2");
+  EXPECT_EQ(cli.ReadLine(WITHIN), "Error");
+  EXPECT_EQ(cli.ReadLine(WITHIN), "3");
+  EXPECT_EQ(cli.Finish(), 1);
+}
+
 TEST(Json, EachAnswerArrivesBeforeTheNextRequest) {
   CliConversation cli({"--json"});
   cli.Send("{\"op\":\"eval\",\"exp\":\"n=41\"}\n");
@@ -335,7 +349,7 @@ TEST(Prompt, APersonTypesAndSeesResults) {
   const std::string& screen = r.out;  // the terminal turns "\n" into CR LF
   EXPECT_NE(screen.find("x = 2\r\n2\r\n"), std::string::npos) << screen;
   EXPECT_NE(screen.find("x * 3\r\n6\r\n"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("1/0\r\n[岚舟表达式求值控件]发现错误：(\r\n  错误号：5\r\n"),
+  EXPECT_NE(screen.find("1/0\r\n[岚舟表达式求值控件]发现错误：(\r\nerror 5: "),
             std::string::npos)
       << screen;
   EXPECT_NE(screen.find(":vars\r\nx\t=\t2\r\n"), std::string::npos) << screen;

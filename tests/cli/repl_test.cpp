@@ -3,6 +3,8 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/calculator.hpp"
 #include "cli/options.hpp"
@@ -81,6 +83,66 @@ TEST(Repl, ErrorBoxComesBeforeTheResult) {
                             "  错误信息：函数自变量参数(或运算符的操作数)无效或错误!\n"
                             "Error\n"
                             "> \n");
+}
+
+TEST(Repl, VarsListsTheVariablesAsTheyAreNow) {
+  Calculator calc;
+  calc.SetVariable("r", 0.5);  // no evaluation since: listed all the same
+  const Transcript t = RunPrompt(":vars\nx = 1/3\n:clear\n:vars\ny = 2\n:vars\n", calc);
+  EXPECT_EQ(t.out, Banner() +
+                       "> r\t=\t0.5\n"
+                       "> 0.333333333333333\n"
+                       "> > (no variables listed)\n"  // after :clear, none
+                       "> 2\n"
+                       "> y\t=\t2\n"
+                       "> \n");
+  EXPECT_EQ(calc.CurrentVarsList(), "y\t=\t2\r\n") << "the listing's own format";
+}
+
+// An output stream that hands on what is written only when it is flushed, as standard
+// output into a pipe does.
+class FlushedOnly : public std::stringbuf {
+ public:
+  std::string delivered;
+
+ protected:
+  int sync() override {
+    delivered += str();
+    str({});
+    return 0;
+  }
+};
+
+// Lines typed one by one; what had reached standard output when each was asked for.
+class WatchingLineSource : public LineSource {
+ public:
+  WatchingLineSource(std::vector<std::string> lines, const FlushedOnly& out)
+      : lines_(std::move(lines)), out_(out) {}
+  bool ReadLine(std::string& line) override {
+    seen.push_back(out_.delivered);
+    if (next_ == lines_.size()) return false;
+    line = lines_[next_++];
+    return true;
+  }
+  std::vector<std::string> seen;
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t next_ = 0;
+  const FlushedOnly& out_;
+};
+
+TEST(Repl, AnswersReachAPipeBeforeTheNextLineIsRead) {
+  Calculator calc;
+  FlushedOnly buffer;
+  std::ostream out(&buffer);
+  std::ostringstream err;
+  WatchingLineSource lines({"6*7", "2*(3", "x = 5"}, buffer);
+  Console console(out, err, {.each_result = false, .around_notes = false});
+  EXPECT_EQ(RunRepl(lines, calc, console), 0);
+  EXPECT_EQ(lines.seen, (std::vector<std::string>{Banner(), Banner() + "42\n",
+                                                  Banner() + "42\nError\n",
+                                                  Banner() + "42\nError\n5\n"}));
 }
 
 TEST(Repl, CommandMistakesAndTheShellCommands) {
