@@ -19,6 +19,20 @@ struct FailedCall {
   std::string message;
 };
 
+// The note a front end writes for a failed call, "failed call (KIND): MESSAGE". A message
+// that opens with its own kind ("overflow: a value ...") loses that opening, so the note
+// names the kind once.
+inline std::string FailedCallNote(const FailedCall& failure) {
+  std::string_view message = failure.message;
+  if (message.size() > failure.kind.size() + 2 && message.starts_with(failure.kind) &&
+      message.substr(failure.kind.size(), 2) == ": ") {
+    message.remove_prefix(failure.kind.size() + 2);
+  }
+  std::string note = "failed call (";
+  note.append(failure.kind).append("): ").append(message);
+  return note;
+}
+
 // Runs call(). A CallFailed, or any other exception from the instance (memory exhausted,
 // say), ends that call only: it comes back as a FailedCall and the instance goes on.
 template <typename Call>

@@ -85,8 +85,7 @@ bool EvaluateAndReport(Calculator& calc, std::string_view text, TextOrigin origi
     console.Box(*box);
   }
   if (failure) {
-    console.Note(NotePrefix(origin) + "failed call (" + std::string{failure->kind} +
-                 "): " + failure->message);
+    console.Note(NotePrefix(origin) + FailedCallNote(*failure));
     console.Result(NO_RESULT);
     return true;
   }

@@ -149,8 +149,7 @@ bool RunCommand(std::string_view line, Calculator& calc, Console& console) {
     }
   });
   if (failure) {
-    console.Note("vandrelcalc: failed call (" + std::string{failure->kind} +
-                 "): " + failure->message);
+    console.Note("vandrelcalc: " + FailedCallNote(*failure));
   }
   return go_on;
 }

@@ -1,6 +1,6 @@
 # Install rules: both libraries and the control library with their headers, the
-# command-line host, the CMake package (find_package(VandrelCalc CONFIG)) and the
-# pkg-config file.
+# command-line host, the CMake package (find_package(VandrelCalc CONFIG)), the
+# pkg-config file and the licence.
 #
 # Installed targets, named as in the build tree: VandrelCalc::vandrelcalc is the static
 # archive; VandrelCalc::vandrelcalc_shared the shared library (when built);
@@ -60,3 +60,6 @@ endforeach()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vandrelcalc.pc.in
   ${PROJECT_BINARY_DIR}/vandrelcalc.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vandrelcalc.pc DESTINATION ${VANDRELCALC_PC_DIR})
+
+# The licence goes with every copy of the libraries and the headers.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vandrelcalc)

@@ -41,6 +41,18 @@ def test_version_is_the_project_version():
     assert vandrelcalc.__version__ == re.search(r"project\(VandrelCalc VERSION ([0-9.]+)", text).group(1)
 
 
+def test_the_installed_package_carries_the_licence():
+    from importlib import metadata
+
+    distribution = metadata.distribution("vandrelcalc")
+    assert distribution.metadata["License"] == "MIT"
+    assert "License :: OSI Approved :: MIT License" in distribution.metadata.get_all("Classifier")
+    root = Path(__file__).resolve().parents[2]
+    licences = [f for f in distribution.files if f.name == "LICENSE"]
+    assert len(licences) == 1
+    assert licences[0].read_text(encoding="utf-8") == (root / "LICENSE").read_text(encoding="utf-8")
+
+
 @pytest.mark.parametrize(
     "text, result, number",
     [

@@ -147,11 +147,19 @@ TEST(PipedLines, InvalidUtf8IsNamedAndTheRunGoesOn) {
 }
 
 TEST(PipedLines, FailedCallIsReportedAndTheInstanceGoesOn) {
-  // One name beyond the 32,767-character bound of the variable name list.
-  const ProcessResult r = RunCli({}, "k=5\n" + std::string(40000, 'a') + "\nk+1\n");
-  EXPECT_EQ(r.out, "5\nError\n6\n");
-  EXPECT_EQ(r.err.rfind("vandrelcalc: line 2: failed call (overflow): ", 0), 0u) << r.err;
-  EXPECT_EQ(r.exit_status, 1);
+  // One name beyond the 32,767-character bound of the variable name list. The note names
+  // the kind once, though the instance's own message opens with it too.
+  const std::string too_long(40000, 'a');
+  const std::string overflow_note =
+      "failed call (overflow): a value or a 32,767-character bound was exceeded\n";
+  const ProcessResult lines = RunCli({}, "k=5\n" + too_long + "\nk+1\n");
+  EXPECT_EQ(lines.out, "5\nError\n6\n");
+  EXPECT_EQ(lines.err, "vandrelcalc: line 2: " + overflow_note);
+  EXPECT_EQ(lines.exit_status, 1);
+  const ProcessResult arguments = RunCli({"k=5", too_long, "k+1"}, {});
+  EXPECT_EQ(arguments.out, "5\nError\n6\n");
+  EXPECT_EQ(arguments.err, "vandrelcalc: argument 2: " + overflow_note);
+  EXPECT_EQ(arguments.exit_status, 1);
 }
 
 TEST(Json, ConversationOverEveryOp) {

@@ -39,7 +39,8 @@ set(expected_files
   ${LIBDIR}/cmake/VandrelCalc/VandrelCalcConfig.cmake
   ${LIBDIR}/cmake/VandrelCalc/VandrelCalcConfigVersion.cmake
   ${LIBDIR}/cmake/VandrelCalc/VandrelCalcTargets.cmake
-  ${LIBDIR}/pkgconfig/vandrelcalc.pc)
+  ${LIBDIR}/pkgconfig/vandrelcalc.pc
+  share/doc/vandrelcalc/LICENSE)
 if(CLI)
   list(APPEND expected_files bin/vandrelcalc)
 endif()
@@ -83,7 +84,7 @@ if(NOT exported_c_functions)
           "vandrelcalc_create is not exported with version VANDRELCALC_${VERSION_MAJOR}")
 endif()
 
-# 3. The CMake package: both libraries, from C++ and C.
+# 3. The CMake package: both libraries, from C++ and C, and from a project in C alone.
 build_project(consumer ${SOURCE_DIR}/tests/install/consumer -DEXPECTED_VERSION=${VERSION})
 foreach(program consumer_cpp_static consumer_c_static consumer_cpp_shared consumer_c_shared)
   run_consumer(${WORK_DIR}/consumer/${program})
@@ -92,6 +93,14 @@ expect_shared_library(${WORK_DIR}/consumer/consumer_cpp_shared ${installed_libra
 expect_shared_library(${WORK_DIR}/consumer/consumer_c_shared ${installed_library})
 expect_shared_library(${WORK_DIR}/consumer/consumer_cpp_static none)
 expect_shared_library(${WORK_DIR}/consumer/consumer_c_static none)
+# A project in C alone links both libraries too, the static one with the C++ runtime its
+# link interface names.
+build_project(c_consumer ${SOURCE_DIR}/tests/install/c_consumer)
+foreach(program consumer_c_static consumer_c_shared)
+  run_consumer(${WORK_DIR}/c_consumer/${program})
+endforeach()
+expect_shared_library(${WORK_DIR}/c_consumer/consumer_c_static none)
+expect_shared_library(${WORK_DIR}/c_consumer/consumer_c_shared ${installed_library})
 
 # 4. The pkg-config file, as a makefile would use it.
 find_program(PKG_CONFIG pkg-config REQUIRED)
