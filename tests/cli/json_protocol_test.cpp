@@ -758,5 +758,10 @@ TEST(JsonProtocolDocument, EveryExampleAnswersAsWritten) {
       << "every op has an example that it serves";
 }
 
+TEST(JsonProtocolDocument, TheHelpPointsToIt) {
+  const auto help = testing::RunCli({"--help"});
+  EXPECT_NE(help.out.find("docs/json-protocol.md describes every op"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vandrelcalc::cli
