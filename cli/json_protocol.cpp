@@ -232,13 +232,17 @@ void ForgetPrepared(State& host) {
   host.kept_bytes = 0;
 }
 
+// The fields are read one statement each: a bad request names the first wrong one, the
+// same whatever order a compiler gives to a call's arguments.
 Answer HandleSetVar(State& host, const Request& request) {
-  host.calc.SetVariable(RequireString(request, "name"), RequireExactNumber(request, "value"));
+  const std::string& name = RequireString(request, "name");
+  host.calc.SetVariable(name, RequireExactNumber(request, "value"));
   return Ok();
 }
 
 Answer HandleDefConst(State& host, const Request& request) {
-  host.calc.DefineConstant(RequireString(request, "name"), RequireExactNumber(request, "value"));
+  const std::string& name = RequireString(request, "name");
+  host.calc.DefineConstant(name, RequireExactNumber(request, "value"));
   return Ok();
 }
 

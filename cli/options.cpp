@@ -116,7 +116,8 @@ Options:
                     ones too, carries the whole variable listing (up to about
                     130 KB) unless the request says "vars":false (see "JSON
                     values and prepared expressions"); a failed answer says why
-                    in "reason"
+                    in "reason"; docs/json-protocol.md describes every op, its
+                    fields, its answers and its bad requests
   --max-prepared COUNT,BYTES
                     with --json, keep at most COUNT prepared expressions whose
                     texts hold at most BYTES bytes together (default
@@ -160,8 +161,7 @@ JSON values and prepared expressions:
         bad_request
   {"op":"defconst","name":N,"value":X}  defines constant N, read as exactly X:
         {"ok":true}, or a failed answer when the name is refused
-  A failed answer of these ops is {"failed":KIND,"reason":TEXT}; docs/json-
-  protocol.md describes every answer.
+  A failed answer of these ops is {"failed":KIND,"reason":TEXT}.
 
 Message boxes (the error box of an evaluation's first error, the about box)
 are written to standard error; an error box comes before its result. A line

@@ -1,17 +1,26 @@
 // The JSON Lines reader in process over the hosted control: a golden conversation, number round
-// trips, failed calls, bad requests, and the control's lifecycle ops and about box.
+// trips, failed calls, bad requests, the control's lifecycle ops and about box, and the
+// protocol document's examples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <fstream>
 #include <new>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "cli/calculator.hpp"
 #include "cli/json_protocol.hpp"
+#include "cli/options.hpp"
+#include "cli_process.hpp"
 #include "vandrelcalc/control.hpp"
 #include "vandrelcalc/evaluator.hpp"
 #include "vandrelcalc/utf.hpp"
@@ -643,6 +652,115 @@ TEST(JsonPrepared, AFailedEvaluationKeepsItsFieldsAndAddsTheReasonLast) {
   EXPECT_EQ(keys, (std::vector<std::string>{"failed", "exp", "error_captured", "error_number",
                                             "box", "diagnostic", "vars", "reason"}));
   EXPECT_EQ(fields["reason"], OVERFLOW_REASON);
+}
+
+
+// The examples of docs/json-protocol.md, run as they are written: each fenced block that
+// opens with "$ vandrelcalc --json" is a conversation with a new host, "→ " before a line
+// sent and "← " before its answer; "→" alone sends a blank line, which gets none.
+struct ExampleLine {
+  std::string request;
+  std::optional<std::string> answer;
+};
+
+struct Example {
+  int line = 0;  // of the command, in the document
+  std::vector<std::string> arguments;
+  std::vector<ExampleLine> lines;
+};
+
+constexpr std::string_view FENCE = "```";
+constexpr std::string_view COMMAND = "$ vandrelcalc ";
+constexpr std::string_view SENT = "→";
+constexpr std::string_view ANSWERED = "← ";
+
+std::vector<std::string> SplitAtSpaces(std::string_view text) {
+  std::vector<std::string> words;
+  std::istringstream stream{std::string{text}};
+  for (std::string word; stream >> word;) words.push_back(word);
+  return words;
+}
+
+std::vector<Example> DocumentExamples() {
+  std::ifstream file{VANDRELCALC_JSON_PROTOCOL_DOC};
+  EXPECT_TRUE(file.is_open()) << VANDRELCALC_JSON_PROTOCOL_DOC;
+  std::vector<Example> examples;
+  std::string text;
+  bool in_fence = false;
+  Example* example = nullptr;
+  for (int number = 1; std::getline(file, text); ++number) {
+    const std::string_view line = text;
+    if (line.starts_with(FENCE)) {
+      in_fence = !in_fence;
+      example = nullptr;
+    } else if (in_fence && !example && line.starts_with(COMMAND)) {
+      example = &examples.emplace_back();
+      example->line = number;
+      example->arguments = SplitAtSpaces(line.substr(COMMAND.size()));
+    } else if (!example) {
+      continue;
+    } else if (line == SENT || line.starts_with(std::string{SENT} + " ")) {
+      example->lines.push_back(
+          {std::string{line.substr(std::min(line.size(), SENT.size() + 1))}, std::nullopt});
+    } else if (line.starts_with(ANSWERED) && !example->lines.empty() &&
+               !example->lines.back().answer) {
+      example->lines.back().answer = std::string{line.substr(ANSWERED.size())};
+    } else {
+      ADD_FAILURE() << "line " << number << " of the examples is neither a request nor its "
+                    << "answer: " << line;
+    }
+  }
+  return examples;
+}
+
+TEST(JsonProtocolDocument, EveryExampleAnswersAsWritten) {
+  const std::vector<Example> examples = DocumentExamples();
+  std::set<std::string> ops_shown;
+  for (const Example& example : examples) {
+    SCOPED_TRACE("the example at line " + std::to_string(example.line));
+    std::vector<const char*> arguments;
+    for (const std::string& argument : example.arguments) arguments.push_back(argument.c_str());
+    const ParsedArguments parsed = ParseArguments(arguments);
+    ASSERT_EQ(parsed.error, "");
+    ASSERT_TRUE(parsed.options.json);
+    ASSERT_FALSE(parsed.options.form) << "an example keeps no file";
+    EXPECT_FALSE(example.lines.empty());
+
+    // In process, the instance set up as the command line sets it up.
+    Calculator calc;
+    calc.SetErrorShowEnabled(parsed.options.show_error_box);
+    if (parsed.options.caption) calc.SetErrorWindowCaption(*parsed.options.caption);
+    PreparedBound bound;
+    if (const auto& max = parsed.options.max_prepared) bound = {max->first, max->second};
+    JsonHost host{calc, bound};
+    std::string input;
+    std::string output;
+    for (const ExampleLine& line : example.lines) {
+      EXPECT_EQ(host.AnswerLine(line.request), line.answer) << line.request;
+      input += line.request + "\n";
+      if (line.answer) output += *line.answer + "\n";
+      const json request = json::parse(line.request, nullptr, false);
+      if (line.answer && !line.answer->starts_with(R"({"bad_request")") && request.is_object()) {
+        ops_shown.insert(request.value("op", ""));
+      }
+    }
+
+    // And as a person at a shell meets it: the command, its input through a pipe.
+    const auto run = testing::RunCli(example.arguments, input);
+    EXPECT_EQ(run.out, output);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 0);
+  }
+  EXPECT_EQ(ops_shown, (std::set<std::string>{"eval", "get", "clear", "set", "state", "new",
+                                               "load", "save", "resize", "about", "setvar",
+                                               "getnum", "defconst", "prepare", "run",
+                                               "release"}))
+      << "every op has an example that it serves";
+}
+
+TEST(JsonProtocolDocument, TheHelpPointsToIt) {
+  const auto help = testing::RunCli({"--help"});
+  EXPECT_NE(help.out.find("docs/json-protocol.md describes every op"), std::string::npos);
 }
 
 }  // namespace
