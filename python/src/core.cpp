@@ -36,6 +36,7 @@ namespace vc = vandrelcalc;
 namespace {
 
 py::object g_call_failed;         // vandrelcalc.CallFailed
+py::object g_evaluation_error;    // vandrelcalc.EvaluationError
 py::object g_failure_kind;        // vandrelcalc.FailureKind
 unsigned long g_main_thread = 0;  // the thread Python runs signal handlers on
 
@@ -173,6 +174,9 @@ class PyErrorDisplay final : public vc::ErrorDisplay {
 
 struct SharedState {
   ThreadGuard guard;
+  // Whether an evaluation that reports an error raises EvaluationError (raise_errors);
+  // shared with the prepared expressions, which evaluate as their instance does.
+  bool raise_errors = false;
   // Shared with the host functions, which the library may keep after the instance ends.
   std::shared_ptr<Fatal> fatal = std::make_shared<Fatal>();
   PyErrorDisplay display{*fatal};
@@ -213,6 +217,12 @@ struct PyEvaluator {
     }
     return names;
   }
+
+  // Sets the variables in order; a name the table refuses throws CallFailed, the names
+  // before it staying set.
+  void Assign(const std::vector<std::pair<std::string, double>>& assignments) {
+    for (const auto& [name, value] : assignments) evaluator.SetVariable(std::string_view(name), value);
+  }
 };
 
 py::object DiagnosticToPy(const vc::Diagnostic& diagnostic) {
@@ -226,6 +236,122 @@ py::object DiagnosticToPy(const vc::Diagnostic& diagnostic) {
         ToPy(vc::ErrorMessage(e.number, vc::MessageLanguage::Chinese))));
   }
   return m.attr("Diagnostic")(ToPy(diagnostic.text), py::tuple(errors));
+}
+
+// Whether this call raises on an error: its own raise_errors when given, else the instance's.
+bool Raises(const SharedState& state, std::optional<bool> per_call) {
+  return per_call.value_or(state.raise_errors);
+}
+
+// EvaluationError for the first error of diagnostic (the one the error box shows; the
+// others are in its diagnostic attribute). The hint is that error's hint when the library
+// gives one, else None.
+[[noreturn]] void RaiseEvaluationError(const vc::Diagnostic& diagnostic) {
+  py::object py_diagnostic = DiagnosticToPy(diagnostic);
+  py::tuple errors = py_diagnostic.attr("errors");
+  py::object first = errors[0];
+  const int number = first.attr("number").cast<int>();
+  py::object message = first.attr("message");
+  py::object hint = py::getattr(first, "hint", py::none());
+  if (!hint.is_none() && py::len(hint) == 0) hint = py::none();
+  py::str text = py::str("error {}: {}").format(number, message);
+  const py::str token = first.attr("token");
+  if (py::len(token) != 0) text = py::str("{} at {!r} (index {})").format(text, token, first.attr("start"));
+  if (!hint.is_none()) text = py::str("{}; {}").format(text, hint);
+  py::object error = g_evaluation_error(text);
+  error.attr("number") = number;
+  error.attr("message") = message;
+  error.attr("hint") = hint;
+  error.attr("diagnostic") = py_diagnostic;
+  PyErr_SetObject(g_evaluation_error.ptr(), error.ptr());
+  throw py::error_already_set();
+}
+
+// EvaluationError when the diagnostic holds an error.
+void RaiseIfReported(const vc::Diagnostic& diagnostic) {
+  if (!diagnostic.empty()) RaiseEvaluationError(diagnostic);
+}
+
+// A variable's value: a real number, as float() takes one (int, float, bool, NumPy's
+// scalars, any object with __float__ or __index__). Anything else is TypeError, an int
+// beyond the range of a float ValueError.
+double VariableValue(py::handle name, py::handle value) {
+  const double number = PyFloat_AsDouble(value.ptr());
+  if (number != -1.0 || !PyErr_Occurred()) return number;
+  const std::string what = py::repr(name).cast<std::string>();
+  if (PyErr_ExceptionMatches(PyExc_OverflowError)) {
+    py::raise_from(PyExc_ValueError,
+                   ("the value of " + what + " is beyond the range of a float").c_str());
+  } else if (PyErr_ExceptionMatches(PyExc_TypeError)) {
+    py::raise_from(PyExc_TypeError, ("the value of " + what +
+                                     " must be a real number, not " +
+                                     py::type::handle_of(value).attr("__name__").cast<std::string>())
+                                        .c_str());
+  }
+  throw py::error_already_set();
+}
+
+// The UTF-8 form of a variable name given as a key: a str or bytes; nothing for any other
+// key, which names no variable.
+std::optional<std::string> KeyName(py::handle key) {
+  if (PyUnicode_Check(key.ptr())) return Utf8(key);
+  if (PyBytes_Check(key.ptr())) return std::string(py::reinterpret_borrow<py::bytes>(key));
+  return std::nullopt;
+}
+
+[[noreturn]] void RaiseKeyError(py::handle key) {
+  PyErr_SetObject(PyExc_KeyError, key.ptr());
+  throw py::error_already_set();
+}
+
+// What update, setdefault and evaluate(names=...) set: (name, value) pairs from a mapping
+// (anything with keys()), an iterable of pairs, then keyword arguments, as dict.update reads
+// them. All are read and converted before any is set, so a wrong key or value changes
+// nothing.
+using Assignments = std::vector<std::pair<std::string, double>>;
+
+// The name of a key that is to be set: TypeError for a key that is no str (or bytes).
+std::string NameToSet(py::handle key) {
+  std::optional<std::string> name = KeyName(key);
+  if (!name) {
+    throw py::type_error("variable names are str, not " +
+                         py::type::handle_of(key).attr("__name__").cast<std::string>());
+  }
+  return std::move(*name);
+}
+
+void AddAssignment(Assignments& out, py::handle key, py::handle value) {
+  std::string name = NameToSet(key);
+  out.emplace_back(std::move(name), VariableValue(key, value));
+}
+
+// The component removes variables all at once (clear), never one: KeyError, as a
+// MutableMapping refuses a key it cannot remove.
+[[noreturn]] void RaiseNoRemoval() {
+  throw py::key_error("variables cannot be removed one by one; clear() removes them all");
+}
+
+Assignments ReadAssignments(py::handle source, const py::kwargs& more = {}) {
+  Assignments out;
+  if (!source.is_none()) {
+    if (py::hasattr(source, "keys")) {
+      for (py::handle key : source.attr("keys")()) AddAssignment(out, key, source[key]);
+    } else {
+      std::size_t index = 0;
+      for (py::handle item : source) {
+        const py::tuple pair(py::reinterpret_borrow<py::object>(item));
+        if (py::len(pair) != 2) {
+          throw py::value_error("update sequence element #" + std::to_string(index) +
+                                " has length " + std::to_string(py::len(pair)) +
+                                "; 2 is required");
+        }
+        AddAssignment(out, pair[0], pair[1]);
+        ++index;
+      }
+    }
+  }
+  for (auto [key, value] : more) AddAssignment(out, key, value);
+  return out;
 }
 
 vc::HostFunction WrapHostFunction(py::function fn, std::shared_ptr<Fatal> fatal) {
@@ -535,6 +661,16 @@ py::object EvaluateMany(PyPrepared& self, const Text& name, py::handle values, b
   return py::make_tuple(results, errors);
 }
 
+py::str Repr(PyEvaluator& self) {
+  ThreadGuard::Scope scope(self.state->guard);
+  const std::size_t count = self.evaluator.Variables().size();
+  return py::str(
+             "<vandrelcalc.Evaluator: {} variable{}, raise_errors={}, error_show_enabled={}, "
+             "error_window_caption={!r}>")
+      .format(count, count == 1 ? "" : "s", self.state->raise_errors,
+              self.evaluator.ErrorShowEnabled(), ToPy(self.evaluator.ErrorWindowCaption()));
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -566,6 +702,17 @@ PYBIND11_MODULE(_core, m) {
       PyErr_SetObject(g_call_failed.ptr(), error.ptr());
     }
   });
+
+  g_evaluation_error = py::reinterpret_steal<py::object>(PyErr_NewExceptionWithDoc(
+      "vandrelcalc.EvaluationError",
+      "An evaluation that reported an error, raised in place of the result text 'Error' when "
+      "errors raise (Evaluator(raise_errors=True), or raise_errors=True for one call). A "
+      "ValueError. Its attributes are those of the first error, the one the error box shows: "
+      "number (0 to 9), message (the English message of that number) and hint (what is wrong "
+      "at its span, or None when there is no hint); diagnostic is the Diagnostic of the "
+      "evaluation, with every error and its span.",
+      PyExc_ValueError, nullptr));
+  m.attr("EvaluationError") = g_evaluation_error;
 
   py::module_ collections = py::module_::import("collections");
   py::object error_type = collections.attr("namedtuple")(
@@ -602,16 +749,26 @@ PYBIND11_MODULE(_core, m) {
                          "same text on its instance.")
       .def(
           "evaluate",
-          [](PyPrepared& self) {
-            return ToPy(Evaluation(*self.state, [&] { return self.prepared.Evaluate(); }));
+          [](PyPrepared& self, std::optional<bool> raise_errors) {
+            std::u16string result =
+                Evaluation(*self.state, [&] { return self.prepared.Evaluate(); });
+            if (Raises(*self.state, raise_errors)) RaiseIfReported(self.prepared.LastDiagnostic());
+            return ToPy(result);
           },
-          "Evaluates the text; returns the result text.")
+          py::kw_only(), py::arg("raise_errors") = py::none(),
+          "Evaluates the text; returns the result text. When errors raise (the instance's "
+          "raise_errors, or this call's when given), an error raises EvaluationError instead.")
       .def(
           "evaluate_number",
-          [](PyPrepared& self) {
-            return Evaluation(*self.state, [&] { return self.prepared.EvaluateNumber(); });
+          [](PyPrepared& self, std::optional<bool> raise_errors) {
+            const double result =
+                Evaluation(*self.state, [&] { return self.prepared.EvaluateNumber(); });
+            if (Raises(*self.state, raise_errors)) RaiseIfReported(self.prepared.LastDiagnostic());
+            return result;
           },
-          "Evaluates the text without building the result text; returns numerical_result.")
+          py::kw_only(), py::arg("raise_errors") = py::none(),
+          "Evaluates the text without building the result text; returns numerical_result "
+          "(0.0 after an error, unless errors raise: then EvaluationError).")
       .def("evaluate_many", &EvaluateMany, py::arg("name"), py::arg("values"), py::kw_only(),
            py::arg("with_errors") = false,
            "For each value: sets variable name to it and evaluates, with every effect of each "
@@ -636,28 +793,132 @@ PYBIND11_MODULE(_core, m) {
             return DiagnosticToPy(self.prepared.LastDiagnostic());
           },
           "The diagnostic of the instance's last evaluation.")
-      .def("__repr__", [](const PyPrepared& self) {
-        return py::str("<vandrelcalc.PreparedExpression {!r}>").format(ToPy(self.prepared.Exp()));
-      });
+      .def(
+          "__repr__",
+          [](const PyPrepared& self) {
+            return py::str("<vandrelcalc.PreparedExpression {!r}>").format(ToPy(self.prepared.Exp()));
+          },
+          "The text as exp gives it, such as <vandrelcalc.PreparedExpression 'x^2 '>.");
 
   py::class_<PyEvaluator>(m, "Evaluator",
                           "One calculator instance: its variables (a mapping of names to "
                           "floats), its error state and its two settings. An instance is used "
                           "by one thread at a time; a call from another thread while one runs "
                           "raises RuntimeError.")
-      .def(py::init<>())
+      .def(py::init([](bool raise_errors) {
+             auto self = std::make_unique<PyEvaluator>();
+             self->state->raise_errors = raise_errors;
+             return self;
+           }),
+           py::kw_only(), py::arg("raise_errors") = false,
+           "A new instance: no variables, error_show_enabled true, the default caption, no "
+           "error box. With raise_errors=True an evaluation that reports an error raises "
+           "EvaluationError instead of returning 'Error'.")
       .def(
           "evaluate",
-          [](PyEvaluator& self, const Text& text) {
+          [](PyEvaluator& self, const Text& text, py::object names,
+             std::optional<bool> raise_errors) {
             std::string exp = text.utf8;
-            const std::string result =
-                Evaluation(*self.state, [&] { return self.evaluator.GetExpressionValue(exp); });
+            Assignments assignments = names.is_none() ? Assignments{} : ReadAssignments(names);
+            const std::string result = Evaluation(*self.state, [&] {
+              self.Assign(assignments);
+              return self.evaluator.GetExpressionValue(exp);
+            });
+            if (Raises(*self.state, raise_errors) && self.evaluator.ErrorCaptured())
+              RaiseIfReported(self.evaluator.LastDiagnostic());
             return py::str(result.data(), result.size());
           },
-          py::arg("text"),
+          py::arg("text"), py::kw_only(), py::arg("names") = py::none(),
+          py::arg("raise_errors") = py::none(),
           "Evaluates text and returns the result text: the number's text, 'Error', 'Inf', "
           "'-Inf', a note line, or '' for a blank text. Variables assigned stay for the next "
-          "evaluation. Raises CallFailed when the call fails.")
+          "evaluation. names, a mapping of names to numbers (or (name, value) pairs), sets "
+          "those variables first, as update does. When errors raise (raise_errors of the "
+          "instance, or of this call when given), an evaluation that reports an error, a blank "
+          "text included, raises EvaluationError instead. Raises CallFailed when the call "
+          "fails.")
+      .def(
+          "evaluate_number",
+          [](PyEvaluator& self, const Text& text, py::object names,
+             std::optional<bool> raise_errors) {
+            std::string exp = text.utf8;
+            Assignments assignments = names.is_none() ? Assignments{} : ReadAssignments(names);
+            Evaluation(*self.state, [&] {
+              self.Assign(assignments);
+              return self.evaluator.GetExpressionValue(exp);
+            });
+            if (Raises(*self.state, raise_errors) && self.evaluator.ErrorCaptured())
+              RaiseIfReported(self.evaluator.LastDiagnostic());
+            return self.evaluator.NumericalResult();
+          },
+          py::arg("text"), py::kw_only(), py::arg("names") = py::none(),
+          py::arg("raise_errors") = py::none(),
+          "Evaluates text as evaluate does and returns numerical_result, a float: 0.0 after "
+          "an error (unless errors raise: then EvaluationError), about ±1.797e308 for 'Inf' "
+          "and '-Inf'.")
+      .def_property(
+          "raise_errors",
+          [](const PyEvaluator& self) { return self.state->raise_errors; },
+          [](PyEvaluator& self, bool on) {
+            ThreadGuard::Scope scope(self.state->guard);
+            self.state->raise_errors = on;
+          },
+          "Whether an evaluation that reports an error (by evaluate, evaluate_number and the "
+          "prepared expressions' evaluate and evaluate_number) raises EvaluationError; False, "
+          "the default, returns the result text 'Error' (0.0 from evaluate_number). A call's "
+          "own raise_errors argument takes precedence.")
+      .def(
+          "update",
+          [](PyEvaluator& self, py::object other, const py::kwargs& more) {
+            Assignments assignments = ReadAssignments(other, more);
+            ThreadGuard::Scope scope(self.state->guard);
+            self.Assign(assignments);
+          },
+          py::arg("other") = py::none(), py::pos_only(),
+          "Sets variables as dict.update does: from a mapping of names to numbers, an "
+          "iterable of (name, value) pairs, and keyword arguments. Every key and value is "
+          "checked first (TypeError, ValueError), so a wrong one sets nothing; a name the "
+          "variable table refuses raises CallFailed, the names before it staying set.")
+      .def(
+          "setdefault",
+          [](PyEvaluator& self, py::object key, py::object fallback) {
+            const std::string name = NameToSet(key);
+            ThreadGuard::Scope scope(self.state->guard);
+            if (auto value = self.evaluator.VariableNumber(std::string_view(name))) return *value;
+            const double value = VariableValue(key, fallback);
+            self.evaluator.SetVariable(std::string_view(name), value);
+            return value;
+          },
+          py::arg("name"), py::arg("default") = py::none(),
+          "The value of variable name; when there is none, sets it to default first (a "
+          "number: the default None raises TypeError).")
+      .def(
+          "pop",
+          [](PyEvaluator& self, py::object key, py::args fallback) -> py::object {
+            if (fallback.size() > 1)
+              throw py::type_error("pop expected at most 2 arguments, got " +
+                                   std::to_string(fallback.size() + 1));
+            std::optional<std::string> name = KeyName(key);
+            bool present = false;
+            if (name) {
+              ThreadGuard::Scope scope(self.state->guard);
+              present = self.evaluator.VariableNumber(std::string_view(*name)).has_value();
+            }
+            if (present) RaiseNoRemoval();
+            if (fallback.size() == 1) return fallback[0];
+            RaiseKeyError(key);
+          },
+          py::arg("name"),
+          "pop(name[, default]): default for a name that is no variable (KeyError without "
+          "one). A variable cannot be removed on its own, so for one it raises KeyError; "
+          "clear() removes them all.")
+      .def(
+          "popitem", [](PyEvaluator&) { RaiseNoRemoval(); },
+          "Raises KeyError: variables cannot be removed one by one (clear() removes them "
+          "all).")
+      .def("__repr__", &Repr,
+           "The number of variables and the settings, such as <vandrelcalc.Evaluator: 2 "
+           "variables, raise_errors=False, error_show_enabled=True, error_window_caption='...'>.")
       .def(
           "prepare",
           [](PyEvaluator& self, const Text& text) {
@@ -761,51 +1022,72 @@ PYBIND11_MODULE(_core, m) {
           "raised by it.")
       .def(
           "__setitem__",
-          [](PyEvaluator& self, const Text& text, double value) {
-            const std::string& name = text.utf8;
+          [](PyEvaluator& self, py::object key, py::object value) {
+            const std::string name = NameToSet(key);
+            const double number = VariableValue(key, value);
             ThreadGuard::Scope scope(self.state->guard);
-            self.evaluator.SetVariable(std::string_view(name), value);
+            self.evaluator.SetVariable(std::string_view(name), number);
           },
-          py::arg("name"), py::arg("value"))
+          py::arg("name"), py::arg("value"),
+          "self[name] = value sets variable name (read as an expression reads it: full-width "
+          "folded, outer spaces trimmed, any case) to value exactly, NaN and infinities as "
+          "given. A name that is no str is TypeError, a value that is no real number TypeError "
+          "(ValueError for an int beyond a float's range); a name the variable table refuses "
+          "(pi, sin, 2x, ...) raises CallFailed. Either changes nothing.")
       .def(
           "__getitem__",
-          [](PyEvaluator& self, const Text& name) {
+          [](PyEvaluator& self, py::object key) {
+            std::optional<std::string> name = KeyName(key);
+            if (!name) RaiseKeyError(key);
             ThreadGuard::Scope scope(self.state->guard);
-            auto value = self.evaluator.VariableNumber(std::string_view(name.utf8));
-            if (!value) throw py::key_error(name.utf8);
+            auto value = self.evaluator.VariableNumber(std::string_view(*name));
+            if (!value) RaiseKeyError(key);
             return *value;
           },
-          py::arg("name"))
+          py::arg("name"),
+          "self[name]: the exact value of variable name (read as an expression reads it); "
+          "KeyError for any key that names no variable.")
       .def(
           "get",
-          [](PyEvaluator& self, const Text& name, py::object fallback) -> py::object {
+          [](PyEvaluator& self, py::object key, py::object fallback) -> py::object {
+            std::optional<std::string> name = KeyName(key);
+            if (!name) return fallback;
             ThreadGuard::Scope scope(self.state->guard);
-            auto value = self.evaluator.VariableNumber(std::string_view(name.utf8));
+            auto value = self.evaluator.VariableNumber(std::string_view(*name));
             return value ? py::float_(*value) : fallback;
           },
-          py::arg("name"), py::arg("default") = py::none())
-      .def("__contains__",
-           [](PyEvaluator& self, py::object key) {
-             if (!py::isinstance<py::str>(key)) return false;
-             const std::string name = Utf8(key);
-             ThreadGuard::Scope scope(self.state->guard);
-             return self.evaluator.VariableNumber(name).has_value();
-           })
-      .def("__delitem__",
-           [](PyEvaluator&, py::object) {
-             throw py::type_error(
-                 "variables cannot be removed one by one; clear() removes them all");
-           })
-      .def("__iter__",
-           [](PyEvaluator& self) {
-             ThreadGuard::Scope scope(self.state->guard);
-             return py::iter(py::cast(self.Names()));
-           })
-      .def("__len__",
-           [](PyEvaluator& self) {
-             ThreadGuard::Scope scope(self.state->guard);
-             return self.Names().size();
-           })
+          py::arg("name"), py::arg("default") = py::none(),
+          "The value of variable name, or default (None) when there is no such variable.")
+      .def(
+          "__contains__",
+          [](PyEvaluator& self, py::object key) {
+            std::optional<std::string> name = KeyName(key);
+            if (!name) return false;
+            ThreadGuard::Scope scope(self.state->guard);
+            return self.evaluator.VariableNumber(std::string_view(*name)).has_value();
+          },
+          py::arg("name"),
+          "name in self: whether name (read as an expression reads it) is a variable; False "
+          "for any key that is no str.")
+      .def(
+          "__delitem__", [](PyEvaluator&, py::object) { RaiseNoRemoval(); }, py::arg("name"),
+          "Raises KeyError: variables cannot be removed one by one (the component keeps no "
+          "single removal); clear() removes them all.")
+      .def(
+          "__iter__",
+          [](PyEvaluator& self) {
+            ThreadGuard::Scope scope(self.state->guard);
+            return py::iter(py::cast(self.Names()));
+          },
+          "iter(self): the variable names, in the order of the variable table, as they are "
+          "when iteration starts.")
+      .def(
+          "__len__",
+          [](PyEvaluator& self) {
+            ThreadGuard::Scope scope(self.state->guard);
+            return self.Names().size();
+          },
+          "len(self): the number of variables.")
       .def(
           "keys",
           [](PyEvaluator& self) {

@@ -136,10 +136,10 @@ class TestMapping:
         assert calc["n"] == math.inf
         calc["n"] = math.nan
         assert math.isnan(calc["n"])
-        with pytest.raises(KeyError):
-            calc["missing"]
-        with pytest.raises(TypeError):
-            calc[1]
+        for missing in ("missing", 1, None, ("x",)):  # a key that is no str names no variable
+            with pytest.raises(KeyError):
+                calc[missing]
+            assert calc.get(missing, 7) == 7
 
     def test_iteration_is_in_slot_order_including_names_set_since_the_last_evaluation(self, calc):
         calc.evaluate("b = 1")
@@ -156,7 +156,7 @@ class TestMapping:
     def test_clear_and_no_single_removal(self, calc):
         calc.evaluate("a = 1")
         calc.evaluate("b = 2")
-        with pytest.raises(TypeError):
+        with pytest.raises(KeyError, match="clear"):
             del calc["a"]
         assert list(calc) == ["a", "b"]
         calc.clear()

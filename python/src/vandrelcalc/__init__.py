@@ -9,17 +9,26 @@
     >>> calc["r"]
     2.0
 
-Evaluator keeps variables from one evaluation to the next and is a mapping of their names
-to floats. Evaluator.prepare works a text out once for many evaluations, and
-PreparedExpression.evaluate_many evaluates it over a buffer of values. Failed calls raise
-CallFailed; errors in the expression are reported through error_captured, error_number and
-last_diagnostic instead.
+Evaluator keeps variables from one evaluation to the next and is a mutable mapping of
+their names to floats (a collections.abc.MutableMapping). Evaluator.prepare works a text out
+once for many evaluations, and PreparedExpression.evaluate_many evaluates it over a buffer
+of values. Failed calls raise CallFailed; errors in the expression are reported through
+error_captured, error_number and last_diagnostic, or, with raise_errors=True, raise
+EvaluationError (a ValueError):
+
+    >>> vandrelcalc.Evaluator(raise_errors=True).evaluate("2*(3+4")
+    Traceback (most recent call last):
+      ...
+    vandrelcalc.EvaluationError: error 1: parentheses do not balance at '(' (index 2)
 """
+
+from collections.abc import MutableMapping as _MutableMapping
 
 from ._core import (
     CallFailed,
     Diagnostic,
     DiagnosticError,
+    EvaluationError,
     Evaluator,
     FailureKind,
     PreparedExpression,
@@ -31,9 +40,14 @@ __all__ = [
     "CallFailed",
     "Diagnostic",
     "DiagnosticError",
+    "EvaluationError",
     "Evaluator",
     "FailureKind",
     "PreparedExpression",
     "__version__",
     "error_message",
 ]
+
+# Its variables: every method of the interface is the Evaluator's own (removing one variable
+# raises KeyError, as the component removes them only all at once).
+_MutableMapping.register(Evaluator)
