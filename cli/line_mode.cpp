@@ -59,10 +59,17 @@ std::string_view WithoutLineEnd(std::string_view line) {
 
 bool EvaluateAndReport(Calculator& calc, std::string_view text, TextOrigin origin, Console& console,
                        std::string& result) {
-  std::optional<std::size_t> invalid;
-  const auto failure = CatchFailure([&] { invalid = calc.EvaluateInto(text, result); });
-  if (invalid) {
-    console.Note(NotePrefix(origin) + "invalid UTF-8 at byte " + std::to_string(*invalid) +
+  // Plain flags set inside the call: an optional assigned there was read uninitialised in
+  // optimised GCC 12 builds when the call threw (a failed call then read as bad UTF-8).
+  bool malformed = false;
+  std::size_t malformed_at = 0;
+  const auto failure = CatchFailure([&] {
+    const std::optional<std::size_t> at = calc.EvaluateInto(text, result);
+    malformed = at.has_value();
+    if (malformed) malformed_at = *at;
+  });
+  if (malformed) {
+    console.Note(NotePrefix(origin) + "invalid UTF-8 at byte " + std::to_string(malformed_at) +
                  "; the text was not evaluated");
     console.Result(NO_RESULT);
     return true;

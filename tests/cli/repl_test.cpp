@@ -64,6 +64,15 @@ TEST(Repl, VariablesPersistAndCommandsAnswer) {
   EXPECT_EQ(t.err, "no variable y\nno variable x\n");
 }
 
+TEST(Repl, AFailedCallIsNotedAndThePromptGoesOn) {
+  Calculator calc;
+  const Transcript t = RunPrompt("a=1\n" + std::string(40000, 'a') + "\na+1\n", calc);
+  EXPECT_EQ(t.err,
+            "vandrelcalc: failed call (overflow): a value or a 32,767-character bound was "
+            "exceeded\n");
+  EXPECT_EQ(t.out, Banner() + "> 1\n> Error\n> 2\n> \n");
+}
+
 TEST(Repl, EndOfInputLeaves) {
   Calculator calc;
   const Transcript t = RunPrompt("1+2", calc);
