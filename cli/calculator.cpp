@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "vandrelcalc/evaluator.hpp"
+#include "vandrelcalc/extras.hpp"
 #include "vandrelcalc/number_text.hpp"
 #include "vandrelcalc/utf.hpp"
 
@@ -189,6 +190,8 @@ void Calculator::Replace(std::unique_ptr<control::VandrelCalc> control) {
   control_ = std::move(control);
   exp_.text().clear();
   error_box_.shown = false;
+  // The host's choice, not the instance's: a fresh instance has no variable in the way.
+  if (extra_functions_) vandrelcalc::SetExtraFunctions(control_->Engine(), true);
 }
 
 std::optional<std::size_t> Calculator::TakeExpression(std::string_view expression) {
@@ -228,6 +231,11 @@ std::string Calculator::Evaluate(std::string_view expression) {
 
 void Calculator::SetVariable(std::string_view name, double value) {
   control_->Engine().SetVariable(name, value);
+}
+
+void Calculator::SetExtraFunctions(bool defined) {
+  vandrelcalc::SetExtraFunctions(control_->Engine(), defined);
+  extra_functions_ = defined;
 }
 
 void Calculator::DefineConstant(std::string_view name, double value) {

@@ -94,6 +94,11 @@ class Calculator {
   void SetVariable(std::string_view name, double value);
   void DefineConstant(std::string_view name, double value);
   std::optional<double> VariableNumber(std::string_view name) const;
+  // Defines or removes the extra functions (vandrelcalc/extras.hpp), on this instance and
+  // on each new or loaded one that replaces it; throws CallFailed, changing nothing, when
+  // one of their names is a variable.
+  void SetExtraFunctions(bool defined);
+  bool ExtraFunctions() const noexcept { return extra_functions_; }
   // The names of the instance's variables as they are now, in the order they were created.
   std::vector<std::string> VariableNames() const;
   // The variables as they are now, in the listing's own format (name TAB "=" TAB value
@@ -191,6 +196,7 @@ class Calculator {
   RecordedBox about_box_;
   std::map<std::uint64_t, PreparedExpression> prepared_;
   std::uint64_t last_prepared_id_ = 0;
+  bool extra_functions_ = false;
 };
 
 }  // namespace vandrelcalc::cli

@@ -74,6 +74,7 @@ int Run(const vandrelcalc::cli::Options& options) {
   }
   if (!options.show_error_box) calc->SetErrorShowEnabled(false);
   if (options.caption) calc->SetErrorWindowCaption(*options.caption);
+  if (options.extras) calc->SetExtraFunctions(true);
 
   int status = RunMode(options, *calc);
   if (form && !form->Save(*calc, std::cerr)) status = EXIT_RUN_FAILED;

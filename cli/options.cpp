@@ -24,7 +24,8 @@ enum class Flag {
   Form,
   ExplainErrors,
   QuietErrors,
-  MaxPrepared
+  MaxPrepared,
+  Extras
 };
 
 struct FlagName {
@@ -44,6 +45,7 @@ constexpr std::array FLAG_NAMES = {
     FlagName{"--form", Flag::Form},
     FlagName{"--no-history", Flag::NoHistory},
     FlagName{"--max-prepared", Flag::MaxPrepared},
+    FlagName{"--extras", Flag::Extras},
 };
 
 constexpr std::string_view CAPTION_EQUALS = "--caption=";
@@ -134,6 +136,10 @@ Options:
                     in FILE, a small JSON object: loaded at start when FILE
                     exists (else the settings of a new instance), saved at exit,
                     --no-error-box and --caption included (see "The form file")
+  --extras          define the extra functions floor, ceil, round, trunc, asin,
+                    acos, atan, atan2, sinh, cosh, tanh, log10, log2, cbrt,
+                    hypot and pow (also on each new or loaded --json instance);
+                    at the prompt :extras on|off
   --no-history      at the prompt, neither read nor save the history (as
                     VANDRELCALC_HISTORY=off does)
   -h, --help        show this help and exit
@@ -188,6 +194,8 @@ Prompt commands:
   :vars        list the variables
   :get NAME    the value of one variable
   :clear       remove every variable
+  :extras on   define the extra functions (as --extras does)
+  :extras off  remove them
   :about       the about box
   :help        the prompt commands
   :quit, :q    leave (end of input leaves too)
@@ -271,6 +279,9 @@ ParsedArguments ParseArguments(std::span<const char* const> arguments) {
         break;
       case Flag::QuietErrors:
         options.explain_errors = false;
+        break;
+      case Flag::Extras:
+        options.extras = true;
         break;
       case Flag::Caption:
         if (i + 1 == arguments.size()) {

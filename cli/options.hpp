@@ -17,6 +17,7 @@ struct Options {
   bool json = false;
   bool show_error_box = true;  // --no-error-box clears it
   bool history = true;         // --no-history clears it
+  bool extras = false;         // --extras: the extra functions on the instance
   // --explain-errors: true, --quiet-errors: false; unset: when standard error is a terminal.
   std::optional<bool> explain_errors;
   std::optional<std::string> caption;  // --caption TEXT

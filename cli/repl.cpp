@@ -17,7 +17,7 @@
 namespace vandrelcalc::cli {
 namespace {
 
-enum class Command { Vars, Get, Clear, About, Help, Quit };
+enum class Command { Vars, Get, Clear, Extras, About, Help, Quit };
 
 struct CommandName {
   std::string_view name;
@@ -26,9 +26,9 @@ struct CommandName {
 
 constexpr std::array COMMAND_NAMES = {
     CommandName{":vars", Command::Vars},   CommandName{":get", Command::Get},
-    CommandName{":clear", Command::Clear}, CommandName{":about", Command::About},
-    CommandName{":help", Command::Help},   CommandName{":quit", Command::Quit},
-    CommandName{":q", Command::Quit},
+    CommandName{":clear", Command::Clear}, CommandName{":extras", Command::Extras},
+    CommandName{":about", Command::About}, CommandName{":help", Command::Help},
+    CommandName{":quit", Command::Quit},   CommandName{":q", Command::Quit},
 };
 
 // Words a person may type for a command: to the language they are variable names, and
@@ -53,6 +53,9 @@ constexpr std::string_view PROMPT_HELP =
   :vars        the variables and their values
   :get NAME    the value of one variable
   :clear       remove every variable
+  :extras on   define the extra functions floor, ceil, round, trunc, asin, acos,
+               atan, atan2, sinh, cosh, tanh, log10, log2, cbrt, hypot and pow
+  :extras off  remove them
   :about       the about box
   :help        this text
   :quit, :q    leave (end of input leaves too)
@@ -111,6 +114,18 @@ void ShowListing(Calculator& calc, Console& console) {
 
 void ShowAbout(Calculator& calc, Console& console) { console.Box(calc.About()); }
 
+// ":extras on" and ":extras off"; alone, it tells which holds.
+void SwitchExtras(Calculator& calc, std::string_view argument, Console& console) {
+  if (argument == "on" || argument == "off") {
+    calc.SetExtraFunctions(argument == "on");
+  } else if (argument.empty()) {
+    console.Note(std::string{"the extra functions are "} + (calc.ExtraFunctions() ? "on" : "off") +
+                 "; :extras on|off switches them");
+  } else {
+    console.Note("usage: :extras on|off");
+  }
+}
+
 // Runs one command line; returns false for :quit.
 bool RunCommand(std::string_view line, Calculator& calc, Console& console) {
   const std::size_t word_end = std::min(line.find_first_of(SPACES), line.size());
@@ -121,7 +136,8 @@ bool RunCommand(std::string_view line, Calculator& calc, Console& console) {
     console.Note("unknown command " + std::string{word} + "; :help lists the commands");
     return true;
   }
-  if (entry->command != Command::Get && !argument.empty()) {
+  const bool takes_argument = entry->command == Command::Get || entry->command == Command::Extras;
+  if (!takes_argument && !argument.empty()) {
     console.Note(std::string{word} + " takes no argument");
     return true;
   }
@@ -136,6 +152,9 @@ bool RunCommand(std::string_view line, Calculator& calc, Console& console) {
         break;
       case Command::Clear:
         calc.ClearVarList();
+        break;
+      case Command::Extras:
+        SwitchExtras(calc, argument, console);
         break;
       case Command::About:
         ShowAbout(calc, console);

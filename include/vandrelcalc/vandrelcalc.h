@@ -313,6 +313,14 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_define_constant(vandrelcalc_insta
  *  there is none. */
 VANDRELCALC_API vandrelcalc_status vandrelcalc_undefine(vandrelcalc_instance* calc,
                                                         const char* name_utf8) VANDRELCALC_NOEXCEPT;
+/** Defines (@p defined non-zero) or removes (0) the extra functions floor, ceil, round,
+ *  trunc, asin, acos, atan, atan2, sinh, cosh, tanh, log10, log2, cbrt, hypot and pow as
+ *  host functions of @p calc, all in one call (see vandrelcalc/extras.hpp for their values
+ *  and errors). ::VANDRELCALC_FAILED_INVALID when one of the names is a variable of the
+ *  instance; then nothing changed. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_set_extra_functions(vandrelcalc_instance* calc,
+                                                                   int defined)
+    VANDRELCALC_NOEXCEPT;
 
 /** @} */
 

@@ -27,6 +27,7 @@
 #include "vandrelcalc/diagnostic.hpp"
 #include "vandrelcalc/error_display.hpp"
 #include "vandrelcalc/evaluator.hpp"
+#include "vandrelcalc/extras.hpp"
 #include "vandrelcalc/utf.hpp"
 #include "vandrelcalc/version.h"
 
@@ -1127,6 +1128,18 @@ PYBIND11_MODULE(_core, m) {
           "returning a float. ValueError from it is error 5, OverflowError error 6, any other "
           "Exception error 9 (and reported as unraisable). KeyboardInterrupt, SystemExit and "
           "any other BaseException that is no Exception end the whole call, which raises it.")
+      .def(
+          "set_extra_functions",
+          [](PyEvaluator& self, bool defined) {
+            ThreadGuard::Scope scope(self.state->guard);
+            vc::SetExtraFunctions(self.evaluator, defined);
+          },
+          py::arg("defined") = true,
+          "Defines (or with False removes) the extra functions floor, ceil, round (halves "
+          "away from zero), trunc, asin, acos, atan, atan2, sinh, cosh, tanh, log10, log2, "
+          "cbrt, hypot and pow as host functions of this instance: a domain error is error "
+          "5, an overflow error 6. Raises CallFailed, defining none, when one of the names "
+          "is a variable of this instance.")
       .def(
           "define_constant",
           [](PyEvaluator& self, const Text& name, double value) {

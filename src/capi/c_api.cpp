@@ -17,6 +17,7 @@
 #include "api/entry.hpp"
 #include "base/number_text.hpp"
 #include "vandrelcalc/evaluator.hpp"
+#include "vandrelcalc/extras.hpp"
 #include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc::capi {
@@ -511,6 +512,15 @@ vandrelcalc_status vandrelcalc_undefine(vandrelcalc_instance* calc,
     const bool removed =
         calc->evaluator.UndefineFunction(name) || calc->evaluator.UndefineConstant(name);
     return removed ? VANDRELCALC_OK : VANDRELCALC_FAILED_INVALID;
+  });
+}
+
+vandrelcalc_status vandrelcalc_set_extra_functions(vandrelcalc_instance* calc,
+                                                   int defined) noexcept {
+  if (calc == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  return Guard([&] {
+    vandrelcalc::SetExtraFunctions(calc->evaluator, defined != 0);
+    return VANDRELCALC_OK;
   });
 }
 

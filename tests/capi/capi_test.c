@@ -513,6 +513,24 @@ static void TestHostWords(void) {
   vandrelcalc_destroy(calc);
 }
 
+/* One call defines the sixteen; a variable of one of their names refuses all of them. */
+static void TestExtraFunctions(void) {
+  vandrelcalc_instance* calc = NewInstance();
+  CHECK_TEXT(Evaluate(calc, "round(2.5)").result, "Error"); /* not there by default */
+  CHECK_STATUS(vandrelcalc_set_extra_functions(calc, 1), VANDRELCALC_OK);
+  CHECK_TEXT(Evaluate(calc, "round(-2.5) + pow(2, 10) + log10(1000)").result, "1024");
+  CHECK_TEXT(Evaluate(calc, "asin(2)").result, "Error");
+  CHECK(vandrelcalc_error_number(calc) == 5);
+  CHECK_TEXT(Evaluate(calc, "sinh(1000)").result, "Error");
+  CHECK(vandrelcalc_error_number(calc) == 6);
+  CHECK_STATUS(vandrelcalc_set_extra_functions(calc, 0), VANDRELCALC_OK);
+  CHECK_TEXT(Evaluate(calc, "hypot = 5").result, "5");
+  CHECK_STATUS(vandrelcalc_set_extra_functions(calc, 1), VANDRELCALC_FAILED_INVALID);
+  CHECK_TEXT(Evaluate(calc, "floor(2.5)").result, "Error"); /* none was defined */
+  CHECK_STATUS(vandrelcalc_set_extra_functions(NULL, 1), VANDRELCALC_NULL_ARGUMENT);
+  vandrelcalc_destroy(calc);
+}
+
 static void TestHostValues(void) {
   vandrelcalc_instance* calc = NewInstance();
   double value = -1;
@@ -639,6 +657,7 @@ int main(void) {
   TestVersion();
   TestDiagnostic();
   TestHostValues();
+  TestExtraFunctions();
   TestHostWords();
   TestReleaseFromErrorBox();
   TestReleasePreparedDuringItsRun();

@@ -83,6 +83,29 @@ TEST(PipedLines, EachLineIsAnExpression) {
   EXPECT_EQ(r.exit_status, 1);
 }
 
+// Off unless asked for, in every mode: without --extras round is no function.
+TEST(Extras, TheOptionDefinesTheCommonFunctionsInEveryMode) {
+  const ProcessResult plain = RunCli({"--no-error-box", "round(2.5)"});
+  EXPECT_EQ(plain.out, "Error\n");
+  EXPECT_EQ(plain.exit_status, 1);
+
+  const ProcessResult arguments = RunCli({"--extras", "round(2.5)", "asin(2)", "pow(2,10)"});
+  EXPECT_EQ(arguments.out, "3\nError\n1024\n");
+  EXPECT_EQ(arguments.err, BOX_5);
+  EXPECT_EQ(arguments.exit_status, 1);
+
+  const ProcessResult piped = RunCli({"--extras"}, "floor(-2.5)\nlog10(1E+15)+atan2(0,1)\n");
+  EXPECT_EQ(piped.out, "-3\n15\n");
+  EXPECT_EQ(piped.exit_status, 0);
+
+  // Kept by every instance of the run, a new one too.
+  const ProcessResult answers =
+      RunCli({"--json", "--extras"},
+             "{\"op\":\"new\"}\n{\"op\":\"eval\",\"exp\":\"hypot(3,4)\",\"vars\":false}\n");
+  const auto answer = json::parse(answers.out.substr(answers.out.find('\n') + 1));
+  EXPECT_EQ(answer["result"], "5") << answers.out;
+}
+
 TEST(Scripts, BlankTextsAnswerAnEmptyLineAndAreNoError) {
   const ProcessResult piped = RunCli({}, "1\n\n \t\r\n2\n\t");
   EXPECT_EQ(piped.out, "1\n\n\n2\n\n");
@@ -370,6 +393,14 @@ TEST(Prompt, APersonTypesAndSeesResults) {
     }
     EXPECT_EQ(notes, 2u) << "history brings the comment line back: " << screen;
   }
+}
+
+TEST(Prompt, ExtrasSwitchOnAndOff) {
+  const ProcessResult r =
+      RunCliAtPrompt({":extras on", "round(2.5)*2", ":extras off", "round = 1", ":quit"}, "> ");
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_NE(r.out.find("round(2.5)*2\r\n6\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("round = 1\r\n1\r\n"), std::string::npos) << "a name again: " << r.out;
 }
 
 TEST(Prompt, BytesThatAreNotUtf8AreRefusedAsElsewhere) {

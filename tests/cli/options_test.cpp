@@ -58,6 +58,8 @@ TEST(ParseArguments, ModeFlags) {
   EXPECT_TRUE(Parse({"--help"}).options.help);
   EXPECT_TRUE(Parse({"-h"}).options.help);
   EXPECT_TRUE(Parse({"--version"}).options.version);
+  EXPECT_TRUE(Parse({"--extras", "1"}).options.extras);
+  EXPECT_FALSE(Parse({"1"}).options.extras);
 }
 
 TEST(ParseArguments, RefusesWhatItCannotUse) {

@@ -165,6 +165,29 @@ TEST(Repl, CommandMistakesAndTheShellCommands) {
             "usage: :get NAME\n");
 }
 
+TEST(Repl, ExtrasCommandAndItsNotes) {
+  Calculator calc;
+  const Transcript t = RunPrompt(
+      ":extras\n"
+      ":extras on\n"
+      ":extras\n"
+      "cbrt(-8)\n"
+      ":extras off\n"
+      "pow = 2\n"
+      ":extras on\n"
+      "pow\n"
+      ":extras maybe\n",
+      calc);
+  EXPECT_EQ(t.out, Banner() + "> > > > -2\n> > 2\n> > 2\n> > \n");
+  EXPECT_EQ(t.err,
+            "the extra functions are off; :extras on|off switches them\n"
+            "the extra functions are on; :extras on|off switches them\n"
+            "vandrelcalc: failed call (invalid): the extra functions cannot be "
+            "defined: pow is a variable of this instance\n"
+            "usage: :extras on|off\n");
+  EXPECT_FALSE(calc.ExtraFunctions()) << "the refused :extras on left them off";
+}
+
 TEST(Repl, AboutShowsTheControlsAboutBoxOnStandardError) {
   Calculator calc;
   const Transcript t = RunPrompt("x=1\n:about\n:get x\n", calc);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <vandrelcalc/evaluator.hpp>
+#include <vandrelcalc/extras.hpp>
 #include <vandrelcalc/number_text.hpp>
 #include <vandrelcalc/vandrelcalc.h>
 
@@ -56,6 +57,9 @@ int main() {
          "NumberText writes the component's text form");
   Expect(std::string(vandrelcalc_version()) == VANDRELCALC_VERSION_STRING,
          "library and headers have the same version");
+
+  vandrelcalc::SetExtraFunctions(calc, true);
+  Expect(calc.Evaluate("round(2.5) + pow(2, 3)") == "11", "the extra functions are defined");
 
   if (failures != 0) return 1;
   std::puts("consumer: ok");
