@@ -298,7 +298,15 @@ bool Calculator::Release(std::uint64_t id) { return prepared_.erase(id) == 1; }
 
 std::string Calculator::Exp() const { return Utf16ToUtf8(exp_.text()); }
 
-Diagnostic Calculator::LastDiagnostic() const { return control_->Engine().LastDiagnostic(); }
+Diagnostic Calculator::LastDiagnostic() const {
+  Diagnostic diagnostic = control_->Engine().LastDiagnostic();
+  // The calculator offers the opt-in common functions as --extras: its hints say so.
+  for (DiagnosticError& error : diagnostic.errors) {
+    const std::size_t at = error.hint.find(EXTRAS_IN_HINTS);
+    if (at != std::u16string::npos) error.hint.replace(at, EXTRAS_IN_HINTS.size(), u"--extras");
+  }
+  return diagnostic;
+}
 
 const MessageBoxText* Calculator::LastErrorBox() const {
   return error_box_.shown ? &error_box_.box : nullptr;

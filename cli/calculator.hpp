@@ -72,7 +72,7 @@ class Calculator {
   const MessageBoxText* LastErrorBox() const;
   // Every error of the last evaluation with its span in the text it was given; empty when
   // it reported none. From the control's evaluator: the automation interface has no member
-  // for it.
+  // for it. Its hints name the common functions by the option that offers them.
   Diagnostic LastDiagnostic() const;
 
   double NumericalResult() const;

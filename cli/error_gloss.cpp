@@ -71,6 +71,7 @@ std::string FormatErrorGloss(const Diagnostic& diagnostic, std::string_view text
   gloss += " (";
   gloss += WithoutTrailingSpaces(Utf16ToUtf8(ErrorMessage(first.number, MessageLanguage::Chinese)));
   gloss += ")\n";
+  if (!first.hint.empty()) gloss += "hint: " + Utf16ToUtf8(first.hint) + '\n';
 
   // The text line as cells, and the columns before and under the span.
   const std::u16string units = Utf8ToUtf16(text);

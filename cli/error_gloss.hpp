@@ -18,6 +18,7 @@ int ColumnsOf(char32_t c) noexcept;
 //   error 1: parentheses do not balance (括号不配对!)
 //     2*(3+4
 //       ^
+// with, when the error has a hint, a line "hint: ..." after the first one;
 // without a "\n" after the last line. TABs show as spaces and other control characters as
 // their control pictures, so that the caret line keeps its columns. When columns is not 0
 // and the text line is wider, it shows a window of the text around the error, with "…"

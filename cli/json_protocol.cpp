@@ -160,7 +160,8 @@ Answer DiagnosticAnswer(const Calculator& calc) {
                 {"at", Answer::array({first.start, first.end})},
                 {"token", Utf16ToUtf8(diagnostic.Token(first))},
                 {"message", Utf16ToUtf8(ErrorMessage(first.number, MessageLanguage::English))},
-                {"errors", std::move(errors)}};
+                {"errors", std::move(errors)},
+                {"hint", Utf16ToUtf8(first.hint)}};
 }
 
 // The answer of an evaluation that has just run.

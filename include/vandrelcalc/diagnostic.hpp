@@ -22,6 +22,11 @@ enum class MessageLanguage : std::uint8_t {
 /// number. The Chinese texts are those of the error box, trailing space included.
 VANDRELCALC_API std::u16string_view ErrorMessage(int number, MessageLanguage language) noexcept;
 
+/// What a hint calls the opt-in common functions (floor, round, atan2, ...) when they would
+/// provide the name it is about; a host that offers them under a name of its own (a
+/// command-line option, say) may put that name in its place.
+inline constexpr std::u16string_view EXTRAS_IN_HINTS = u"the opt-in extras";
+
 /// One error an evaluation reported: its number and the piece of the host's text it is
 /// about.
 struct DiagnosticError {
@@ -31,6 +36,10 @@ struct DiagnosticError {
   std::size_t end = 0;
   /// The first error of the evaluation: the one the error box shows.
   bool shown = false;
+  /// What is wrong at the span, in English and in the words of the text, where the number's
+  /// message leaves a person guessing ("round is not a function; ...", "division by zero");
+  /// empty otherwise.
+  std::u16string hint;
 
   friend bool operator==(const DiagnosticError&, const DiagnosticError&) = default;
 };

@@ -243,6 +243,17 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_error_count(const vandrelcalc_ins
 VANDRELCALC_API vandrelcalc_status
 vandrelcalc_error_item_at(const vandrelcalc_instance* calc, size_t index,
                           vandrelcalc_error_item* item) VANDRELCALC_NOEXCEPT;
+/** The hint of error @p index of the last evaluation: what is wrong at its span, in English
+ *  ("round is not a function; ...", "division by zero"); the empty text when the error's
+ *  message says all there is. Into a caller-owned buffer; an index beyond the count fails
+ *  with ::VANDRELCALC_FAILED_INVALID. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_error_hint(const vandrelcalc_instance* calc,
+                                                          size_t index, char* buffer,
+                                                          size_t* size) VANDRELCALC_NOEXCEPT;
+/** vandrelcalc_error_hint() returning a library-owned text (NULL after a failure). */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_error_hint_alloc(const vandrelcalc_instance* calc,
+                                                                size_t index,
+                                                                char** hint) VANDRELCALC_NOEXCEPT;
 /** The message of error @p number in @p language as a static UTF-8 text; NULL for a number
  *  outside 0 to 9 or an unknown language. */
 VANDRELCALC_API const char* vandrelcalc_error_message(int number, vandrelcalc_language language)

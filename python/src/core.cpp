@@ -234,7 +234,7 @@ py::object DiagnosticToPy(const vc::Diagnostic& diagnostic) {
         e.number, vc::CodePointOffset(diagnostic.text, e.start),
         vc::CodePointOffset(diagnostic.text, e.end), ToPy(diagnostic.Token(e)), e.shown,
         ToPy(vc::ErrorMessage(e.number, vc::MessageLanguage::English)),
-        ToPy(vc::ErrorMessage(e.number, vc::MessageLanguage::Chinese))));
+        ToPy(vc::ErrorMessage(e.number, vc::MessageLanguage::Chinese)), ToPy(e.hint)));
   }
   return m.attr("Diagnostic")(ToPy(diagnostic.text), py::tuple(errors));
 }
@@ -718,12 +718,15 @@ PYBIND11_MODULE(_core, m) {
   py::module_ collections = py::module_::import("collections");
   py::object error_type = collections.attr("namedtuple")(
       "DiagnosticError",
-      py::make_tuple("number", "start", "end", "token", "shown", "message", "message_zh"));
+      py::make_tuple("number", "start", "end", "token", "shown", "message", "message_zh",
+                     "hint"));
   error_type.attr("__module__") = "vandrelcalc";
   error_type.attr("__doc__") =
       "One error of an evaluation: its number, its span [start, end) as indices of the "
       "Diagnostic's text (a Python str), the text of that span, whether it is the first "
-      "error (the one the error box shows), and its English and Chinese messages.";
+      "error (the one the error box shows), its English and Chinese messages, and a hint: "
+      "what is wrong at the span, in English (\"round is not a function; ...\"), or the "
+      "empty text where the message says all there is.";
   m.attr("DiagnosticError") = error_type;
   py::object diagnostic_type =
       collections.attr("namedtuple")("Diagnostic", py::make_tuple("text", "errors"));

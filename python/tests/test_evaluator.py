@@ -113,6 +113,19 @@ def test_diagnostic_spans_index_the_python_text(calc, text, number, token):
     assert first.message_zh == vandrelcalc.error_message(first.number, chinese=True)
 
 
+def test_each_error_has_a_hint_of_its_own(calc):
+    calc.evaluate("sqrt(-1) + 1/0")
+    assert [e.hint for e in calc.last_diagnostic.errors] == ["", "division by zero"]
+    calc.evaluate("2 * ａｓｉｎ(0.5)")
+    (error,) = calc.last_diagnostic.errors
+    assert error.token == "ａｓｉｎ"
+    assert error.hint == (
+        "ａｓｉｎ is not a function; did you mean arcsin? (asin comes with the opt-in extras)"
+    )
+    # Appended last: the fields before it keep their places.
+    assert error._fields[-1] == "hint" and error[7] == error.hint
+
+
 def test_diagnostic_is_empty_without_error_and_messages_cover_0_to_9(calc):
     calc.evaluate("1+1")
     assert calc.last_diagnostic.errors == ()

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "api/hints.hpp"
 #include "base/failure.hpp"
 #include "base/lexicon.hpp"
 #include "normalise/provenance.hpp"
@@ -102,7 +103,8 @@ Diagnostic ResolveDiagnostic(std::u16string_view code, std::u16string_view host_
   diagnostic.errors.reserve(reports.size());
   for (const ReportedError& report : reports) {
     const TextSpan span = SpanOf(report.site, code, trace);
-    diagnostic.errors.push_back({report.number, span.start, span.end, diagnostic.errors.empty()});
+    diagnostic.errors.push_back({report.number, span.start, span.end, diagnostic.errors.empty(),
+                                 HintOf(report.number, span, code, host_text, host)});
   }
   return diagnostic;
 }

@@ -172,6 +172,15 @@ vandrelcalc_status ProduceCaption(const vandrelcalc_instance* calc, std::string&
   return VANDRELCALC_OK;
 }
 
+vandrelcalc_status ProduceErrorHint(const vandrelcalc_instance* calc, std::size_t index,
+                                    std::string& text) {
+  if (calc == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  const Diagnostic diagnostic = calc->evaluator.LastDiagnostic();
+  if (index >= diagnostic.errors.size()) return VANDRELCALC_FAILED_INVALID;
+  text = Utf16ToUtf8(diagnostic.errors[index].hint);
+  return VANDRELCALC_OK;
+}
+
 }  // namespace
 }  // namespace vandrelcalc::capi
 
@@ -343,6 +352,18 @@ vandrelcalc_status vandrelcalc_error_item_at(const vandrelcalc_instance* calc, s
     item->end_utf8 = vandrelcalc::Utf8Offset(diagnostic.text, error.end);
     return VANDRELCALC_OK;
   });
+}
+
+vandrelcalc_status vandrelcalc_error_hint(const vandrelcalc_instance* calc, size_t index,
+                                          char* buffer, size_t* size) noexcept {
+  return ReturnText(TextBuffer{buffer, size},
+                    [&](std::string& text) { return ProduceErrorHint(calc, index, text); });
+}
+
+vandrelcalc_status vandrelcalc_error_hint_alloc(const vandrelcalc_instance* calc, size_t index,
+                                                char** hint) noexcept {
+  return ReturnAllocated(hint,
+                         [&](std::string& text) { return ProduceErrorHint(calc, index, text); });
 }
 
 const char* vandrelcalc_error_message(int number, vandrelcalc_language language) noexcept {

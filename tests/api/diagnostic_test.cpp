@@ -66,8 +66,9 @@ TEST(Diagnostic, TheExamplesHold) {
 }
 
 using Errors = std::vector<DiagnosticError>;
-DiagnosticError E(int number, std::size_t start, std::size_t end, bool shown = false) {
-  return {static_cast<std::int16_t>(number), start, end, shown};
+DiagnosticError E(int number, std::size_t start, std::size_t end, bool shown = false,
+                  const char* hint = "") {
+  return {static_cast<std::int16_t>(number), start, end, shown, Utf8ToUtf16(hint)};
 }
 
 // Whole lists: the order of the reports and the rules for points and later errors.
@@ -83,13 +84,13 @@ TEST(Diagnostic, EveryErrorInOrderWithItsSpan) {
       {"1+\n2", {E(3, 2, 3, true), E(0, 2, 2)}},
       // The end of the text: after the last character the canonical text keeps.
       {"1+ \t\r\n", {E(0, 2, 2, true)}},
-      {"(1/0)*(2/0)", {E(5, 2, 3, true), E(5, 8, 9)}},
+      {"(1/0)*(2/0)", {E(5, 2, 3, true, "division by zero"), E(5, 8, 9, false, "division by zero")}},
       {"sqrt(-1)*SQRT(-4)", {E(5, 0, 4, true), E(5, 9, 13)}},
       {"a1ex", {E(5, 0, 4, true)}},  // the name passes: only the literal's error
       {"1e5e3", {E(0, 3, 5, true)}},
       {"1e400", {E(6, 0, 5, true)}},  // the power inside the literal: the literal
       {"1=2", {E(0, 1, 2, true)}},
-      {"2 AND 1/0 ' note", {E(5, 7, 8, true)}},
+      {"2 AND 1/0 ' note", {E(5, 7, 8, true, "division by zero")}},
       {"(2+3", {E(1, 0, 1, true)}},
       {"1)+(2))", {E(1, 1, 2, true)}},
       {"iif(1,2)", {E(5, 0, 3, true)}},
@@ -157,7 +158,7 @@ TEST(Diagnostic, KeepsTheHostsWordsOfItsEvaluation) {
   evaluator.Evaluate("1 + k=1");
   // Asked for only after the constant is gone: it still points at the assignment to it.
   EXPECT_TRUE(evaluator.UndefineConstant("k"));
-  EXPECT_EQ(evaluator.LastDiagnostic().errors, (Errors{E(7, 4, 5, true)}));
+  EXPECT_EQ(evaluator.LastDiagnostic().errors, (Errors{E(7, 4, 5, true, "k is a constant; a variable needs a name of its own")}));
 }
 
 TEST(Diagnostic, OutlivesThePreparedExpressionItCameFrom) {
@@ -167,7 +168,7 @@ TEST(Diagnostic, OutlivesThePreparedExpressionItCameFrom) {
     prepared.EvaluateNumber();
   }
   const Diagnostic diagnostic = evaluator.LastDiagnostic();
-  EXPECT_EQ(diagnostic.errors, (Errors{E(5, 2, 5, true)}));
+  EXPECT_EQ(diagnostic.errors, (Errors{E(5, 2, 5, true, "division by zero")}));
   EXPECT_EQ(diagnostic.Token(diagnostic.first()), u"mod");
 }
 

@@ -12,13 +12,15 @@
 #include "base/errors.hpp"
 #include "support/test_support.hpp"
 #include "vandrelcalc/evaluator.hpp"
+#include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc {
 namespace {
 
 using Errors = std::vector<DiagnosticError>;
-DiagnosticError E(int number, std::size_t start, std::size_t end, bool shown = false) {
-  return {static_cast<std::int16_t>(number), start, end, shown};
+DiagnosticError E(int number, std::size_t start, std::size_t end, bool shown = false,
+                  const char* hint = "") {
+  return {static_cast<std::int16_t>(number), start, end, shown, Utf8ToUtf16(hint)};
 }
 
 constexpr double INF = std::numeric_limits<double>::infinity();
@@ -38,7 +40,7 @@ const FailureCase CASES[] = {
     // In a nested group; what follows the group is still computed.
     {"c=((2^5000)+1)*2, d=c+1", {E(6, 5, 6, true)}, {{"c", 6}, {"d", 7}}},
     // A failure, then a domain error: the box shows the failure, ErrorNumber the error.
-    {"w=((0^(0-1))+1)/0", {E(9, 5, 6, true), E(5, 15, 16)}, {{"w", 1}}},
+    {"w=((0^(0-1))+1)/0", {E(9, 5, 6, true), E(5, 15, 16, false, "division by zero")}, {{"w", 1}}},
     // Bit-wise operands outside 32 bits, either side; halves round to the even neighbour,
     // so 2147483647.5 is out of range and 2147483646.5 is not.
     {"f=3000000000&1", {E(6, 12, 13, true)}, {{"f", 3e9}}},
@@ -53,7 +55,7 @@ const FailureCase CASES[] = {
     {"2^2^2^2^2^2^2^2^2^2^2^2", {E(6, 19, 20, true), E(6, 21, 22)}, {}},
     // Many failures of every kind: each leaves its value and the evaluation goes on.
     {"p=0^(0-1)+2^5000+sum(10^308,10^308)+1/0",
-     {E(9, 3, 4, true), E(6, 11, 12), E(6, 17, 20), E(5, 37, 38)},
+     {E(9, 3, 4, true), E(6, 11, 12), E(6, 17, 20), E(5, 37, 38, false, "division by zero")},
      {{"p", 1e308}}},
 };
 

@@ -642,6 +642,34 @@ static void TestDiagnostic(void) {
   vandrelcalc_prepared_destroy(prepared);
   CheckItem(ErrorItem(calc, 0), 5, 8, 11, 6, 9);
 
+  /* Each item's hint, in both forms; the empty text where there is none. */
+  Evaluate(calc, "sqr(-1) + 1/0");
+  char hint[96];
+  size_t hint_size = sizeof hint;
+  CHECK_STATUS(vandrelcalc_error_hint(calc, 0, hint, &hint_size), VANDRELCALC_OK);
+  CHECK_TEXT(hint, "");
+  CHECK(hint_size == 1);
+  char* owned = NULL;
+  CHECK_STATUS(vandrelcalc_error_hint_alloc(calc, 1, &owned), VANDRELCALC_OK);
+  CHECK_TEXT(owned, "division by zero");
+  vandrelcalc_free(owned);
+  owned = (char*)hint;
+  CHECK_STATUS(vandrelcalc_error_hint_alloc(calc, 2, &owned), VANDRELCALC_FAILED_INVALID);
+  CHECK(owned == NULL);
+  /* The host's own spelling of the name, in UTF-8. */
+  Evaluate(calc, "ｆｌｏｏｒ(2)");
+  hint_size = sizeof hint;
+  CHECK_STATUS(vandrelcalc_error_hint(calc, 0, hint, &hint_size), VANDRELCALC_OK);
+  CHECK_TEXT(hint,
+             "ｆｌｏｏｒ is not a function; did you mean int? (floor comes with the opt-in extras)");
+  char small[8];
+  size_t small_size = sizeof small;
+  CHECK_STATUS(vandrelcalc_error_hint(calc, 0, small, &small_size), VANDRELCALC_BUFFER_TOO_SMALL);
+  CHECK(small_size == strlen(hint) + 1);
+  CHECK_STATUS(vandrelcalc_error_hint(calc, 1, small, &small_size), VANDRELCALC_FAILED_INVALID);
+  CHECK(owned == NULL);
+  CHECK_STATUS(vandrelcalc_error_hint_alloc(NULL, 0, &owned), VANDRELCALC_NULL_ARGUMENT);
+
   CHECK_TEXT(vandrelcalc_error_message(1, VANDRELCALC_ENGLISH), "parentheses do not balance");
   CHECK_TEXT(vandrelcalc_error_message(1, VANDRELCALC_CHINESE), "括号不配对! ");
   CHECK(vandrelcalc_error_message(10, VANDRELCALC_ENGLISH) == NULL);

@@ -39,6 +39,7 @@ TEST(ErrorGloss, CaretsStandUnderTheSpanInTerminalColumns) {
        "      ^^^^"},
       {"１２＋３／０ ' 中文",
        "error 5: an invalid argument or operand (函数自变量参数(或运算符的操作数)无效或错误!)\n"
+       "hint: division by zero\n"
        "  １２＋３／０ ' 中文\n"
        "          ^^"},
       // A point at the end; a TAB shows as a space, a LF as its picture.
@@ -109,6 +110,13 @@ TEST(ErrorGloss, OnStandardErrorThroughPipesWhenAskedFor) {
   EXPECT_EQ(boxed.err, "c\n" + GLOSS_OPEN);
   // The box alone where no explanation is asked for, as the component shows it.
   EXPECT_EQ(RunCli({"--caption", "c", "2*(3+4"}).err, "c\n  错误号：1\n  错误信息：括号不配对! \n");
+  // A hint names the common functions by the calculator's option.
+  EXPECT_EQ(RunCli({"--explain-errors", "--no-error-box", "floor(2.7)"}).err,
+            "error 0: syntax error: an operand or operator is missing or out of place "
+            "(表达式语法错误!)\n"
+            "hint: floor is not a function; did you mean int? (floor comes with --extras)\n"
+            "  floor(2.7)\n"
+            "  ^^^^^\n");
   // Pipes show none unless asked; --quiet-errors shows none.
   EXPECT_EQ(RunCli({"--no-error-box", "2*(3+4"}).err, "");
   EXPECT_EQ(RunCli({"--explain-errors", "--quiet-errors", "--no-error-box", "2*(3+4"}).err, "");
@@ -153,6 +161,14 @@ TEST(ErrorGloss, AtThePromptByDefault) {
         prompt.WaitFor("error 8: not a valid name (标识符命名错误!)\r\n"
                        "  中文+2x\r\n"
                        "  ^^^^\r\n"
+                       "Error\r\n"));
+    ASSERT_TRUE(prompt.WaitFor("> "));
+    prompt.Type("x ? 1 : 2\n");
+    EXPECT_TRUE(
+        prompt.WaitFor("error 8: not a valid name (标识符命名错误!)\r\n"
+                       "hint: \"?\" is not an operator; write iif(x, 1, 2)\r\n"
+                       "  x ? 1 : 2\r\n"
+                       "  ^^^^^^^^^\r\n"
                        "Error\r\n"));
     ASSERT_TRUE(prompt.WaitFor("> "));
     prompt.Type(":quit\n");

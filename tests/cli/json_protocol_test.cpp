@@ -65,15 +65,18 @@ void Converse(JsonHost& host, const std::vector<Exchange>& exchanges) {
 }
 
 // The diagnostic of an evaluation with one error.
-json Diagnostic(int number, int start, int end, std::string token, std::string message) {
+json Diagnostic(int number, int start, int end, std::string token, std::string message,
+                std::string hint) {
   return {{"first", number},
           {"at", {start, end}},
           {"token", token},
           {"message", message},
-          {"errors", json::array({json::array({number, start, end})})}};
+          {"errors", json::array({json::array({number, start, end})})},
+          {"hint", hint}};
 }
-const json DIAGNOSTIC_1_0 = Diagnostic(5, 1, 2, "/", "an invalid argument or operand");
-const json DIAGNOSTIC_OPEN_1 = Diagnostic(1, 0, 1, "(", "parentheses do not balance");
+const json DIAGNOSTIC_1_0 =
+    Diagnostic(5, 1, 2, "/", "an invalid argument or operand", "division by zero");
+const json DIAGNOSTIC_OPEN_1 = Diagnostic(1, 0, 1, "(", "parentheses do not balance", "");
 
 json EvalAnswer(std::string result, std::string exp, double numerical, bool captured, int number,
                 json box, std::string vars, json diagnostic = nullptr) {
@@ -458,17 +461,24 @@ TEST(JsonProtocol, EvalAndRunAnswersCarryTheDiagnostic) {
     int first, start, end;
     const char* token;
     json errors;
+    const char* hint;  // the first error's
   };
   const Case cases[] = {
-      {"2*(3+4", 1, 2, 3, "(", {{1, 2, 3}}},
-      {"１＋ｘ＄", 8, 2, 4, "ｘ＄", {{8, 2, 4}}},
-      {"SIN(30) + 2y", 4, 10, 12, "2y", {{4, 10, 12}}},
-      {"(1) (2)", 0, 2, 5, ") (", {{0, 2, 5}}},
-      {"1+", 0, 2, 2, "", {{0, 2, 2}}},
-      {"log(e)+sqrt(-1)", 5, 7, 11, "sqrt", {{5, 7, 11}}},
-      {"2 mod 0", 5, 2, 5, "mod", {{5, 2, 5}}},
-      {"2ex", 5, 0, 3, "2ex", {{5, 0, 3}, {4, 0, 3}}},
-      {"1e2.5", 5, 0, 5, "1e2.5", {{5, 0, 5}, {8, 0, 5}}},
+      {"2*(3+4", 1, 2, 3, "(", {{1, 2, 3}}, ""},
+      {"１＋ｘ＄", 8, 2, 4, "ｘ＄", {{8, 2, 4}}, ""},
+      {"SIN(30) + 2y", 4, 10, 12, "2y", {{4, 10, 12}},
+       "a name cannot begin with a digit; a product is written 2*y"},
+      {"(1) (2)", 0, 2, 5, ") (", {{0, 2, 5}}, ""},
+      {"1+", 0, 2, 2, "", {{0, 2, 2}}, ""},
+      {"log(e)+sqrt(-1)", 5, 7, 11, "sqrt", {{5, 7, 11}}, ""},
+      {"2 mod 0", 5, 2, 5, "mod", {{5, 2, 5}}, "division by zero"},
+      {"2ex", 5, 0, 3, "2ex", {{5, 0, 3}, {4, 0, 3}}, ""},
+      {"1e2.5", 5, 0, 5, "1e2.5", {{5, 0, 5}, {8, 0, 5}}, ""},
+      // The calculator names the common functions by its option.
+      {"round(2.5)", 0, 0, 5, "round", {{0, 0, 5}},
+       "round is not a function; it comes with --extras"},
+      {"x ? 1 : 2", 8, 0, 9, "x ? 1 : 2", {{8, 0, 9}},
+       "\"?\" is not an operator; write iif(x, 1, 2)"},
   };
   Host calc;
   Answer(calc, R"({"op":"set","property":"ErrorShowEnabled","value":false})");
@@ -478,7 +488,8 @@ TEST(JsonProtocol, EvalAndRunAnswersCarryTheDiagnostic) {
         {"at", {c.start, c.end}},
         {"token", c.token},
         {"message", Utf16ToUtf8(ErrorMessage(c.first, MessageLanguage::English))},
-        {"errors", c.errors}};
+        {"errors", c.errors},
+        {"hint", c.hint}};
     EXPECT_EQ(Answer(calc, json{{"op", "eval"}, {"exp", c.exp}}.dump())["diagnostic"], expected)
         << c.exp;
     const json prepared = Answer(calc, json{{"op", "prepare"}, {"exp", c.exp}}.dump());

@@ -25,6 +25,7 @@ class DiagnosticError(NamedTuple):
     shown: bool
     message: str
     message_zh: str
+    hint: str
 
 class Diagnostic(NamedTuple):
     text: str
