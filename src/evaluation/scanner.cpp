@@ -75,9 +75,11 @@ VANDRELCALC_OUT_OF_LINE void ScanName(ScanParts& parts, std::size_t pos,
     // The host's words: a function token, or a constant read as its exact value.
     if (parts.Host != nullptr) {
       if (const HostWords::Word* word = parts.Host->Find(token)) {
-        static_cast<ScannedToken&>(scan) = word->is_function
-                                               ? ScannedToken::HostFunction(word->function)
-                                               : ScannedToken::HostConstant(word->value);
+        static_cast<ScannedToken&>(scan) =
+            word->is_function ? ScannedToken::HostFunction(word->function)
+            : word->changing  ? ScannedToken::ChangingConstant(
+                                   word->function, parts.Host->ChangingValueAt(word->function))
+                              : ScannedToken::HostConstant(word->value);
         scan.Token = token;
         return;
       }
