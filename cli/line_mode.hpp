@@ -20,6 +20,7 @@ struct TextOrigin {
 
 // Evaluates text and writes its error box (if one was shown), the explanation of its
 // first error (when the console shows them) and then its result line.
+// A number result becomes ans while the calculator offers it.
 // A text that is not UTF-8, or a call that fails, gets a note and the result line "Error".
 // result holds the result text; passing the same buffer each time spares an allocation.
 // Returns whether the evaluation reported an error, failed or could not be made.

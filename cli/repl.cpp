@@ -17,7 +17,7 @@
 namespace vandrelcalc::cli {
 namespace {
 
-enum class Command { Vars, Get, Clear, About, Help, Quit };
+enum class Command { Vars, Get, Clear, Ans, About, Help, Quit };
 
 struct CommandName {
   std::string_view name;
@@ -26,7 +26,8 @@ struct CommandName {
 
 constexpr std::array COMMAND_NAMES = {
     CommandName{":vars", Command::Vars},   CommandName{":get", Command::Get},
-    CommandName{":clear", Command::Clear}, CommandName{":about", Command::About},
+    CommandName{":clear", Command::Clear}, CommandName{":ans", Command::Ans},
+    CommandName{":about", Command::About},
     CommandName{":help", Command::Help},   CommandName{":quit", Command::Quit},
     CommandName{":q", Command::Quit},
 };
@@ -53,6 +54,7 @@ constexpr std::string_view PROMPT_HELP =
   :vars        the variable listing as of the last evaluation
   :get NAME    the value of one variable
   :clear       remove every variable
+  :ans on|off  offer ans, the last result (0 before the first), or not
   :about       the about box
   :help        this text
   :quit, :q    leave (end of input leaves too)
@@ -109,6 +111,20 @@ void ShowListing(Calculator& calc, Console& console) {
   console.Text(listing.empty() ? std::string{"(no variables listed)\n"} : ToTerminalLines(listing));
 }
 
+void SwitchAnswer(Calculator& calc, std::string_view argument, Console& console) {
+  const bool on = argument == "on";
+  if (!on && argument != "off") {
+    console.Note(std::string{"usage: :ans on|off (ans is "} +
+                 (calc.AnswerOffered() ? "on" : "off") + ")");
+    return;
+  }
+  if (on && !calc.AnswerOffered() && calc.VariableNumber("ans")) {
+    console.Note("ans is a variable here; :clear removes it");
+    return;
+  }
+  calc.OfferAnswer(on);
+}
+
 void ShowAbout(Calculator& calc, Console& console) { console.Box(calc.About()); }
 
 // Runs one command line; returns false for :quit.
@@ -121,7 +137,7 @@ bool RunCommand(std::string_view line, Calculator& calc, Console& console) {
     console.Note("unknown command " + std::string{word} + "; :help lists the commands");
     return true;
   }
-  if (entry->command != Command::Get && !argument.empty()) {
+  if (entry->command != Command::Get && entry->command != Command::Ans && !argument.empty()) {
     console.Note(std::string{word} + " takes no argument");
     return true;
   }
@@ -136,6 +152,9 @@ bool RunCommand(std::string_view line, Calculator& calc, Console& console) {
         break;
       case Command::Clear:
         calc.ClearVarList();
+        break;
+      case Command::Ans:
+        SwitchAnswer(calc, argument, console);
         break;
       case Command::About:
         ShowAbout(calc, console);
