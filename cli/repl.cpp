@@ -27,9 +27,8 @@ struct CommandName {
 constexpr std::array COMMAND_NAMES = {
     CommandName{":vars", Command::Vars},   CommandName{":get", Command::Get},
     CommandName{":clear", Command::Clear}, CommandName{":ans", Command::Ans},
-    CommandName{":about", Command::About},
-    CommandName{":help", Command::Help},   CommandName{":quit", Command::Quit},
-    CommandName{":q", Command::Quit},
+    CommandName{":about", Command::About}, CommandName{":help", Command::Help},
+    CommandName{":quit", Command::Quit},   CommandName{":q", Command::Quit},
 };
 
 // Words a person may type for a command: to the language they are variable names, and

@@ -93,9 +93,9 @@ class HostWords {
   // A few words are compared one by one, cheaper than hashing the name.
   static constexpr std::size_t FEW_WORDS = 8;
   std::vector<std::pair<std::u16string_view, const Word*>> few_;
-  std::uint64_t first_characters_ = 0;  // CharacterBit of every name's first character
-  std::uint64_t lengths_ = 0;           // LengthBit of every name's length
-  std::vector<Function> functions_;     // by index, only the defined ones
+  std::uint64_t first_characters_ = 0;   // CharacterBit of every name's first character
+  std::uint64_t lengths_ = 0;            // LengthBit of every name's length
+  std::vector<Function> functions_;      // by index, only the defined ones
   std::vector<double> changing_values_;  // by slot, only the changing constants' values
   std::uint64_t generation_ = 0;
 };

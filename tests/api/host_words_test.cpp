@@ -286,7 +286,6 @@ TEST(HostWords, PreparedCallsFollowTheFunctionsThatMove) {
   EXPECT_EQ(calc.Evaluate("f(0)+h(0)"), "8");
 }
 
-
 // A changing constant is read when an evaluation runs: a new value reaches prepared
 // expressions without their being worked out again (their Exp stays the same text, where
 // working out again makes a new one, as a fixed constant's redefinition shows).

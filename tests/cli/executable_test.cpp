@@ -462,9 +462,10 @@ TEST(PipedLines, AnsOnlyWithTheOption) {
 TEST(Options, HelpVersionAndMistakes) {
   const ProcessResult help = RunCli({"--help"});
   EXPECT_EQ(help.exit_status, 0);
-  for (const char* mention : {"Usage: vandrelcalc", "--json", "--no-error-box", "--no-history",
-                              "--caption", "--form", "--max-prepared", "--version", ":vars",
-                              ":get NAME", ":clear", ":about", ":quit", "Exit status"}) {
+  for (const char* mention :
+       {"Usage: vandrelcalc", "--json", "--no-error-box", "--no-history", "--caption", "--form",
+        "--max-prepared", "--version", "--ans", "--no-ans", ":vars", ":get NAME", ":clear",
+        ":about", ":quit", "Exit status"}) {
     EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
   }
   const ProcessResult version = RunCli({"--version"});

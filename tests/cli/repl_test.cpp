@@ -133,9 +133,9 @@ TEST(Repl, AnsIsTheLastResultAndReadOnly) {
   EXPECT_EQ(t.out, Banner() +
                        "> 0\n> 42\n> 43\n"
                        "> Error\n> VandrelCalc Note Line\n> 43\n"  // neither is a result
-                       "> Error\n"                                   // ans = 1
+                       "> Error\n"                                 // ans = 1
                        "> 21.5\n> x\t=\t21.5\n> > > > "
-                       "> 0\n> 5\n"  // off: a variable, created on sight
+                       "> 0\n> 5\n"      // off: a variable, created on sight
                        "> > > > 21.5\n"  // on again: the value it had
                        "> \n");
   EXPECT_EQ(t.err,
