@@ -185,6 +185,15 @@ void Calculator::Put(control::MemberId id, Variant value) {
   Invoke(id, InvokeKind::PropertyPut, arguments);
 }
 
+namespace {
+
+constexpr std::string_view ANSWER_NAME = "ans";
+// The result texts that are no number: an error's, and a comment line's.
+constexpr std::string_view ERROR_RESULT = "Error";
+constexpr std::string_view NOTE_LINE_RESULT = "VandrelCalc Note Line";
+
+}  // namespace
+
 void Calculator::Replace(std::unique_ptr<control::VandrelCalc> control) {
   prepared_.clear();  // bound to the instance that ends here
   control_ = std::move(control);
@@ -192,6 +201,9 @@ void Calculator::Replace(std::unique_ptr<control::VandrelCalc> control) {
   error_box_.shown = false;
   // The host's choice, not the instance's: a fresh instance has no variable in the way.
   if (extra_functions_) vandrelcalc::SetExtraFunctions(control_->Engine(), true);
+  // A new instance starts as a new run does: ans is 0 there, if it is offered.
+  answer_ = 0;
+  if (answer_offered_) control_->Engine().DefineChangingConstant(ANSWER_NAME, answer_);
 }
 
 std::optional<std::size_t> Calculator::TakeExpression(std::string_view expression) {
@@ -240,6 +252,25 @@ void Calculator::SetExtraFunctions(bool defined) {
 
 void Calculator::DefineConstant(std::string_view name, double value) {
   control_->Engine().DefineConstant(name, value);
+}
+
+void Calculator::OfferAnswer(bool offered) {
+  if (offered == answer_offered_) return;
+  if (offered) {
+    control_->Engine().DefineChangingConstant(ANSWER_NAME, answer_);
+  } else {
+    control_->Engine().UndefineConstant(ANSWER_NAME);
+  }
+  answer_offered_ = offered;
+}
+
+void Calculator::KeepAnswer(std::string_view result) {
+  if (!answer_offered_ || result.empty() || result == ERROR_RESULT || result == NOTE_LINE_RESULT) {
+    return;
+  }
+  // "Inf" and "-Inf" are kept as NumericalResult has them: the largest value, signed.
+  answer_ = NumericalResult();
+  control_->Engine().SetConstantValue(ANSWER_NAME, answer_);
 }
 
 std::optional<double> Calculator::VariableNumber(std::string_view name) const {

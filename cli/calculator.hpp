@@ -99,6 +99,14 @@ class Calculator {
   // one of their names is a variable.
   void SetExtraFunctions(bool defined);
   bool ExtraFunctions() const noexcept { return extra_functions_; }
+  // `ans`, the last result: a constant of the instance (read-only, in no listing), 0 until
+  // the first result, whose value is read when an evaluation runs, so that keeping it up
+  // to date prepares nothing again. Offered again, it has the value it had. Throws
+  // CallFailed when a variable named ans stands in the way, and nothing changes.
+  void OfferAnswer(bool offered);
+  bool AnswerOffered() const { return answer_offered_; }
+  // After an evaluation that answered result: ans takes its value when it was a number.
+  void KeepAnswer(std::string_view result);
   // The names of the instance's variables as they are now, in the order they were created.
   std::vector<std::string> VariableNames() const;
   // The variables as they are now, in the listing's own format (name TAB "=" TAB value
@@ -197,6 +205,8 @@ class Calculator {
   std::map<std::uint64_t, PreparedExpression> prepared_;
   std::uint64_t last_prepared_id_ = 0;
   bool extra_functions_ = false;
+  bool answer_offered_ = false;
+  double answer_ = 0;
 };
 
 }  // namespace vandrelcalc::cli

@@ -96,6 +96,7 @@ bool EvaluateAndReport(Calculator& calc, std::string_view text, TextOrigin origi
     console.Result(NO_RESULT);
     return true;
   }
+  calc.KeepAnswer(result);
   console.Result(result);
   return ReportedAnError(calc, result);
 }

@@ -20,7 +20,8 @@ struct TextOrigin {
 
 // Evaluates text and writes its error box (if one was shown) or the explanation of its
 // first error (when the console shows them), or both as one block led by the box's
-// caption, and then its result line.
+// caption, and then its result line. A number result becomes ans while the calculator
+// offers it.
 // A text that is not UTF-8, or a call that fails, gets a note and the result line "Error".
 // result holds the result text; passing the same buffer each time spares an allocation.
 // Returns whether the evaluation reported an error, failed or could not be made.

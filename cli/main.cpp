@@ -50,10 +50,13 @@ int RunMode(const vandrelcalc::cli::Options& options, vandrelcalc::cli::Calculat
                   {.each_result = interactive_out, .around_notes = interleave});
   console.SetErrorGloss(options.explain_errors.value_or(isatty(STDERR_FILENO) == 1));
   if (isatty(STDERR_FILENO) == 1) console.SetGlossTerminal(STDERR_FILENO);
+  // ans is the prompt's: argument and line mode answer each text alone unless --ans asks.
+  const bool at_prompt = options.expressions.empty() && isatty(STDIN_FILENO) == 1;
+  calc.OfferAnswer(options.ans.value_or(at_prompt));
   if (!options.expressions.empty()) {
     return RunArgumentMode(options.expressions, calc, console);
   }
-  if (isatty(STDIN_FILENO) == 1) {
+  if (at_prompt) {
     const auto lines = MakeTerminalLineSource(PROMPT, HistoryFilePath(options.history));
     return RunRepl(*lines, calc, console);
   }

@@ -25,7 +25,9 @@ enum class Flag {
   ExplainErrors,
   QuietErrors,
   MaxPrepared,
-  Extras
+  Extras,
+  Ans,
+  NoAns
 };
 
 struct FlagName {
@@ -46,6 +48,8 @@ constexpr std::array FLAG_NAMES = {
     FlagName{"--no-history", Flag::NoHistory},
     FlagName{"--max-prepared", Flag::MaxPrepared},
     FlagName{"--extras", Flag::Extras},
+    FlagName{"--ans", Flag::Ans},
+    FlagName{"--no-ans", Flag::NoAns},
 };
 
 constexpr std::string_view CAPTION_EQUALS = "--caption=";
@@ -142,6 +146,8 @@ Options:
                     at the prompt :extras on|off
   --no-history      at the prompt, neither read nor save the history (as
                     VANDRELCALC_HISTORY=off does)
+  --ans             offer ans, the last result, in line and argument mode too
+  --no-ans          do not offer ans at the prompt either
   -h, --help        show this help and exit
   --version         show the version and exit
   --                end of options: every later argument is an expression
@@ -196,9 +202,14 @@ Prompt commands:
   :clear       remove every variable
   :extras on   define the extra functions (as --extras does)
   :extras off  remove them
+  :ans on|off  offer ans, the last result, or not
   :about       the about box
   :help        the prompt commands
   :quit, :q    leave (end of input leaves too)
+
+At the prompt, ans is the last result (0 before the first): a constant, in no
+listing, that cannot be assigned (error 7); :ans off makes it a name like any
+other, and :ans on brings it back with its value.
 
 At the prompt, quit, exit, help and clear alone are variable names, evaluated
 as any other; a hint line names the command that was perhaps meant. Ctrl-C
@@ -283,6 +294,12 @@ ParsedArguments ParseArguments(std::span<const char* const> arguments) {
       case Flag::Extras:
         options.extras = true;
         break;
+      case Flag::Ans:
+        options.ans = true;
+        break;
+      case Flag::NoAns:
+        options.ans = false;
+        break;
       case Flag::Caption:
         if (i + 1 == arguments.size()) {
           parsed.error = "--caption needs a text";
@@ -313,6 +330,8 @@ ParsedArguments ParseArguments(std::span<const char* const> arguments) {
     parsed.error = "--json reads its requests from standard input and takes no expressions";
   } else if (options.max_prepared && !options.json) {
     parsed.error = "--max-prepared bounds what the --json host keeps: use it with --json";
+  } else if (options.json && options.ans == true) {
+    parsed.error = "--ans offers the last result to the next expression; --json has none";
   }
   return parsed;
 }

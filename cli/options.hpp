@@ -20,6 +20,8 @@ struct Options {
   bool extras = false;         // --extras: the extra functions on the instance
   // --explain-errors: true, --quiet-errors: false; unset: when standard error is a terminal.
   std::optional<bool> explain_errors;
+  // --ans: true, --no-ans: false; unset: ans is offered at the prompt only.
+  std::optional<bool> ans;
   std::optional<std::string> caption;  // --caption TEXT
   std::optional<std::string> form;     // --form FILE: where the two settings are kept
   // --max-prepared COUNT,BYTES: how much the --json host keeps prepared at once.

@@ -17,7 +17,7 @@
 namespace vandrelcalc::cli {
 namespace {
 
-enum class Command { Vars, Get, Clear, Extras, About, Help, Quit };
+enum class Command { Vars, Get, Clear, Extras, Ans, About, Help, Quit };
 
 struct CommandName {
   std::string_view name;
@@ -27,6 +27,7 @@ struct CommandName {
 constexpr std::array COMMAND_NAMES = {
     CommandName{":vars", Command::Vars},   CommandName{":get", Command::Get},
     CommandName{":clear", Command::Clear}, CommandName{":extras", Command::Extras},
+    CommandName{":ans", Command::Ans},
     CommandName{":about", Command::About}, CommandName{":help", Command::Help},
     CommandName{":quit", Command::Quit},   CommandName{":q", Command::Quit},
 };
@@ -56,6 +57,7 @@ constexpr std::string_view PROMPT_HELP =
   :extras on   define the extra functions floor, ceil, round, trunc, asin, acos,
                atan, atan2, sinh, cosh, tanh, log10, log2, cbrt, hypot and pow
   :extras off  remove them
+  :ans on|off  offer ans, the last result (0 before the first), or not
   :about       the about box
   :help        this text
   :quit, :q    leave (end of input leaves too)
@@ -112,6 +114,20 @@ void ShowListing(Calculator& calc, Console& console) {
   console.Text(listing.empty() ? std::string{"(no variables listed)\n"} : ToTerminalLines(listing));
 }
 
+void SwitchAnswer(Calculator& calc, std::string_view argument, Console& console) {
+  const bool on = argument == "on";
+  if (!on && argument != "off") {
+    console.Note(std::string{"usage: :ans on|off (ans is "} +
+                 (calc.AnswerOffered() ? "on" : "off") + ")");
+    return;
+  }
+  if (on && !calc.AnswerOffered() && calc.VariableNumber("ans")) {
+    console.Note("ans is a variable here; :clear removes it");
+    return;
+  }
+  calc.OfferAnswer(on);
+}
+
 void ShowAbout(Calculator& calc, Console& console) { console.Box(calc.About()); }
 
 // ":extras on" and ":extras off"; alone, it tells which holds.
@@ -136,7 +152,9 @@ bool RunCommand(std::string_view line, Calculator& calc, Console& console) {
     console.Note("unknown command " + std::string{word} + "; :help lists the commands");
     return true;
   }
-  const bool takes_argument = entry->command == Command::Get || entry->command == Command::Extras;
+  const bool takes_argument = entry->command == Command::Get ||
+                              entry->command == Command::Extras ||
+                              entry->command == Command::Ans;
   if (!takes_argument && !argument.empty()) {
     console.Note(std::string{word} + " takes no argument");
     return true;
@@ -155,6 +173,9 @@ bool RunCommand(std::string_view line, Calculator& calc, Console& console) {
         break;
       case Command::Extras:
         SwitchExtras(calc, argument, console);
+        break;
+      case Command::Ans:
+        SwitchAnswer(calc, argument, console);
         break;
       case Command::About:
         ShowAbout(calc, console);

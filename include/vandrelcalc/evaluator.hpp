@@ -193,6 +193,15 @@ class VANDRELCALC_API Evaluator {
   /// it is error 7; it is no variable (not listed, not created, not cleared by ClearVarList).
   /// The same name rules.
   void DefineConstant(std::string_view name, double value);
+  /// Defines constant @p name as DefineConstant does, with a value SetConstantValue may
+  /// change: every evaluation reads the value as it stands when it runs (it is never
+  /// computed ahead with its neighbours), so a new value leaves prepared expressions
+  /// prepared. For a value that follows the host's own state, such as the last result.
+  void DefineChangingConstant(std::string_view name, double value);
+  /// Gives the constant of DefineChangingConstant @p name a new value, which the next
+  /// evaluation reads; false, and nothing changed, when @p name is no such constant.
+  /// Throws CallFailed (InvalidArgument) while an evaluation of this instance runs.
+  bool SetConstantValue(std::string_view name, double value);
   /// Removes a host function (constant) definition; false when there was none.
   bool UndefineFunction(std::string_view name);
   bool UndefineConstant(std::string_view name);

@@ -302,6 +302,24 @@ void Evaluator::DefineConstant(std::string_view name, double value) {
   WordsChanged(*state_);
 }
 
+void Evaluator::DefineChangingConstant(std::string_view name, double value) {
+  RefuseWhileBusy(*state_, "DefineChangingConstant");
+  SettleDiagnostic(*state_);
+  std::u16string folded = WithUtf16Name(
+      name, [&](std::u16string_view name16) { return HostWordName(*state_, name16); });
+  state_->Words.DefineConstant(std::move(folded), value, true);
+  WordsChanged(*state_);
+}
+
+bool Evaluator::SetConstantValue(std::string_view name, double value) {
+  RefuseWhileBusy(*state_, "SetConstantValue");
+  // The host's words keep their generation: nothing worked out with them changes.
+  return WithUtf16Name(name, [&](std::u16string_view name16) {
+    return IsFoldedName(name16) ? state_->Words.SetChangingValue(name16, value)
+                                : state_->Words.SetChangingValue(ReadName(name16), value);
+  });
+}
+
 namespace {
 
 bool UndefineWord(EvaluatorState& state, std::string_view name, bool function) {

@@ -21,7 +21,8 @@ enum TokenKindValue : std::int16_t {
 // What the scanner tells of the token it read, besides its text.
 struct ScannedToken {
   // For TK_VARIABLE: its slot, or 0 to look it up by name; for a host's function
-  // (FunctionId::Host): its index among the host's functions.
+  // (FunctionId::Host): its index among the host's functions; for TK_NUMBER: 0, or for a
+  // host's changing constant 1 + its value's slot.
   std::int32_t TokenSlot = 0;
   std::int16_t TokenKind = TK_NONE;
   Op TokenOp = Op::None;                       // for TK_DELIMITER; Op::None for every other kind
@@ -44,6 +45,10 @@ struct ScannedToken {
   }
   // A host's constant is read as its exact value.
   static constexpr ScannedToken HostConstant(double value) noexcept { return Number(value, true); }
+  // A changing one is read as its value now, and a program reads its slot at every run.
+  static constexpr ScannedToken ChangingConstant(std::uint32_t slot, double value) noexcept {
+    return {static_cast<std::int32_t>(slot) + 1, TK_NUMBER, Op::None, FunctionId::Iif, value, true};
+  }
   // Its slot is found when the grammar reaches the name.
   static constexpr ScannedToken Variable() noexcept {
     return {0, TK_VARIABLE, Op::None, FunctionId::Iif, 0, false};

@@ -32,28 +32,53 @@ void HostWords::DefineFunction(std::u16string name, Function function) {
   } else {
     const auto index = static_cast<std::uint32_t>(functions_.size());
     functions_.push_back(std::move(function));
-    words_.insert_or_assign(std::move(name), Word{true, index, 0});
+    words_.insert_or_assign(std::move(name), Word{true, index, 0, false});
   }
   Summarise();
 }
 
-void HostWords::DefineConstant(std::u16string name, double value) {
+void HostWords::DefineConstant(std::u16string name, double value, bool changing) {
   HostFunction released;
   const auto found = words_.find(name);
+  Word* word = nullptr;
   if (found == words_.end()) {
-    words_.emplace(std::move(name), Word{false, 0, value});
+    word = &words_.emplace(std::move(name), Word{false, 0, 0, false}).first->second;
   } else {
-    if (found->second.is_function) released = Release(found->second.function);
-    found->second = Word{false, 0, value};
+    word = &found->second;
+    if (word->is_function) {
+      released = Release(word->function);
+    } else if (word->changing && !changing) {
+      ReleaseValueSlot(word->function);
+    } else if (word->changing) {
+      changing_values_[word->function] = value;  // a changing constant keeps its slot
+      Summarise();
+      return;
+    }
+  }
+  *word = Word{false, 0, changing ? 0 : value, changing};
+  if (changing) {
+    word->function = static_cast<std::uint32_t>(changing_values_.size());
+    changing_values_.push_back(value);
   }
   Summarise();
+}
+
+bool HostWords::SetChangingValue(std::u16string_view name, double value) {
+  const Word* word = Find(name);
+  if (word == nullptr || word->is_function || !word->changing) return false;
+  changing_values_[word->function] = value;
+  return true;
 }
 
 bool HostWords::Undefine(std::u16string_view name, bool function) {
   HostFunction released;
   const auto found = words_.find(name);
   if (found == words_.end() || found->second.is_function != function) return false;
-  if (function) released = Release(found->second.function);
+  if (function) {
+    released = Release(found->second.function);
+  } else if (found->second.changing) {
+    ReleaseValueSlot(found->second.function);
+  }
   words_.erase(found);
   Summarise();
   return true;
@@ -76,6 +101,21 @@ HostFunction HostWords::Release(std::uint32_t index) {
   }
   functions_.pop_back();
   return released;
+}
+
+// Frees a changing constant's slot, as Release frees a function's: the last one moves in.
+void HostWords::ReleaseValueSlot(std::uint32_t slot) {
+  const auto last = static_cast<std::uint32_t>(changing_values_.size() - 1);
+  if (slot != last) {
+    changing_values_[slot] = changing_values_[last];
+    for (auto& [name, word] : words_) {
+      if (!word.is_function && word.changing && word.function == last) {
+        word.function = slot;
+        break;
+      }
+    }
+  }
+  changing_values_.pop_back();
 }
 
 // After every change: the filters of Find, and a new generation.

@@ -28,11 +28,15 @@ class HostWords {
     HostFunction call;
   };
 
-  // A defined name: a function (its index in Functions()) or a constant.
+  // A defined name: a function (its index in Functions()) or a constant. A fixed constant's
+  // value is taken wherever the text is worked out, even computed ahead with its neighbours;
+  // a changing one's is read from its slot at every run, so a new value leaves the
+  // generation, and everything worked out with it, as it was.
   struct Word {
     bool is_function;
-    std::uint32_t function;  // for a function
-    double value;            // for a constant
+    std::uint32_t function;  // for a function; for a changing constant, its value's slot
+    double value;            // for a fixed constant
+    bool changing = false;   // for a constant
   };
 
   bool Empty() const noexcept { return words_.empty(); }
@@ -46,6 +50,11 @@ class HostWords {
     return LookUp(name);
   }
   const Function& FunctionAt(std::uint32_t index) const { return functions_[index]; }
+  double ChangingValueAt(std::uint32_t slot) const { return changing_values_[slot]; }
+  // The value a constant reads as now.
+  double ValueOf(const Word& constant) const {
+    return constant.changing ? changing_values_[constant.function] : constant.value;
+  }
   // The functions held: one per defined function name, however often names were redefined.
   std::size_t FunctionCount() const noexcept { return functions_.size(); }
 
@@ -53,8 +62,11 @@ class HostWords {
   // callable is released (with whatever it holds). Each change starts a new generation:
   // a function's index holds only within one, as indices move when a function is removed.
   void DefineFunction(std::u16string name, Function function);
-  void DefineConstant(std::u16string name, double value);
+  void DefineConstant(std::u16string name, double value, bool changing = false);
   bool Undefine(std::u16string_view name, bool function);
+  // A new value for a changing constant, in the same generation; false (and nothing
+  // changed) when the name is no changing constant.
+  bool SetChangingValue(std::u16string_view name, double value);
   // Counts the changes: what was worked out with one generation holds until the next.
   std::uint64_t Generation() const noexcept { return generation_; }
   std::vector<std::u16string> Names(bool functions) const;
@@ -74,15 +86,17 @@ class HostWords {
   }
   const Word* LookUp(std::u16string_view name) const;
   HostFunction Release(std::uint32_t index);
+  void ReleaseValueSlot(std::uint32_t slot);
   void Summarise();
 
   std::unordered_map<std::u16string, Word, NameHash, std::equal_to<>> words_;
   // A few words are compared one by one, cheaper than hashing the name.
   static constexpr std::size_t FEW_WORDS = 8;
   std::vector<std::pair<std::u16string_view, const Word*>> few_;
-  std::uint64_t first_characters_ = 0;  // CharacterBit of every name's first character
-  std::uint64_t lengths_ = 0;           // LengthBit of every name's length
-  std::vector<Function> functions_;     // by index, only the defined ones
+  std::uint64_t first_characters_ = 0;   // CharacterBit of every name's first character
+  std::uint64_t lengths_ = 0;            // LengthBit of every name's length
+  std::vector<Function> functions_;      // by index, only the defined ones
+  std::vector<double> changing_values_;  // by slot, only the changing constants' values
   std::uint64_t generation_ = 0;
 };
 

@@ -35,6 +35,9 @@ std::optional<double> Program::Run(EvaluationParts& parts) {
       case Step::Variable:
         stack[top++] = parts.Vars.ValueAt(slots_[instruction.operand]);
         break;
+      case Step::HostConstant:
+        stack[top++] = parts.Host->ChangingValueAt(instruction.operand);
+        break;
       case Step::Store:
         parts.Vars.Store(slots_[instruction.operand], stack[top - 1]);
         break;

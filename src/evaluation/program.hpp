@@ -14,9 +14,9 @@
 //   - a run needs every variable of the text to exist already (the grammar creates them as
 //     it reads, and the name-list bound can stop it there); otherwise the caller evaluates
 //     the text with the grammar, which creates them, and the next run can go ahead.
-// A part that holds no variable and no "rnd", and reports nothing, has the same value at
-// every run: it is computed once, when the program is compiled (in the floating-point
-// environment of that moment).
+// A part that holds no variable, no "rnd" and no changing constant of the host, and
+// reports nothing, has the same value at every run: it is computed once, when the program
+// is compiled (in the floating-point environment of that moment).
 #pragma once
 
 #include <cstddef>
@@ -49,6 +49,7 @@ class Program {
   enum class Step : std::uint8_t {
     Number,          // push numbers[operand]
     Variable,        // push the value of names[operand]
+    HostConstant,    // push the value of the host's changing constant in slot `operand`
     Store,           // store the top into names[operand], keep it
     Negate,          // the unary minus
     Binary,          // the operator `op` on the two top values

@@ -16,6 +16,12 @@ namespace vandrelcalc {
 void ProgramCompiler::Report(Parts&, ErrorCode) { throw NotCompiled{}; }
 
 double ProgramCompiler::Number(Parts& compiler, double number) {
+  // A host's changing constant is read at every run, and so is never computed ahead.
+  if (compiler.Scan.TokenSlot != 0) {
+    compiler.Emit(Step::HostConstant, static_cast<std::uint32_t>(compiler.Scan.TokenSlot - 1));
+    compiler.Push();
+    return 0;
+  }
   compiler.EmitNumber(number);
   return 0;
 }

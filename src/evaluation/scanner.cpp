@@ -72,12 +72,16 @@ VANDRELCALC_OUT_OF_LINE void ScanName(ScanParts& parts, std::size_t pos,
       scan.Token = token;
       return;
     }
-    // The host's words: a function token, or a constant read as its exact value.
+    // The host's words: a function token, or a constant read as its exact value (a changing
+    // one as it stands now, with its slot for a program to read at every run).
     if (parts.Host != nullptr) {
       if (const HostWords::Word* word = parts.Host->Find(token)) {
-        static_cast<ScannedToken&>(scan) = word->is_function
-                                               ? ScannedToken::HostFunction(word->function)
-                                               : ScannedToken::HostConstant(word->value);
+        const std::uint32_t index = word->function;
+        static_cast<ScannedToken&>(scan) =
+            word->is_function ? ScannedToken::HostFunction(index)
+            : word->changing
+                ? ScannedToken::ChangingConstant(index, parts.Host->ChangingValueAt(index))
+                : ScannedToken::HostConstant(word->value);
         scan.Token = token;
         return;
       }

@@ -164,8 +164,14 @@ TEST(HostWords, DefinitionsAreRefusedDuringAnEvaluation) {
       } catch (const CallFailed&) {
         refused = true;
       }
+      try {
+        calc_.SetConstantValue("changing", 1);
+      } catch (const CallFailed&) {
+        value_refused = true;
+      }
     }
     bool refused = false;
+    bool value_refused = false;
 
    private:
     Evaluator& calc_;
@@ -173,9 +179,12 @@ TEST(HostWords, DefinitionsAreRefusedDuringAnEvaluation) {
   Evaluator calc;
   Defining display(calc);
   calc.SetErrorDisplay(&display);
+  calc.DefineChangingConstant("changing", 0);
   calc.Evaluate("1/0");
   EXPECT_TRUE(display.refused);
-  EXPECT_TRUE(calc.HostConstantNames().empty());
+  EXPECT_TRUE(display.value_refused);
+  EXPECT_EQ(calc.HostConstantNames(), std::vector<std::string>{"changing"});
+  EXPECT_EQ(calc.Evaluate("changing"), "0");
 }
 
 // A function returning `value` that holds `held`: the function is released when nothing
@@ -275,6 +284,73 @@ TEST(HostWords, PreparedCallsFollowTheFunctionsThatMove) {
   calc.DefineFunction("g", 1, 1, Holding(nullptr, 4));
   EXPECT_EQ(prepared.EvaluateNumber(), 43.0);
   EXPECT_EQ(calc.Evaluate("f(0)+h(0)"), "8");
+}
+
+// A changing constant is read when an evaluation runs: a new value reaches prepared
+// expressions without their being worked out again (their Exp stays the same text, where
+// working out again makes a new one, as a fixed constant's redefinition shows).
+TEST(HostWords, AChangingConstantIsReadAtEveryRunWithoutPreparingAgain) {
+  Evaluator calc;
+  calc.DefineChangingConstant("last", 0);
+  calc.DefineChangingConstant("other", 5);
+  PreparedExpression scaled = calc.Prepare("last*2 + 2*3");  // 2*3 is computed ahead, last not
+  PreparedExpression both = calc.Prepare("max(last, other, 1)");
+  EXPECT_EQ(scaled.EvaluateNumber(), 6.0);
+  const char16_t* const exp_before = scaled.Exp().data();
+  for (const double value : {1.5, -4.0, 1e300}) {
+    ASSERT_TRUE(calc.SetConstantValue("last", value));
+    EXPECT_EQ(scaled.EvaluateNumber(), value * 2 + 6);
+    EXPECT_EQ(calc.Evaluate("last"), calc.Prepare("last").EvaluateUtf8());
+  }
+  EXPECT_EQ(scaled.Exp().data(), exp_before);
+  EXPECT_EQ(scaled.EvaluateUtf8(), "2E+300");
+  ASSERT_TRUE(calc.SetConstantValue(" LAST ", 7));  // read as an expression reads names
+  EXPECT_EQ(both.EvaluateNumber(), 7.0);
+
+  calc.DefineConstant("fixed", 1);
+  EXPECT_EQ(scaled.EvaluateNumber(), 20.0);
+  EXPECT_NE(scaled.Exp().data(), exp_before);  // a definition works the text out again
+
+  // Removing the first moves the other into its slot; the prepared text follows.
+  EXPECT_TRUE(calc.UndefineConstant("last"));
+  EXPECT_TRUE(calc.SetConstantValue("other", 9));
+  EXPECT_EQ(both.EvaluateNumber(), 9.0);  // last is a variable again, created as 0
+  calc.ClearVarList();
+  calc.DefineChangingConstant("last", 12);
+  calc.DefineConstant("other", 3);  // fixed now: its value no longer changes
+  EXPECT_EQ(both.EvaluateNumber(), 12.0);
+  EXPECT_FALSE(calc.SetConstantValue("other", 100));
+  EXPECT_FALSE(calc.SetConstantValue("nothing", 1));
+  EXPECT_EQ(both.EvaluateNumber(), 12.0);
+}
+
+TEST(HostWords, AChangingConstantIsAConstant) {
+  Evaluator calc;
+  calc.DefineChangingConstant("last", 4);
+  EXPECT_EQ(calc.Evaluate("last = 1"), "Error");
+  EXPECT_EQ(calc.ErrorNumber(), ERR_CONST_ASSIGN);
+  EXPECT_EQ(calc.Evaluate("x = last + 1"), "5");
+  EXPECT_EQ(calc.VarsListUtf8(), "x\t=\t5\r\n");
+  EXPECT_EQ(calc.HostConstantNames(), std::vector<std::string>{"last"});
+  EXPECT_THROW(calc.SetVariable("last", 1), CallFailed);
+  EXPECT_THROW(calc.DefineChangingConstant("x", 0), CallFailed);  // a variable of the instance
+  calc.ClearVarList();
+  EXPECT_EQ(calc.Evaluate("last"), "4");
+}
+
+TEST(HostWords, ANewValueKeepsTheGeneration) {
+  HostWords words;
+  words.DefineConstant(u"a", 1, true);
+  words.DefineConstant(u"b", 2, true);
+  const std::uint64_t generation = words.Generation();
+  EXPECT_TRUE(words.SetChangingValue(u"b", 20));
+  EXPECT_EQ(words.Generation(), generation);
+  EXPECT_EQ(words.ValueOf(*words.Find(u"b")), 20);
+  EXPECT_TRUE(words.Undefine(u"a", false));
+  EXPECT_EQ(words.ValueOf(*words.Find(u"b")), 20);
+  words.DefineConstant(u"b", 3);
+  EXPECT_FALSE(words.SetChangingValue(u"b", 4));
+  EXPECT_EQ(words.ValueOf(*words.Find(u"b")), 3);
 }
 
 }  // namespace

@@ -471,12 +471,55 @@ TEST(Prompt, TabCompletesVariablesFunctionsAndCommands) {
   EXPECT_EQ(r.exit_status, 0) << r.out;
 }
 
+// ans is the prompt's: there it is the last result and read-only; line and argument mode
+// read the name as any other unless --ans offers it, and --no-ans turns it off at the prompt.
+TEST(Prompt, AnsIsTheLastResult) {
+  const std::vector<std::string> quiet = {"--no-error-box", "--quiet-errors"};
+  PromptConversation prompt(quiet);
+  ASSERT_TRUE(prompt.WaitFor("> "));
+  prompt.Type("ans\n");
+  EXPECT_TRUE(prompt.WaitFor("ans\r\n0\r\n> "));
+  prompt.Type("6*7\n");
+  EXPECT_TRUE(prompt.WaitFor("42\r\n> "));
+  prompt.Type("ans/2\n");
+  EXPECT_TRUE(prompt.WaitFor("ans/2\r\n21\r\n> "));
+  prompt.Type("ans = 1\n");
+  EXPECT_TRUE(prompt.WaitFor("ans = 1\r\nError\r\n> "));
+  prompt.Type(":vars\n");
+  EXPECT_TRUE(prompt.WaitFor(":vars\r\n(no variables listed)\r\n> "));
+  prompt.Type(":ans off\n");
+  ASSERT_TRUE(prompt.WaitFor("> "));
+  prompt.Type("ans = 1\n");
+  EXPECT_TRUE(prompt.WaitFor("ans = 1\r\n1\r\n> "));
+  prompt.Type(":q\n");
+  EXPECT_EQ(prompt.Finish().exit_status, 0);
+
+  PromptConversation off({"--no-ans"});
+  ASSERT_TRUE(off.WaitFor("> "));
+  off.Type("6*7\n");
+  ASSERT_TRUE(off.WaitFor("42\r\n> "));
+  off.Type("ans = 1\n");
+  EXPECT_TRUE(off.WaitFor("ans = 1\r\n1\r\n> "));
+  off.Type(":q\n");
+  EXPECT_EQ(off.Finish().exit_status, 0);
+}
+
+TEST(PipedLines, AnsOnlyWithTheOption) {
+  EXPECT_EQ(RunCli({}, "6*7\nans+1\n").out, "42\n1\n");  // a variable, created as 0
+  const ProcessResult on = RunCli({"--ans", "--no-error-box"}, "6*7\nans+1\nans=2\n1/0\nans\n");
+  EXPECT_EQ(on.out, "42\n43\nError\nError\n43\n");
+  EXPECT_EQ(on.exit_status, 1);
+  EXPECT_EQ(RunCli({"6*7", "ans"}).out, "42\n0\n");
+  EXPECT_EQ(RunCli({"--ans", "6*7", "ans*2"}).out, "42\n84\n");
+}
+
 TEST(Options, HelpVersionAndMistakes) {
   const ProcessResult help = RunCli({"--help"});
   EXPECT_EQ(help.exit_status, 0);
-  for (const char* mention : {"Usage: vandrelcalc", "--json", "--no-error-box", "--no-history",
-                              "--caption", "--form", "--max-prepared", "--version", ":vars",
-                              ":get NAME", ":clear", ":about", ":quit", "Exit status"}) {
+  for (const char* mention :
+       {"Usage: vandrelcalc", "--json", "--no-error-box", "--no-history", "--caption", "--form",
+        "--max-prepared", "--version", "--ans", "--no-ans", ":vars", ":get NAME", ":clear",
+        ":about", ":quit", "Exit status"}) {
     EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
   }
   const ProcessResult version = RunCli({"--version"});

@@ -62,6 +62,13 @@ TEST(ParseArguments, ModeFlags) {
   EXPECT_FALSE(Parse({"1"}).options.extras);
 }
 
+TEST(ParseArguments, AnsOnOffOrTheModesDefault) {
+  EXPECT_FALSE(Parse({}).options.ans.has_value());
+  EXPECT_EQ(Parse({"--ans", "1"}).options.ans, true);
+  EXPECT_EQ(Parse({"--ans", "--no-ans"}).options.ans, false);  // the last one counts
+  EXPECT_EQ(Parse({"--json", "--no-ans"}).error, "");
+}
+
 TEST(ParseArguments, RefusesWhatItCannotUse) {
   struct Case {
     std::vector<const char*> arguments;
@@ -76,6 +83,7 @@ TEST(ParseArguments, RefusesWhatItCannotUse) {
       {{"--form="}, "--form needs a file name"},
       {{"--form", ""}, "--form needs a file name"},
       {{"--json", "1+2"}, "--json reads its requests from standard input and takes no expressions"},
+      {{"--json", "--ans"}, "--ans offers the last result to the next expression; --json has none"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Parse(c.arguments).error, c.error) << c.arguments.front();

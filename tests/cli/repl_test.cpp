@@ -214,6 +214,46 @@ TEST(Repl, WordsThatLookLikeCommandsAreVariablesWithAHint) {
             ":clear removes every variable; CLEAR is a variable here\n");
 }
 
+// ans as main offers it at the prompt: the last number result, 0 before the first, a
+// constant (error 7 for an assignment, in no listing) until :ans off makes it a name again.
+TEST(Repl, AnsIsTheLastResultAndReadOnly) {
+  Calculator calc;
+  calc.SetErrorShowEnabled(false);
+  calc.OfferAnswer(true);
+  const Transcript t = RunPrompt(
+      "ans\n6*7\nans+1\n1/0\n'note\nans\nans = 1\nx = ans/2\n:vars\n:get ans\n"
+      ":ans\n:ans maybe\n:ans off\nans\nans = 5\n:ans on\n:clear\n:ans on\nans\n",
+      calc);
+  EXPECT_EQ(t.out, Banner() +
+                       "> 0\n> 42\n> 43\n"
+                       "> Error\n> VandrelCalc Note Line\n> 43\n"  // neither is a result
+                       "> Error\n"                                 // ans = 1
+                       "> 21.5\n> x\t=\t21.5\n> > > > "
+                       "> 0\n> 5\n"      // off: a variable, created on sight
+                       "> > > > 21.5\n"  // on again: the value it had
+                       "> \n");
+  EXPECT_EQ(t.err,
+            "no variable ans\n"
+            "usage: :ans on|off (ans is on)\n"
+            "usage: :ans on|off (ans is on)\n"
+            "ans is a variable here; :clear removes it\n");
+  EXPECT_EQ(calc.ErrorNumber(), -1);
+  EXPECT_EQ(calc.Evaluate("ans = 1"), "Error");
+  EXPECT_EQ(calc.ErrorNumber(), 7);
+}
+
+// Every front end answers through the same step, and a new instance starts ans at 0.
+TEST(Repl, AnsFollowsTheInstance) {
+  Calculator calc;
+  calc.OfferAnswer(true);
+  calc.Evaluate("2^10");
+  calc.KeepAnswer("1024");
+  EXPECT_EQ(calc.Evaluate("ans"), "1024");
+  calc.PlaceNewInstance();
+  EXPECT_EQ(calc.Evaluate("ans"), "0");
+  EXPECT_TRUE(calc.VariableNames().empty());
+}
+
 TEST(Repl, InvalidUtf8IsNamedAndTheRunGoesOn) {
   Calculator calc;
   const Transcript t = RunPrompt("a=1\n2+\xe4\xb8\n:get \xff\na+1\n", calc);
