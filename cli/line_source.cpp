@@ -93,6 +93,9 @@ class EditLineSource : public LineSource {
     UseUtf8CharacterLocale();
     rl_getc_function = ReadTerminalCharacter;  // libedit would drop bytes that are not UTF-8
     rl_catch_signals = 0;  // the host's own handlers stay (see ending_signals.hpp)
+    // Results piped on (vandrelcalc | tee log): the prompt and the echo go to the terminal
+    // on standard error, as shells do, and standard output holds the results alone.
+    if (::isatty(STDOUT_FILENO) != 1 && ::isatty(STDERR_FILENO) == 1) rl_outstream = stderr;
     rl_attempted_completion_function = AttemptCompletion;
     rl_basic_word_break_characters = WORD_BREAKS;
     rl_completer_word_break_characters = const_cast<char*>(WORD_BREAKS);

@@ -326,7 +326,7 @@ ProcessResult RunCliAtPrompt(const std::vector<std::string>& lines, std::string_
 
 PromptConversation::PromptConversation(const std::vector<std::string>& args,
                                        const std::vector<std::string>& environment,
-                                       unsigned short columns) {
+                                       unsigned short columns, int standard_output) {
   IgnoreBrokenPipes();
   std::vector<std::string> storage = WithProgram(args);
   std::vector<char*> argv = ArgumentVector(storage);
@@ -342,6 +342,7 @@ PromptConversation::PromptConversation(const std::vector<std::string>& args,
     setenv("LC_ALL", "C.UTF-8", 1);
     setenv("VANDRELCALC_HISTORY", "off", 1);  // unless environment turns it on
     for (std::string& setting : settings) putenv(setting.data());
+    if (standard_output >= 0 && dup2(standard_output, STDOUT_FILENO) < 0) _exit(126);
     execv(argv[0], argv.data());
     _exit(127);
   }

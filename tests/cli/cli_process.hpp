@@ -69,10 +69,11 @@ class PromptConversation {
  public:
   // environment: NAME=VALUE entries set for the child, after TERM=dumb, LC_ALL=C.UTF-8
   // and VANDRELCALC_HISTORY=off (so that a test's lines stay out of the user's history).
-  // columns: the terminal's width; 0 leaves it unknown.
+  // columns: the terminal's width; 0 leaves it unknown. standard_output: a descriptor
+  // (a pipe's end) that takes the child's standard output instead of the terminal.
   explicit PromptConversation(const std::vector<std::string>& args,
                               const std::vector<std::string>& environment = {},
-                              unsigned short columns = 0);
+                              unsigned short columns = 0, int standard_output = -1);
   ~PromptConversation();
   PromptConversation(const PromptConversation&) = delete;
   PromptConversation& operator=(const PromptConversation&) = delete;

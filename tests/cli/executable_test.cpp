@@ -1,5 +1,9 @@
 // The built vandrelcalc in each of its modes: arguments, piped lines, --json, the prompt.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <string>
 #include <vector>
@@ -394,6 +398,35 @@ TEST(Prompt, APersonTypesAndSeesResults) {
     }
     EXPECT_EQ(notes, 2u) << "history brings the comment line back: " << screen;
   }
+}
+
+// vandrelcalc | tee log: each result reaches the pipe as soon as it is computed, and the
+// prompt and the echo stay on the terminal.
+TEST(Prompt, ResultsReachAPipedOutputAtOnceAndThePromptStaysOnTheTerminal) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  PromptConversation prompt({}, {}, 0, pipe_ends[1]);
+  close(pipe_ends[1]);
+  const auto read_pipe = [&](std::string_view wanted) {
+    std::string got;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (got.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < until) {
+      pollfd ready{pipe_ends[0], POLLIN, 0};
+      if (poll(&ready, 1, 100) != 1) continue;
+      char buffer[256];
+      const ssize_t n = read(pipe_ends[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  };
+  ASSERT_TRUE(prompt.WaitFor("> "));
+  prompt.Type("6*7\n");
+  EXPECT_NE(read_pipe("42\n").find("42\n"), std::string::npos) << "the result waited";
+  ASSERT_TRUE(prompt.WaitFor("> "));  // the next prompt, on the terminal
+  prompt.Type(":q\n");
+  EXPECT_EQ(prompt.Finish().exit_status, 0);
+  close(pipe_ends[0]);
 }
 
 TEST(Prompt, ExtrasSwitchOnAndOff) {
