@@ -16,23 +16,24 @@ from vandrelcalc import CallFailed, EvaluationError, Evaluator, FailureKind
 
 class TestRaisingErrors:
     @pytest.mark.parametrize(
-        "text, number, start, token, shown",
+        "text, number, start, token, hint, shown",
         [
-            ("2*(3+4", 1, 2, "(", "error 1: parentheses do not balance at '(' (index 2)"),
-            ("1/0", 5, 1, "/", "error 5: an invalid argument or operand at '/' (index 1)"),
-            ("x=", 0, 2, "", "error 0: syntax error: an operand or operator is missing or out of place"),
-            ("", 2, 0, "", "error 2: the expression is empty"),
-            ("１＋😀", 8, 2, "😀", "error 8: not a valid name at '😀' (index 2)"),
+            ("2*(3+4", 1, 2, "(", None, "error 1: parentheses do not balance at '(' (index 2)"),
+            ("1/0", 5, 1, "/", "division by zero",
+             "error 5: an invalid argument or operand at '/' (index 1); division by zero"),
+            ("x=", 0, 2, "", None, "error 0: syntax error: an operand or operator is missing or out of place"),
+            ("", 2, 0, "", None, "error 2: the expression is empty"),
+            ("１＋😀", 8, 2, "😀", None, "error 8: not a valid name at '😀' (index 2)"),
         ],
     )
-    def test_an_error_raises_with_its_number_message_and_diagnostic(self, text, number, start, token, shown):
+    def test_an_error_raises_with_its_number_message_and_diagnostic(self, text, number, start, token, hint, shown):
         calc = Evaluator(raise_errors=True)
         with pytest.raises(EvaluationError) as caught:
             calc.evaluate(text)
         error = caught.value
         assert isinstance(error, ValueError)
         assert str(error) == shown
-        assert (error.number, error.message, error.hint) == (number, vandrelcalc.error_message(number), None)
+        assert (error.number, error.message, error.hint) == (number, vandrelcalc.error_message(number), hint)
         assert error.diagnostic == calc.last_diagnostic
         first = error.diagnostic.errors[0]
         assert (first.number, first.start, first.token) == (number, start, token)
