@@ -1,6 +1,6 @@
 // The JSON Lines reader in process over the hosted control: a golden conversation, number round
 // trips, failed calls, bad requests, the control's lifecycle ops and about box, and the
-// protocol document's examples.
+// examples of docs/json-protocol.md.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -675,7 +675,7 @@ struct ExampleLine {
 };
 
 struct Example {
-  int line = 0;  // of the command, in the document
+  int line = 0;  // where its "$ vandrelcalc" line stands in docs/json-protocol.md
   std::vector<std::string> arguments;
   std::vector<ExampleLine> lines;
 };
