@@ -100,6 +100,8 @@ struct FormulaNames {
   /// of the rewriting the lists are empty; after any other report they hold the names
   /// read up to it and past it, as the evaluation reads them.
   Diagnostic diagnostic;
+  /// The code part of the text passed (up to its comment), that the spans point into.
+  std::u16string text;
 };
 
 /// One calculator instance: its variables, its error state and its two settings.

@@ -48,11 +48,13 @@ TextSpan HostSpan(const std::vector<TextSpan>& pieces, std::uint32_t start, std:
 
 FormulaNames NamesOf(const PreparedText& prepared, const HostWords& words) {
   FormulaNames names;
+  // Folding keeps positions: the host's code part is as long as the folded one.
+  const std::u16string_view host_text =
+      std::u16string_view{prepared.source}.substr(0, prepared.exp.size());
+  names.text = host_text;
   if (prepared.kind != PreparedText::Kind::Code) return names;
   ThrowIfEveryRunFails(prepared);
   const HostWords* host = words.Empty() ? nullptr : &words;
-  const std::u16string_view host_text =
-      std::u16string_view{prepared.source}.substr(0, prepared.exp.size());
   if (!prepared.rewriting_reports.empty()) {
     names.diagnostic =
         ResolveDiagnostic(prepared.exp, host_text, prepared.rewriting_reports, host);
