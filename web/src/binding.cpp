@@ -21,6 +21,7 @@
 
 #include "vandrelcalc/diagnostic.hpp"
 #include "vandrelcalc/evaluator.hpp"
+#include "vandrelcalc/extras.hpp"
 #include "vandrelcalc/utf.hpp"
 #include "vandrelcalc/version.h"
 
@@ -205,6 +206,10 @@ class Instance {
     return evaluator_.UndefineConstant(Utf16ToUtf8(name));
   }
 
+  void SetExtraFunctions(bool defined) {
+    failure_.GuardVoid([&] { vandrelcalc::SetExtraFunctions(evaluator_, defined); });
+  }
+
   Prepared* Prepare(std::u16string text) {
     return new Prepared(evaluator_.Prepare(std::u16string_view(text)));
   }
@@ -256,6 +261,7 @@ EMSCRIPTEN_BINDINGS(vandrelcalc) {
       .function("defineConstant", &Instance::DefineConstant)
       .function("undefineFunction", &Instance::UndefineFunction)
       .function("undefineConstant", &Instance::UndefineConstant)
+      .function("setExtraFunctions", &Instance::SetExtraFunctions)
       .function("prepare", &Instance::Prepare, allow_raw_pointers())
       .function("failureKind", &Instance::FailureKind)
       .function("failureMessage", &Instance::FailureMessage);
