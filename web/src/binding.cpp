@@ -31,7 +31,13 @@ namespace {
 using emscripten::val;
 
 // What the last call of an object failed with; kind NONE when it did not.
-enum FailureCode : int { NONE = 0, OVERFLOW_FAILURE = 1, INVALID = 2, OUT_OF_MEMORY = 3, INTERNAL = 4 };
+enum FailureCode : int {
+  NONE = 0,
+  OVERFLOW_FAILURE = 1,
+  INVALID = 2,
+  OUT_OF_MEMORY = 3,
+  INTERNAL = 4
+};
 
 class FailureRecord {
  public:
@@ -57,10 +63,12 @@ class FailureRecord {
   }
   template <class Call>
   void GuardVoid(Call&& call) {
-    Guard([&] {
-      call();
-      return true;
-    }, false);
+    Guard(
+        [&] {
+          call();
+          return true;
+        },
+        false);
   }
 
  private:
@@ -114,20 +122,24 @@ class Prepared {
   // { results: Float64Array, errors: Uint8Array } for the values of a Float64Array (or any
   // array of numbers); undefined after a failure.
   val EvaluateMany(std::u16string name, val values) {
-    return failure_.Guard([&] {
-      const std::vector<double> points = emscripten::convertJSArrayToNumberVector<double>(values);
-      std::vector<double> results(points.size());
-      const std::unique_ptr<bool[]> errors(new bool[points.size() + 1]());
-      expression_.EvaluateMany(Utf16ToUtf8(name), points, results,
-                               std::span<bool>(errors.get(), points.size()));
-      std::vector<std::uint8_t> flags(errors.get(), errors.get() + points.size());
-      val out = val::object();
-      out.set("results", val::global("Float64Array")
-                             .new_(emscripten::typed_memory_view(results.size(), results.data())));
-      out.set("errors", val::global("Uint8Array")
-                            .new_(emscripten::typed_memory_view(flags.size(), flags.data())));
-      return out;
-    }, val::undefined());
+    return failure_.Guard(
+        [&] {
+          const std::vector<double> points =
+              emscripten::convertJSArrayToNumberVector<double>(values);
+          std::vector<double> results(points.size());
+          const std::unique_ptr<bool[]> errors(new bool[points.size() + 1]());
+          expression_.EvaluateMany(Utf16ToUtf8(name), points, results,
+                                   std::span<bool>(errors.get(), points.size()));
+          std::vector<std::uint8_t> flags(errors.get(), errors.get() + points.size());
+          val out = val::object();
+          out.set("results",
+                  val::global("Float64Array")
+                      .new_(emscripten::typed_memory_view(results.size(), results.data())));
+          out.set("errors", val::global("Uint8Array")
+                                .new_(emscripten::typed_memory_view(flags.size(), flags.data())));
+          return out;
+        },
+        val::undefined());
   }
   val LastDiagnostic() {
     return failure_.Guard([&] { return DiagnosticObject(expression_.LastDiagnostic()); },
@@ -187,8 +199,7 @@ class Instance {
   void DefineFunction(std::u16string name, int min_args, int max_args, val function) {
     failure_.GuardVoid([&] {
       evaluator_.DefineFunction(
-          Utf16ToUtf8(name), min_args, max_args,
-          [function](std::span<const double> arguments) {
+          Utf16ToUtf8(name), min_args, max_args, [function](std::span<const double> arguments) {
             val list = val::array();
             for (const double argument : arguments) list.call<void>("push", argument);
             const val answer = function(list);
@@ -267,7 +278,6 @@ EMSCRIPTEN_BINDINGS(vandrelcalc) {
       .function("failureMessage", &Instance::FailureMessage);
   emscripten::function("englishMessage", &EnglishMessage);
   emscripten::function("chineseMessage", &ChineseMessage);
-  emscripten::function("version", emscripten::optional_override([] {
-    return std::string(VANDRELCALC_VERSION_STRING);
-  }));
+  emscripten::function("version", emscripten::optional_override(
+                                      [] { return std::string(VANDRELCALC_VERSION_STRING); }));
 }
