@@ -9,4 +9,4 @@ cmake --preset wasm >/dev/null
 cmake --build --preset wasm --parallel "${VANDRELCALC_WEB_JOBS:-4}"
 mkdir -p "$web/dist"
 cp build/wasm/web/vandrelcalc-core.js build/wasm/web/vandrelcalc-core.wasm "$web/dist/"
-cp "$web/src/index.js" "$web/src/index.d.ts" "$web/dist/"
+cp "$web/src/index.js" "$web/src/index.d.ts" LICENSE "$web/dist/"
