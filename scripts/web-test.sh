@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The web stage: builds the WebAssembly module (the wasm preset) and the npm package in web/,
-# runs its tests under node --test, checks its types with a TypeScript consumer, packs it, installs the tarball offline into a scratch
-# project and runs its tests and a consumer there, then tests the playground in headless
-# Chromium. The package's own dependencies (puppeteer-core, typescript) come from the npm registry into
-# web/node_modules, as package-lock.json pins them.
+# The web stage: builds the WebAssembly module (the wasm preset) and the npm package in
+# web/, runs its tests under node --test, checks its types with a TypeScript consumer, packs
+# it, installs the tarball offline into a scratch project and runs its tests and a consumer
+# there, then tests the playground in headless Chromium. The package's own dependencies
+# (puppeteer-core, typescript) come from the npm registry into web/node_modules, as
+# package-lock.json pins them.
 #
 # Skips (exit 77, CTest's skip code) with the reason where emscripten, Node or Chromium is
 # missing: scripts/install-deps.sh installs them.
