@@ -2,7 +2,7 @@
 # Installs the Debian packages that VandrelCalc needs, and any packages named after them:
 #
 #   scripts/install-deps.sh [PACKAGE...]        building and testing everything (the
-#                                               Python package too)
+#                                               Python package and the web package too)
 #   scripts/install-deps.sh --run [PACKAGE...]  building and running the calculator only
 #
 # Does nothing when they are all present; uses sudo when not run as root.
@@ -15,12 +15,17 @@ test_packages=(clang clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbe
 # The Python package (python/): its build, its tests and the peers of its benchmark.
 python_packages=(python3-dev python3-venv python3-setuptools python3-pybind11 pybind11-dev
                  python3-pytest python3-numpy python3-numexpr python3-simpleeval python3-asteval)
+# The WebAssembly build, the npm package's tests and the playground's browser test (web/);
+# Node and npm from Debian only where the machine has none of its own.
+web_packages=(emscripten chromium)
+{ command -v node && command -v npm; } >/dev/null || web_packages+=(nodejs npm)
 
 if [ "${1:-}" = "--run" ]; then
   shift
   packages=("${run_packages[@]}" "$@")
 else
-  packages=("${run_packages[@]}" "${test_packages[@]}" "${python_packages[@]}" "$@")
+  packages=("${run_packages[@]}" "${test_packages[@]}" "${python_packages[@]}" "${web_packages[@]}"
+            "$@")
 fi
 
 missing=()
