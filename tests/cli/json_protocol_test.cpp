@@ -37,7 +37,8 @@ constexpr const char* BOX_TEXT_1 = "错误号：1\r\n错误信息：括号不配
 
 // A calculator and the conversation the --json mode holds with it.
 struct Host {
-  explicit Host(PreparedBound bound = {}) : json(calc, bound) {}
+  explicit Host(PreparedBound bound = {}, BindingBound bindings = {})
+      : json(calc, bound, bindings) {}
   operator JsonHost&() { return json; }
   Calculator calc;
   JsonHost json;
@@ -466,7 +467,12 @@ TEST(JsonProtocol, EvalAndRunAnswersCarryTheDiagnostic) {
   const Case cases[] = {
       {"2*(3+4", 1, 2, 3, "(", {{1, 2, 3}}, ""},
       {"１＋ｘ＄", 8, 2, 4, "ｘ＄", {{8, 2, 4}}, ""},
-      {"SIN(30) + 2y", 4, 10, 12, "2y", {{4, 10, 12}},
+      {"SIN(30) + 2y",
+       4,
+       10,
+       12,
+       "2y",
+       {{4, 10, 12}},
        "a name cannot begin with a digit; a product is written 2*y"},
       {"(1) (2)", 0, 2, 5, ") (", {{0, 2, 5}}, ""},
       {"1+", 0, 2, 2, "", {{0, 2, 2}}, ""},
@@ -475,9 +481,19 @@ TEST(JsonProtocol, EvalAndRunAnswersCarryTheDiagnostic) {
       {"2ex", 5, 0, 3, "2ex", {{5, 0, 3}, {4, 0, 3}}, ""},
       {"1e2.5", 5, 0, 5, "1e2.5", {{5, 0, 5}, {8, 0, 5}}, ""},
       // The calculator names the common functions by its option.
-      {"round(2.5)", 0, 0, 5, "round", {{0, 0, 5}},
+      {"round(2.5)",
+       0,
+       0,
+       5,
+       "round",
+       {{0, 0, 5}},
        "round is not a function; it comes with --extras"},
-      {"x ? 1 : 2", 8, 0, 9, "x ? 1 : 2", {{8, 0, 9}},
+      {"x ? 1 : 2",
+       8,
+       0,
+       9,
+       "x ? 1 : 2",
+       {{8, 0, 9}},
        "\"?\" is not an operator; write iif(x, 1, 2)"},
   };
   Host calc;
@@ -623,6 +639,55 @@ TEST(JsonPrepared, TheBoundOnCountAndBytesHoldsAndAReleaseFreesItsShare) {
   EXPECT_EQ(Answer(calc, R"({"op":"run","id":9})")["result"], "1234567890");
 }
 
+// Each bound variable is charged its name as sent and 128 bytes; a refused bind creates no
+// variable and takes no id, an unbind frees its share, and a new instance forgets them all.
+TEST(JsonBound, TheBoundOnBytesHoldsAndUnbindAndNewFreeTheirShares) {
+  Host calc{{}, BindingBound{.bytes = 2 * 128 + 5}};
+  const auto bind = [](std::string_view name) { return Request("bind", "name", name); };
+  const auto setbound = [](int id, double value) {
+    return json{{"op", "setbound"}, {"bound", id}, {"value", value}}.dump();
+  };
+  Converse(calc, {
+                     {bind("abc"), {{"bound", 1}}},
+                     {bind("xy"), {{"bound", 2}}},  // 261 bytes: the bound exactly
+                     {bind("q"),
+                      {{"failed", "overflow"},
+                       {"reason",
+                        "the host keeps at most 261 bytes of bound variables, 261 of them in use: "
+                        "unbind some to bind another"}}},
+                     {R"({"op":"getnum","name":"q"})", {{"value", nullptr}}},  // not created
+                     {R"({"op":"unbind","bound":2})", OK},
+                     {bind("q"), {{"bound", 3}}},  // ids are never given twice
+                     {setbound(3, 0.5), OK},
+                     {R"({"op":"getbound","bound":3})", {{"value", 0.5}}},
+                     {setbound(2, 1), {{"bad_request", "no bound variable 2"}}},
+                     {R"({"op":"getbound","bound":-1})",
+                      {{"bad_request", "field bound must be the integer a bind answer gave"}}},
+                     {R"({"op":"new"})", OK},
+                     {setbound(1, 1), {{"bad_request", "no bound variable 1"}}},
+                     {bind("abc"), {{"bound", 4}}},
+                     {bind("xy"), {{"bound", 5}}},
+                 });
+}
+
+// A bound variable set through setbound is the variable setvar sets, as every later
+// request sees it, exact values included.
+TEST(JsonBound, SetboundIsSetvarOfTheName) {
+  Host by_name, bound;
+  Converse(bound, {{Request("bind", "name", "Rate"), {{"bound", 1}}}});
+  for (const json& value : {json(0.1), json("nan"), json("-inf"), json(-0.0), json(1e300)}) {
+    EXPECT_EQ(Answer(by_name, json{{"op", "setvar"}, {"name", "rate"}, {"value", value}}.dump()),
+              OK);
+    EXPECT_EQ(Answer(bound, json{{"op", "setbound"}, {"bound", 1}, {"value", value}}.dump()), OK);
+    for (const char* line : {R"({"op":"eval","exp":"rate*2"})", R"({"op":"getnum","name":"rate"})",
+                             R"({"op":"state"})"}) {
+      EXPECT_EQ(Answer(bound, line), Answer(by_name, line)) << line << " after " << value;
+    }
+    EXPECT_EQ(Answer(bound, R"({"op":"getbound","bound":1})"),
+              Answer(by_name, R"({"op":"getnum","name":"rate"})"));
+  }
+}
+
 // Every failed answer says why; one of an op that evaluates nothing carries no evaluation
 // field, whatever the evaluation before left.
 TEST(JsonPrepared, FailedAnswersOfOpsThatEvaluateNothingTellOnlyTheFailure) {
@@ -664,7 +729,6 @@ TEST(JsonPrepared, AFailedEvaluationKeepsItsFieldsAndAddsTheReasonLast) {
                                             "box", "diagnostic", "vars", "reason"}));
   EXPECT_EQ(fields["reason"], OVERFLOW_REASON);
 }
-
 
 // The examples of docs/json-protocol.md, run as they are written: each fenced block that
 // opens with "$ vandrelcalc --json" is a conversation with a new host, "→ " before a line
@@ -762,10 +826,11 @@ TEST(JsonProtocolDocument, EveryExampleAnswersAsWritten) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, 0);
   }
-  EXPECT_EQ(ops_shown, (std::set<std::string>{"eval", "get", "clear", "set", "state", "new",
-                                               "load", "save", "resize", "about", "setvar",
-                                               "getnum", "defconst", "prepare", "run",
-                                               "release"}))
+  EXPECT_EQ(ops_shown,
+            (std::set<std::string>{"eval",    "get",    "clear",    "set",      "state",
+                                   "new",     "load",   "save",     "resize",   "about",
+                                   "setvar",  "getnum", "defconst", "prepare",  "run",
+                                   "release", "bind",   "setbound", "getbound", "unbind"}))
       << "every op has an example that it serves";
 }
 
