@@ -467,12 +467,7 @@ TEST(JsonProtocol, EvalAndRunAnswersCarryTheDiagnostic) {
   const Case cases[] = {
       {"2*(3+4", 1, 2, 3, "(", {{1, 2, 3}}, ""},
       {"１＋ｘ＄", 8, 2, 4, "ｘ＄", {{8, 2, 4}}, ""},
-      {"SIN(30) + 2y",
-       4,
-       10,
-       12,
-       "2y",
-       {{4, 10, 12}},
+      {"SIN(30) + 2y", 4, 10, 12, "2y", {{4, 10, 12}},
        "a name cannot begin with a digit; a product is written 2*y"},
       {"(1) (2)", 0, 2, 5, ") (", {{0, 2, 5}}, ""},
       {"1+", 0, 2, 2, "", {{0, 2, 2}}, ""},
@@ -481,19 +476,9 @@ TEST(JsonProtocol, EvalAndRunAnswersCarryTheDiagnostic) {
       {"2ex", 5, 0, 3, "2ex", {{5, 0, 3}, {4, 0, 3}}, ""},
       {"1e2.5", 5, 0, 5, "1e2.5", {{5, 0, 5}, {8, 0, 5}}, ""},
       // The calculator names the common functions by its option.
-      {"round(2.5)",
-       0,
-       0,
-       5,
-       "round",
-       {{0, 0, 5}},
+      {"round(2.5)", 0, 0, 5, "round", {{0, 0, 5}},
        "round is not a function; it comes with --extras"},
-      {"x ? 1 : 2",
-       8,
-       0,
-       9,
-       "x ? 1 : 2",
-       {{8, 0, 9}},
+      {"x ? 1 : 2", 8, 0, 9, "x ? 1 : 2", {{8, 0, 9}},
        "\"?\" is not an operator; write iif(x, 1, 2)"},
   };
   Host calc;
@@ -730,6 +715,7 @@ TEST(JsonPrepared, AFailedEvaluationKeepsItsFieldsAndAddsTheReasonLast) {
   EXPECT_EQ(fields["reason"], OVERFLOW_REASON);
 }
 
+
 // The examples of docs/json-protocol.md, run as they are written: each fenced block that
 // opens with "$ vandrelcalc --json" is a conversation with a new host, "→ " before a line
 // sent and "← " before its answer; "→" alone sends a blank line, which gets none.
@@ -826,11 +812,11 @@ TEST(JsonProtocolDocument, EveryExampleAnswersAsWritten) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, 0);
   }
-  EXPECT_EQ(ops_shown,
-            (std::set<std::string>{"eval",    "get",    "clear",    "set",      "state",
-                                   "new",     "load",   "save",     "resize",   "about",
-                                   "setvar",  "getnum", "defconst", "prepare",  "run",
-                                   "release", "bind",   "setbound", "getbound", "unbind"}))
+  EXPECT_EQ(ops_shown, (std::set<std::string>{"eval", "get", "clear", "set", "state", "new",
+                                               "load", "save", "resize", "about", "setvar",
+                                               "getnum", "defconst", "prepare", "run",
+                                               "release", "bind", "setbound", "getbound",
+                                               "unbind"}))
       << "every op has an example that it serves";
 }
 
