@@ -103,7 +103,8 @@ class VANDRELCALC_API Evaluator {
   /// Convenience: evaluates a UTF-8 text whose folded form is not needed.
   std::string Evaluate(std::string_view expression);
 
-  /// Removes every variable. The listing keeps its text until the next evaluation.
+  /// Removes every variable. The listing keeps its text until the next evaluation. Bound
+  /// variables stay bound (see BoundVariable).
   void ClearVarList();
   /// The value text of one variable, or the empty text when there is no such variable.
   /// Leading and trailing spaces of @p varName are ignored, and so is its case (names are
