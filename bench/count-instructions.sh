@@ -88,7 +88,7 @@ awk -v p="$prepared" -v b="$bound" -v s="$boundsets" -v n="$corpus_lines" 'BEGIN
   printf "loop with bound variables, per line  %.0f (Set %.0f each)\n", b / n, s / (3 * n) }'
 if "$count" muparser-plot 0 2>/dev/null; then
   awk -v b="$bound" -v m="$mu_prepared" -v n="$corpus_lines" 'BEGIN {
-    printf "muparser loop, bound doubles, per line %.0f (bound variables %.2fx)\n", m / n, b / m }'
+    printf "muparser loop over bound doubles     %.0f (bound variables %.2fx)\n", m / n, b / m }'
 fi
 
 # A host's function against a built-in, and the corpus on an instance with unused host words.
