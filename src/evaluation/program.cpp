@@ -71,12 +71,14 @@ std::optional<double> Program::Run(EvaluationParts& parts) {
         break;
       }
       case Step::CallHost: {
+        // A call with no items ("now()") pushes its value where none stood; a failed one
+        // leaves 0, as the grammar's does.
         const std::size_t items = instruction.operand;
-        double value = stack[top - 1];
+        double value = items != 0 ? stack[top - 1] : 0.0;
         errors.FunctionSite = instruction.site;
         ApplyHostFunction(parts.Host->FunctionAt(instruction.host),
                           std::span<const double>{stack + top - items, items}, errors, value);
-        top -= items - 1;
+        top = top + 1 - items;
         stack[top - 1] = value;
         break;
       }
