@@ -260,7 +260,9 @@ int RunRepl(LineSource& lines, Calculator& calc, Console& console, bool note_new
     if (text.front() == COMMAND_MARK) {
       if (!RunCommand(text, calc, console)) return EXIT_ALL_EVALUATED;
     } else {
-      const bool noting = note_new_variables && !calc.StrictNames();
+      // A command word's hint says it is a variable already: one note is enough.
+      const CommandWord* word = FindCommandWord(text);
+      const bool noting = note_new_variables && word == nullptr && !calc.StrictNames();
       std::size_t known = 0;
       if (noting) {
         static_cast<void>(CatchFailure([&] { known = calc.VariableNames().size(); }));
@@ -269,7 +271,7 @@ int RunRepl(LineSource& lines, Calculator& calc, Console& console, bool note_new
       if (noting) {
         static_cast<void>(CatchFailure([&] { NoteNewVariables(calc, known, console); }));
       }
-      if (const CommandWord* word = FindCommandWord(text)) {
+      if (word != nullptr) {
         console.Note(std::string{word->hint} + "; " + std::string{text} + " is a variable here");
       }
     }
