@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "base/attributes.hpp"
 #include "base/errors.hpp"
 #include "evaluation/operators.hpp"
 #include "functions/apply.hpp"
@@ -20,6 +21,17 @@ bool Program::ResolveSlots(const VariableTable& vars) {
   slots_generation_ = vars.Generation();
   slots_valid_ = true;
   return true;
+}
+
+// A host's function called with "()": its value goes where no item stood; a failed call
+// leaves 0, as the grammar's does. Out of line, to keep the run's loop as it was.
+VANDRELCALC_OUT_OF_LINE double Program::CallWithoutItems(EvaluationParts& parts,
+                                                         const Instruction& instruction) {
+  double value = 0;
+  parts.Errors.FunctionSite = instruction.site;
+  ApplyHostFunction(parts.Host->FunctionAt(instruction.host), std::span<const double>{},
+                    parts.Errors, value);
+  return value;
 }
 
 std::optional<double> Program::Run(EvaluationParts& parts) {
@@ -71,14 +83,16 @@ std::optional<double> Program::Run(EvaluationParts& parts) {
         break;
       }
       case Step::CallHost: {
-        // A call with no items ("now()") pushes its value where none stood; a failed one
-        // leaves 0, as the grammar's does.
         const std::size_t items = instruction.operand;
-        double value = items != 0 ? stack[top - 1] : 0.0;
+        if (items == 0) [[unlikely]] {
+          stack[top++] = CallWithoutItems(parts, instruction);
+          break;
+        }
+        double value = stack[top - 1];
         errors.FunctionSite = instruction.site;
         ApplyHostFunction(parts.Host->FunctionAt(instruction.host),
                           std::span<const double>{stack + top - items, items}, errors, value);
-        top = top + 1 - items;
+        top -= items - 1;
         stack[top - 1] = value;
         break;
       }
