@@ -173,6 +173,15 @@ class VANDRELCALC_API Evaluator {
   /// Where the error box goes; nullptr (the default) shows nothing. Not owned.
   void SetErrorDisplay(ErrorDisplay* display) noexcept;
 
+  /// Strict names (off by default): a variable read before anything assigned or set it is
+  /// error 4 at its name (hint "<name> is not defined") instead of a new variable worth 0,
+  /// and it is not created. Assignments, SetVariable and the host's constants define names;
+  /// an assignment in an evaluation that has already reported an error creates no variable.
+  /// Throws CallFailed (InvalidArgument) while an evaluation of this instance runs.
+  void SetStrictNames(bool strict);
+  /// Whether strict names are on.
+  bool StrictNames() const noexcept;
+
   /// @name Values in and out
   /// @{
 
@@ -224,6 +233,7 @@ class VANDRELCALC_API Evaluator {
   /// name it is one, with the built-ins' rules (followed by its group; full-width and
   /// upper-case spellings fold to it). @p function receives the items of its group as
   /// doubles; a call with fewer than @p min_args or more than @p max_args items is error 5.
+  /// With @p min_args 0 it may be called with an empty group, `now()`, and receives no item.
   /// The name follows SetVariable's rules and must be no variable of the instance yet;
   /// otherwise, and for a missing callable or a range that is empty, throws CallFailed
   /// (InvalidArgument) and changes nothing. Defining a name again replaces its definition.

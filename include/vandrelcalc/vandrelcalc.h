@@ -308,7 +308,8 @@ typedef vandrelcalc_host_outcome (*vandrelcalc_host_fn)(void* user, const double
                                                         size_t count, double* result);
 
 /** Defines function @p name_utf8 (see Evaluator::DefineFunction): a call with fewer than
- *  @p min_args or more than @p max_args items is error 5. ::VANDRELCALC_FAILED_INVALID for a
+ *  @p min_args or more than @p max_args items is error 5. With @p min_args 0 it is called
+ *  as `now()`, with @p count 0 (@p arguments may then be NULL). ::VANDRELCALC_FAILED_INVALID for a
  *  name that is a built-in word, a variable, or no name an expression reads, and for an
  *  empty range; then nothing changed. */
 VANDRELCALC_API vandrelcalc_status vandrelcalc_define_function(vandrelcalc_instance* calc,
@@ -476,6 +477,20 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_bound_set(vandrelcalc_bound* boun
 VANDRELCALC_API vandrelcalc_status vandrelcalc_bound_get(const vandrelcalc_bound* bound,
                                                          double* value,
                                                          int* exists) VANDRELCALC_NOEXCEPT;
+
+/** @} */
+
+/** @name Strict names
+ *  @{ */
+
+/** 1 when strict names are on (see Evaluator::SetStrictNames): a variable read before
+ *  anything assigned or set it is error 4 and is not created. 0 otherwise and for NULL. */
+VANDRELCALC_API int vandrelcalc_strict_names(const vandrelcalc_instance* calc)
+    VANDRELCALC_NOEXCEPT;
+/** Turns strict names on (@p strict non-zero) or off; ::VANDRELCALC_FAILED_INVALID while the
+ *  instance evaluates. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_set_strict_names(vandrelcalc_instance* calc,
+                                                                int strict) VANDRELCALC_NOEXCEPT;
 
 /** @} */
 

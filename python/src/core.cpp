@@ -1055,6 +1055,19 @@ PYBIND11_MODULE(_core, m) {
           },
           "The caption the error box is shown with.")
       .def_property(
+          "strict_names",
+          [](const PyEvaluator& self) {
+            ThreadGuard::Scope scope(self.state->guard);
+            return self.evaluator.StrictNames();
+          },
+          [](PyEvaluator& self, bool on) {
+            ThreadGuard::Scope scope(self.state->guard);
+            self.evaluator.SetStrictNames(on);
+          },
+          "Whether a variable read before anything assigned or set it is error 4 at its name "
+          "(hint '<name> is not defined'), and stays undefined, instead of a new variable "
+          "worth 0. False by default; raises CallFailed during an evaluation of this instance.")
+      .def_property(
           "error_box",
           [](const PyEvaluator& self) {
             ThreadGuard::Scope scope(self.state->guard);
@@ -1176,7 +1189,7 @@ PYBIND11_MODULE(_core, m) {
           },
           py::arg("name"), py::arg("function"), py::arg("min_args") = 1, py::arg("max_args") = 1,
           "Defines a function of this instance, called with its arguments as floats and "
-          "returning a float. ValueError from it is error 5, OverflowError error 6, any other "
+          "returning a float; with min_args 0 it is called as f(), with no argument. ValueError from it is error 5, OverflowError error 6, any other "
           "Exception error 9 (and reported as unraisable). KeyboardInterrupt, SystemExit and "
           "any other BaseException that is no Exception end the whole call, which raises it.")
       .def(

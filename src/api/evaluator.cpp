@@ -251,6 +251,13 @@ std::u16string ReadName(std::u16string_view name) {
 
 }  // namespace
 
+void Evaluator::SetStrictNames(bool strict) {
+  RefuseWhileBusy(*state_, "SetStrictNames");
+  state_->StrictNames = strict;
+}
+
+bool Evaluator::StrictNames() const noexcept { return state_->StrictNames; }
+
 void Evaluator::SetVariable(std::u16string_view name, double value) {
   RefuseWhileBusy(*state_, "SetVariable");
   const std::int32_t slot = HostVariableSlot(*state_, name);

@@ -687,4 +687,16 @@ vandrelcalc_status vandrelcalc_bound_get(const vandrelcalc_bound* bound, double*
   });
 }
 
+int vandrelcalc_strict_names(const vandrelcalc_instance* calc) noexcept {
+  return calc != nullptr && calc->evaluator.StrictNames() ? 1 : 0;
+}
+
+vandrelcalc_status vandrelcalc_set_strict_names(vandrelcalc_instance* calc, int strict) noexcept {
+  if (calc == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  return Guard([&] {
+    calc->evaluator.SetStrictNames(strict != 0);
+    return VANDRELCALC_OK;
+  });
+}
+
 }  // extern "C"

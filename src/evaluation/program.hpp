@@ -72,6 +72,7 @@ class Program {
   friend class ProgramCompiler;
 
   bool ResolveSlots(const VariableTable& vars);
+  static double CallWithoutItems(EvaluationParts& parts, const Instruction& instruction);
 
   std::vector<Instruction> code_;
   std::vector<double> numbers_;
