@@ -4,6 +4,10 @@
 #   scripts/install-deps.sh [PACKAGE...]        building and testing everything (the
 #                                               Python package too)
 #   scripts/install-deps.sh --run [PACKAGE...]  building and running the calculator only
+#   scripts/install-deps.sh --without-postgres [PACKAGE...]
+#                                               everything but the PostgreSQL server and its
+#                                               headers (the PostgreSQL extension's test then
+#                                               skips)
 #
 # Does nothing when they are all present; uses sudo when not run as root.
 set -euo pipefail
@@ -15,12 +19,22 @@ test_packages=(clang clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbe
 # The Python package (python/): its build, its tests and the peers of its benchmark.
 python_packages=(python3-dev python3-venv python3-setuptools python3-pybind11 pybind11-dev
                  python3-pytest python3-numpy python3-numexpr python3-simpleeval python3-asteval)
+# The SQLite extension (sql/sqlite): its header, and the shell its tests run.
+sqlite_packages=(libsqlite3-dev sqlite3)
+# The PostgreSQL extension (sql/postgres): PGXS and the headers it builds with, and the
+# server its test starts (initdb, pg_ctl, psql).
+postgres_packages=(postgresql-15 postgresql-server-dev-15)
 
 if [ "${1:-}" = "--run" ]; then
   shift
   packages=("${run_packages[@]}" "$@")
+elif [ "${1:-}" = "--without-postgres" ]; then
+  shift
+  packages=("${run_packages[@]}" "${test_packages[@]}" "${python_packages[@]}"
+            "${sqlite_packages[@]}" "$@")
 else
-  packages=("${run_packages[@]}" "${test_packages[@]}" "${python_packages[@]}" "$@")
+  packages=("${run_packages[@]}" "${test_packages[@]}" "${python_packages[@]}"
+            "${sqlite_packages[@]}" "${postgres_packages[@]}" "$@")
 fi
 
 missing=()
