@@ -75,6 +75,35 @@ struct EvaluatorState;
 struct PreparedBinding;
 class PreparedExpression;
 
+/// One name a text uses: its canonical form and where it first stands in the text.
+struct NameUse {
+  /// UTF-8, lower case, an alias resolved to the function it stands for.
+  std::string name;
+  /// [start, end) in UTF-16 code units of the text passed, by the rules of Diagnostic's
+  /// spans (a built-in constant's span is its name, not the number written for it).
+  std::size_t start = 0;
+  std::size_t end = 0;
+
+  friend bool operator==(const NameUse&, const NameUse&) = default;
+};
+
+/// The names a text uses, worked out without evaluating it: each list in the order of the
+/// names' first appearance, each name once.
+struct FormulaNames {
+  std::vector<NameUse> reads;      ///< The variables read.
+  std::vector<NameUse> assigns;    ///< The variables assigned.
+  std::vector<NameUse> functions;  ///< The functions called, built-in or the host's.
+  std::vector<NameUse> constants;  ///< The constants, built-in or the host's.
+  /// What reading the text reported, as an evaluation would (the rewriting's refusal, a
+  /// syntax error, a missing ")"); empty when nothing. An error only a computation finds
+  /// (a division by zero, a wrong count of arguments) is not looked for. After a refusal
+  /// of the rewriting the lists are empty; after any other report they hold the names
+  /// read up to it and past it, as the evaluation reads them.
+  Diagnostic diagnostic;
+  /// The code part of the text passed (up to its comment), that the spans point into.
+  std::u16string text;
+};
+
 /// One calculator instance: its variables, its error state and its two settings.
 class VANDRELCALC_API Evaluator {
  public:
@@ -217,6 +246,15 @@ class VANDRELCALC_API Evaluator {
   /// UTF-16 form.
   PreparedExpression Prepare(std::u16string_view text);
 
+  /// The names @p text uses, with the host's words as they stand, without evaluating it:
+  /// nothing about the instance changes (no variable is created, the error state and the
+  /// last result stay). A blank text or a comment line uses none. Throws CallFailed as the
+  /// evaluation of the text would whatever the instance holds (Overflow beyond the
+  /// 32,767-character bound; InvalidArgument for malformed UTF-8).
+  FormulaNames Names(std::string_view text) const;
+  /// UTF-16 form.
+  FormulaNames Names(std::u16string_view text) const;
+
  private:
   std::unique_ptr<EvaluatorState> state_;
 };
@@ -275,6 +313,9 @@ class VANDRELCALC_API PreparedExpression {
   /// host that keeps texts can refuse such a text at once. Throws CallFailed
   /// (InvalidArgument) once the instance has ended.
   void ThrowIfEveryRunFails() const;
+  /// The names of the text (Evaluator::Names), with the instance's words as they stand.
+  /// Throws CallFailed (InvalidArgument) once the instance has ended.
+  FormulaNames Names() const;
 
  private:
   friend class Evaluator;

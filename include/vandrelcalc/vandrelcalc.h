@@ -380,6 +380,71 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_many(
 
 /** @} */
 
+/** @name The names a formula uses
+ *  The variables a text reads and assigns, the functions it calls and the constants it
+ *  uses, worked out without evaluating it (see Evaluator::Names). Each name is in its
+ *  canonical form (UTF-8, lower case, an alias resolved to the function it stands for:
+ *  `RND`, `Rnd` and the full-width spelling all list `rnd`), once per kind, in the order of
+ *  first appearance, with the span of that appearance.
+ *  @{ */
+/** The kinds of names. */
+typedef enum vandrelcalc_name_kind {
+  VANDRELCALC_NAMES_READ = 0,     /**< Variables read. */
+  VANDRELCALC_NAMES_ASSIGNED = 1, /**< Variables assigned. */
+  VANDRELCALC_NAMES_FUNCTION = 2, /**< Functions called, built-in or the host's. */
+  VANDRELCALC_NAMES_CONSTANT = 3  /**< Constants, built-in or the host's. */
+} vandrelcalc_name_kind;
+/** The names of one text, owned by the caller: release with vandrelcalc_names_destroy(). */
+typedef struct vandrelcalc_names vandrelcalc_names;
+/** Where a name first stands in the text: [start, end), as the error spans are given. */
+typedef struct vandrelcalc_name_span {
+  size_t start_utf8; /**< In bytes of the UTF-8 expression passed. */
+  size_t end_utf8;
+  size_t start_utf16; /**< The same span in UTF-16 code units. */
+  size_t end_utf16;
+} vandrelcalc_name_span;
+/** The names @p expression uses, without evaluating it; nothing about @p calc changes (no
+ *  variable is created, the error state and the last result stay). A text that reading
+ *  reports for (the rewriting's refusal, a syntax error) still succeeds: its errors are
+ *  read with vandrelcalc_names_error_count() and vandrelcalc_names_error_at(). Fails as
+ *  every evaluation of the text would (::VANDRELCALC_FAILED_OVERFLOW beyond the
+ *  32,767-character bound). @param[out] out receives the names, NULL after a failure. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_names_of(const vandrelcalc_instance* calc,
+                                                        const char* expression,
+                                                        vandrelcalc_names** out)
+    VANDRELCALC_NOEXCEPT;
+/** vandrelcalc_names_of() for the text of a prepared expression, with its instance's words
+ *  as they stand; ::VANDRELCALC_FAILED_INVALID once the instance has ended. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_names(const vandrelcalc_prepared* prepared,
+                                                              vandrelcalc_names** out)
+    VANDRELCALC_NOEXCEPT;
+/** How many names of @p kind there are; 0 for NULL and an unknown kind. */
+VANDRELCALC_API size_t vandrelcalc_names_count(const vandrelcalc_names* names,
+                                               vandrelcalc_name_kind kind) VANDRELCALC_NOEXCEPT;
+/** The canonical name @p index of @p kind (UTF-8, lower case, aliases resolved), owned by
+ *  @p names; NULL for NULL, an unknown kind and an index beyond the count. */
+VANDRELCALC_API const char* vandrelcalc_names_at(const vandrelcalc_names* names,
+                                                 vandrelcalc_name_kind kind,
+                                                 size_t index) VANDRELCALC_NOEXCEPT;
+/** The span of name @p index of @p kind; ::VANDRELCALC_FAILED_INVALID for an unknown kind
+ *  or an index beyond the count. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_names_span(const vandrelcalc_names* names,
+                                                          vandrelcalc_name_kind kind, size_t index,
+                                                          vandrelcalc_name_span* span)
+    VANDRELCALC_NOEXCEPT;
+/** How many errors reading the text reported (0 for NULL). */
+VANDRELCALC_API size_t vandrelcalc_names_error_count(const vandrelcalc_names* names)
+    VANDRELCALC_NOEXCEPT;
+/** Error @p index of reading the text, with its span as vandrelcalc_error_item_at() gives
+ *  an evaluation's; ::VANDRELCALC_FAILED_INVALID for an index beyond the count. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_names_error_at(const vandrelcalc_names* names,
+                                                              size_t index,
+                                                              vandrelcalc_error_item* item)
+    VANDRELCALC_NOEXCEPT;
+/** Releases the names and their texts. NULL is allowed and does nothing. */
+VANDRELCALC_API void vandrelcalc_names_destroy(vandrelcalc_names* names) VANDRELCALC_NOEXCEPT;
+/** @} */
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

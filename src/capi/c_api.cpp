@@ -545,4 +545,107 @@ vandrelcalc_status vandrelcalc_set_extra_functions(vandrelcalc_instance* calc,
   });
 }
 
+// ---------------------------------------------------------------------------------------
+// The names a formula uses
+
+}  // extern "C"
+
+struct vandrelcalc_names {
+  vandrelcalc::FormulaNames names;
+};
+
+namespace vandrelcalc::capi {
+namespace {
+
+const std::vector<NameUse>* NameListOf(const vandrelcalc_names* names,
+                                       vandrelcalc_name_kind kind) noexcept {
+  if (names == nullptr) return nullptr;
+  switch (kind) {
+    case VANDRELCALC_NAMES_READ:
+      return &names->names.reads;
+    case VANDRELCALC_NAMES_ASSIGNED:
+      return &names->names.assigns;
+    case VANDRELCALC_NAMES_FUNCTION:
+      return &names->names.functions;
+    case VANDRELCALC_NAMES_CONSTANT:
+      return &names->names.constants;
+  }
+  return nullptr;  // a value outside the enumeration
+}
+
+vandrelcalc_status ReturnNames(vandrelcalc_names** out, FormulaNames names) {
+  *out = new vandrelcalc_names{std::move(names)};
+  return VANDRELCALC_OK;
+}
+
+}  // namespace
+}  // namespace vandrelcalc::capi
+
+extern "C" {
+
+vandrelcalc_status vandrelcalc_names_of(const vandrelcalc_instance* calc, const char* expression,
+                                        vandrelcalc_names** out) noexcept {
+  if (out == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  *out = nullptr;
+  if (calc == nullptr || expression == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  return GuardText(expression, [&](std::string_view text) {
+    return ReturnNames(out, calc->evaluator.Names(text));
+  });
+}
+
+vandrelcalc_status vandrelcalc_prepared_names(const vandrelcalc_prepared* prepared,
+                                              vandrelcalc_names** out) noexcept {
+  if (out == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  *out = nullptr;
+  if (prepared == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  return Guard([&] { return ReturnNames(out, prepared->expression.Names()); });
+}
+
+size_t vandrelcalc_names_count(const vandrelcalc_names* names,
+                               vandrelcalc_name_kind kind) noexcept {
+  const auto* list = NameListOf(names, kind);
+  return list == nullptr ? 0 : list->size();
+}
+
+const char* vandrelcalc_names_at(const vandrelcalc_names* names, vandrelcalc_name_kind kind,
+                                 size_t index) noexcept {
+  const auto* list = NameListOf(names, kind);
+  if (list == nullptr || index >= list->size()) return nullptr;
+  return (*list)[index].name.c_str();
+}
+
+vandrelcalc_status vandrelcalc_names_span(const vandrelcalc_names* names,
+                                          vandrelcalc_name_kind kind, size_t index,
+                                          vandrelcalc_name_span* span) noexcept {
+  if (names == nullptr || span == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  const auto* list = NameListOf(names, kind);
+  if (list == nullptr || index >= list->size()) return VANDRELCALC_FAILED_INVALID;
+  const vandrelcalc::NameUse& use = (*list)[index];
+  span->start_utf16 = use.start;
+  span->end_utf16 = use.end;
+  span->start_utf8 = vandrelcalc::Utf8Offset(names->names.text, use.start);
+  span->end_utf8 = vandrelcalc::Utf8Offset(names->names.text, use.end);
+  return VANDRELCALC_OK;
+}
+
+size_t vandrelcalc_names_error_count(const vandrelcalc_names* names) noexcept {
+  return names == nullptr ? 0 : names->names.diagnostic.errors.size();
+}
+
+vandrelcalc_status vandrelcalc_names_error_at(const vandrelcalc_names* names, size_t index,
+                                              vandrelcalc_error_item* item) noexcept {
+  if (names == nullptr || item == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  const vandrelcalc::Diagnostic& diagnostic = names->names.diagnostic;
+  if (index >= diagnostic.errors.size()) return VANDRELCALC_FAILED_INVALID;
+  const vandrelcalc::DiagnosticError& error = diagnostic.errors[index];
+  item->number = error.number;
+  item->start_utf16 = error.start;
+  item->end_utf16 = error.end;
+  item->start_utf8 = vandrelcalc::Utf8Offset(diagnostic.text, error.start);
+  item->end_utf8 = vandrelcalc::Utf8Offset(diagnostic.text, error.end);
+  return VANDRELCALC_OK;
+}
+
+void vandrelcalc_names_destroy(vandrelcalc_names* names) noexcept { delete names; }
+
 }  // extern "C"

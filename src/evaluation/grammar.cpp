@@ -2,7 +2,8 @@
 //
 // The levels read; what a level does with what it read is an action of the policy it is
 // instantiated with. InPlace computes while the grammar reads, for the evaluations;
-// ProgramCompiler writes the steps of a program instead (program_compiler.hpp). Both read
+// ProgramCompiler writes the steps of a program instead (program_compiler.hpp), and
+// NameCollector notes the names the text uses (name_collector.hpp). All read
 // the same text the same way, and the compiler refuses at every report made while reading:
 // a text the grammar would report for while reading never compiles.
 //
@@ -18,6 +19,7 @@
 #include "base/errors.hpp"
 #include "base/failure.hpp"
 #include "base/number_text.hpp"
+#include "evaluation/name_collector.hpp"
 #include "evaluation/operators.hpp"
 #include "evaluation/program_compiler.hpp"
 #include "functions/apply.hpp"
@@ -385,5 +387,7 @@ double EvalExpression(EvaluationParts& state) {
 }
 
 void ReadIntoProgram(ProgramCompiler& compiler) { EvalTop<ProgramCompiler>(compiler); }
+
+void ReadNames(NameCollector& collector) { EvalTop<NameCollector>(collector); }
 
 }  // namespace vandrelcalc

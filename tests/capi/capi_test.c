@@ -681,6 +681,68 @@ static void TestDiagnostic(void) {
   vandrelcalc_destroy(calc);
 }
 
+/* The names a formula uses: canonical names per kind, UTF-8 spans, errors of reading, and
+ * an instance left as it was. */
+static void TestNames(void) {
+  vandrelcalc_instance* calc = NewInstance();
+  vandrelcalc_names* names = (vandrelcalc_names*)&failures; /* set to NULL by the call */
+  CHECK_STATUS(vandrelcalc_names_of(calc, "ａ = Rnd(b) + rnd(1) * PI", &names), VANDRELCALC_OK);
+  CHECK(vandrelcalc_names_count(names, VANDRELCALC_NAMES_READ) == 1);
+  CHECK_TEXT(vandrelcalc_names_at(names, VANDRELCALC_NAMES_READ, 0), "b");
+  CHECK_TEXT(vandrelcalc_names_at(names, VANDRELCALC_NAMES_ASSIGNED, 0), "a");
+  CHECK(vandrelcalc_names_count(names, VANDRELCALC_NAMES_FUNCTION) == 1);
+  CHECK_TEXT(vandrelcalc_names_at(names, VANDRELCALC_NAMES_FUNCTION, 0), "rnd");
+  CHECK_TEXT(vandrelcalc_names_at(names, VANDRELCALC_NAMES_CONSTANT, 0), "pi");
+  CHECK(vandrelcalc_names_at(names, VANDRELCALC_NAMES_READ, 1) == NULL);
+  CHECK(vandrelcalc_names_at(names, (vandrelcalc_name_kind)9, 0) == NULL);
+  CHECK(vandrelcalc_names_count(names, (vandrelcalc_name_kind)9) == 0);
+  vandrelcalc_name_span span;
+  /* "ａ" takes three bytes and one UTF-16 unit: "b" starts at byte 10, unit 8. */
+  CHECK_STATUS(vandrelcalc_names_span(names, VANDRELCALC_NAMES_READ, 0, &span), VANDRELCALC_OK);
+  CHECK(span.start_utf8 == 10 && span.end_utf8 == 11);
+  CHECK(span.start_utf16 == 8 && span.end_utf16 == 9);
+  CHECK_STATUS(vandrelcalc_names_span(names, VANDRELCALC_NAMES_ASSIGNED, 0, &span), VANDRELCALC_OK);
+  CHECK(span.start_utf8 == 0 && span.end_utf8 == 3);
+  CHECK_STATUS(vandrelcalc_names_span(names, VANDRELCALC_NAMES_READ, 1, &span),
+               VANDRELCALC_FAILED_INVALID);
+  CHECK(vandrelcalc_names_error_count(names) == 0);
+  vandrelcalc_names_destroy(names);
+  double value = 1;
+  int exists = 1;
+  CHECK_STATUS(vandrelcalc_get_variable_number(calc, "b", &value, &exists), VANDRELCALC_OK);
+  CHECK(exists == 0);
+
+  /* A refusal of the rewriting: no names, its error with its span. */
+  CHECK_STATUS(vandrelcalc_names_of(calc, "x + pi = 3", &names), VANDRELCALC_OK);
+  CHECK(vandrelcalc_names_count(names, VANDRELCALC_NAMES_READ) == 0);
+  CHECK(vandrelcalc_names_error_count(names) == 1);
+  vandrelcalc_error_item item;
+  CHECK_STATUS(vandrelcalc_names_error_at(names, 0, &item), VANDRELCALC_OK);
+  CHECK(item.number == 7 && item.start_utf8 == 4 && item.end_utf8 == 6);
+  CHECK_STATUS(vandrelcalc_names_error_at(names, 1, &item), VANDRELCALC_FAILED_INVALID);
+  vandrelcalc_names_destroy(names);
+
+  vandrelcalc_prepared* prepared = NULL;
+  CHECK_STATUS(vandrelcalc_prepare(calc, "k * x", &prepared), VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_define_constant(calc, "k", 2), VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_prepared_names(prepared, &names), VANDRELCALC_OK);
+  CHECK_TEXT(vandrelcalc_names_at(names, VANDRELCALC_NAMES_CONSTANT, 0), "k");
+  CHECK_TEXT(vandrelcalc_names_at(names, VANDRELCALC_NAMES_READ, 0), "x");
+  vandrelcalc_names_destroy(names);
+
+  CHECK_STATUS(vandrelcalc_names_of(calc, "\xff", &names), VANDRELCALC_BAD_UTF8);
+  CHECK(names == NULL);
+  CHECK_STATUS(vandrelcalc_names_of(NULL, "a", &names), VANDRELCALC_NULL_ARGUMENT);
+  CHECK_STATUS(vandrelcalc_names_of(calc, "a", NULL), VANDRELCALC_NULL_ARGUMENT);
+  vandrelcalc_destroy(calc);
+  CHECK_STATUS(vandrelcalc_prepared_names(prepared, &names), VANDRELCALC_FAILED_INVALID);
+  CHECK(names == NULL);
+  vandrelcalc_prepared_destroy(prepared);
+  CHECK(vandrelcalc_names_count(NULL, VANDRELCALC_NAMES_READ) == 0);
+  CHECK(vandrelcalc_names_error_count(NULL) == 0);
+  vandrelcalc_names_destroy(NULL);
+}
+
 int main(void) {
   TestVersion();
   TestDiagnostic();
@@ -697,6 +759,7 @@ int main(void) {
   TestCallerBuffers();
   TestLibraryOwnedTexts();
   TestFailedCalls();
+  TestNames();
   if (failures != 0) {
     fprintf(stderr, "%d check(s) failed\n", failures);
     return 1;
