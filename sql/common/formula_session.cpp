@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "vandrelcalc/vandrelcalc.h"
 
@@ -23,7 +24,31 @@ constexpr std::size_t MAX_QUOTED_TOKEN = 40;
 struct CachedFormula {
   std::string text;
   vandrelcalc_prepared* prepared = nullptr;
+  bool calls_rnd = false;
+  // Whether an evaluation may leave a variable with a value of its own making; assumed
+  // when the names cannot be read.
+  bool assigns = true;
 };
+
+// The function whose value changes from call to call.
+constexpr std::string_view RANDOM_FUNCTION = "rnd";
+
+// What the formula's names say of it: whether it calls rnd and whether it assigns.
+// Throws std::bad_alloc when memory runs out; a text whose names cannot be read otherwise
+// fails its evaluation with the same status, and is taken to assign.
+void ReadNames(CachedFormula& formula) {
+  vandrelcalc_names* names = nullptr;
+  const vandrelcalc_status status = vandrelcalc_prepared_names(formula.prepared, &names);
+  if (status == VANDRELCALC_OUT_OF_MEMORY) throw std::bad_alloc();
+  if (status != VANDRELCALC_OK) return;
+  const std::size_t functions = vandrelcalc_names_count(names, VANDRELCALC_NAMES_FUNCTION);
+  for (std::size_t i = 0; i < functions; ++i) {
+    const char* name = vandrelcalc_names_at(names, VANDRELCALC_NAMES_FUNCTION, i);
+    if (name != nullptr && name == RANDOM_FUNCTION) formula.calls_rnd = true;
+  }
+  formula.assigns = vandrelcalc_names_count(names, VANDRELCALC_NAMES_ASSIGNED) != 0;
+  vandrelcalc_names_destroy(names);
+}
 
 // Most recently used first; the index finds an entry by its text without copying it.
 using CacheList = std::list<CachedFormula>;
@@ -61,28 +86,40 @@ struct vcsql_session {
   vandrelcalc_instance* calc = nullptr;
   CacheList formulas;
   std::unordered_map<std::string_view, CacheList::iterator> index;
+  // The names the last call bound, in order, when nothing else has a value of its own in
+  // the variables: that call bound them all and its formula assigns nothing. Its formula
+  // may have read other names, which then exist with the value 0 a fresh state reads too.
+  // A call binding the same names in the same order only sets their values: its state is
+  // the fresh one, without clearing and creating the variables anew.
+  std::vector<std::string> bound;
+  bool bound_is_all = false;
+
+  // Clears the variables and binds the pairs, or only sets their values (see bound).
+  // VCSQL_VALUE, or the refusal written into result.
+  vcsql_outcome Bind(const char* const* names, const double* values, std::size_t count,
+                     vcsql_result* result);
 
   ~vcsql_session() {
     for (CachedFormula& formula : formulas) vandrelcalc_prepared_destroy(formula.prepared);
     vandrelcalc_destroy(calc);
   }
 
-  // The prepared expression of text, from the cache or prepared now and cached. NULL with
-  // result filled in when the text cannot be prepared.
-  vandrelcalc_prepared* Find(std::string_view text, vcsql_result* result);
+  // The cached formula of text, or prepared now and cached. NULL with result filled in when
+  // the text cannot be prepared.
+  const CachedFormula* Find(std::string_view text, vcsql_result* result);
 
   // Error N of the last evaluation as "error N: message[ at "token"][; hint]".
   void DescribeFirstError(std::string_view formula, vcsql_result* result) const;
 };
 
-vandrelcalc_prepared* vcsql_session::Find(std::string_view text, vcsql_result* result) {
+const CachedFormula* vcsql_session::Find(std::string_view text, vcsql_result* result) {
   // One formula for a whole query is the common case: it answers without hashing.
-  if (!formulas.empty() && formulas.front().text == text) return formulas.front().prepared;
+  if (!formulas.empty() && formulas.front().text == text) return &formulas.front();
   if (const auto found = index.find(text); found != index.end()) {
     formulas.splice(formulas.begin(), formulas, found->second);
-    return formulas.front().prepared;
+    return &formulas.front();
   }
-  CachedFormula entry{std::string(text), nullptr};
+  CachedFormula entry{std::string(text)};
   const vandrelcalc_status status = vandrelcalc_prepare(calc, entry.text.c_str(), &entry.prepared);
   if (status != VANDRELCALC_OK) {
     if (status == VANDRELCALC_BAD_UTF8) {
@@ -97,6 +134,7 @@ vandrelcalc_prepared* vcsql_session::Find(std::string_view text, vcsql_result* r
   // The entry owns its prepared expression from here on, whatever throws below.
   formulas.push_front(std::move(entry));
   try {
+    ReadNames(formulas.front());
     index.emplace(formulas.front().text, formulas.begin());
   } catch (...) {
     vandrelcalc_prepared_destroy(formulas.front().prepared);
@@ -108,7 +146,49 @@ vandrelcalc_prepared* vcsql_session::Find(std::string_view text, vcsql_result* r
     vandrelcalc_prepared_destroy(formulas.back().prepared);
     formulas.pop_back();
   }
-  return formulas.front().prepared;
+  return &formulas.front();
+}
+
+vcsql_outcome vcsql_session::Bind(const char* const* names, const double* values,
+                                  std::size_t count, vcsql_result* result) {
+  bool same = bound_is_all && bound.size() == count;
+  for (std::size_t i = 0; same && i < count; ++i) same = bound[i] == names[i];
+  if (same) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (vandrelcalc_set_variable(calc, names[i], values[i]) != VANDRELCALC_OK) {
+        bound_is_all = false;
+        return OutOfMemory(result);  // the name was taken before: only memory can fail
+      }
+    }
+    return VCSQL_VALUE;
+  }
+
+  bound_is_all = false;
+  vandrelcalc_clear_var_list(calc);
+  for (std::size_t i = 0; i < count; ++i) {
+    double value = 0;
+    int exists = 0;
+    vandrelcalc_get_variable_number(calc, names[i], &value, &exists);
+    if (exists != 0) {
+      return Refuse(result, std::string("the name \"") + names[i] + "\" is bound twice");
+    }
+    switch (vandrelcalc_set_variable(calc, names[i], values[i])) {
+      case VANDRELCALC_OK:
+        break;
+      case VANDRELCALC_BAD_UTF8:
+        return Refuse(result, "name " + std::to_string(i + 1) + " is not valid UTF-8");
+      case VANDRELCALC_OUT_OF_MEMORY:
+        return OutOfMemory(result);
+      case VANDRELCALC_FAILED_OVERFLOW:
+        return Refuse(result, "too many names: the calculator's list of names is full");
+      default:
+        return Refuse(result, std::string("\"") + names[i] +
+                                  "\" is not a variable name (a constant, a function, or "
+                                  "no name a formula reads)");
+    }
+  }
+  bound.assign(names, names + count);
+  return VCSQL_VALUE;
 }
 
 void vcsql_session::DescribeFirstError(std::string_view formula, vcsql_result* result) const {
@@ -167,36 +247,19 @@ extern "C" vcsql_outcome vcsql_evaluate(vcsql_session* session, const char* form
     return Refuse(result, "the formula holds a NUL character");
   }
   try {
-    vandrelcalc_prepared* prepared = session->Find(text, result);
-    if (prepared == nullptr) return result->outcome;
-    (void)determinism;
-
-    vandrelcalc_clear_var_list(session->calc);
-    for (std::size_t i = 0; i < count; ++i) {
-      double bound = 0;
-      int exists = 0;
-      vandrelcalc_get_variable_number(session->calc, names[i], &bound, &exists);
-      if (exists != 0) {
-        return Refuse(result, std::string("the name \"") + names[i] + "\" is bound twice");
-      }
-      switch (vandrelcalc_set_variable(session->calc, names[i], values[i])) {
-        case VANDRELCALC_OK:
-          break;
-        case VANDRELCALC_BAD_UTF8:
-          return Refuse(result, "name " + std::to_string(i + 1) + " is not valid UTF-8");
-        case VANDRELCALC_OUT_OF_MEMORY:
-          return OutOfMemory(result);
-        case VANDRELCALC_FAILED_OVERFLOW:
-          return Refuse(result, "too many names: the calculator's list of names is full");
-        default:
-          return Refuse(result, std::string("\"") + names[i] +
-                                    "\" is not a variable name (a constant, a function, or "
-                                    "no name a formula reads)");
-      }
+    const CachedFormula* cached = session->Find(text, result);
+    if (cached == nullptr) return result->outcome;
+    if (determinism == VCSQL_DETERMINISTIC && cached->calls_rnd) {
+      return Refuse(result,
+                    "the formula calls rnd, whose value changes from call to call "
+                    "(vc_eval_volatile allows it)");
     }
+    if (session->Bind(names, values, count, result) != VCSQL_VALUE) return result->outcome;
 
     double value = 0;
-    const vandrelcalc_status status = vandrelcalc_prepared_evaluate_number(prepared, &value);
+    const vandrelcalc_status status =
+        vandrelcalc_prepared_evaluate_number(cached->prepared, &value);
+    session->bound_is_all = status == VANDRELCALC_OK && !cached->assigns;
     if (status == VANDRELCALC_OUT_OF_MEMORY) return OutOfMemory(result);
     if (status == VANDRELCALC_FAILED_OVERFLOW) {
       return Refuse(result, "the formula is too long (32,767 characters at most)");

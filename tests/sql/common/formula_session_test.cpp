@@ -139,12 +139,44 @@ TEST_F(FormulaSession, EvictedFormulasAreReadAgain) {
   EXPECT_DOUBLE_EQ(Evaluate("x*1", {{"x", 4}}).value, 4);
 }
 
-TEST_F(FormulaSession, VolatileCallsMayUseRnd) {
+TEST_F(FormulaSession, RndOnlyInVolatileCalls) {
+  const char* refused =
+      "the formula calls rnd, whose value changes from call to call (vc_eval_volatile allows it)";
+  for (const char* formula : {"rnd(1)", "2 * RND(x)", "max(1, Ｒｎｄ(0))", "y = rnd(-1)"}) {
+    const vcsql_result result = Evaluate(formula, {{"x", 1}});
+    EXPECT_EQ(result.outcome, VCSQL_REFUSED) << formula;
+    EXPECT_STREQ(result.message, refused) << formula;
+  }
+  // Named, not called: a comment, and a variable whose name only begins so.
+  EXPECT_DOUBLE_EQ(Evaluate("1 'rnd(1)").value, 1);
+  EXPECT_DOUBLE_EQ(Evaluate("rnd2 + 1", {{"rnd2", 2}}).value, 3);
+
   const vcsql_result first = Evaluate("rnd(1)", {}, VCSQL_VOLATILE);
   ASSERT_EQ(first.outcome, VCSQL_VALUE);
   EXPECT_GE(first.value, 0);
   EXPECT_LT(first.value, 1);
   EXPECT_NE(Evaluate("rnd(1)", {}, VCSQL_VOLATILE).value, first.value);
+}
+
+// A call that binds what the last one bound sets the values without clearing: these are
+// the sequences where that would show an earlier call's state.
+TEST_F(FormulaSession, AnUnchangedBindingIsStillAFreshState) {
+  EXPECT_DOUBLE_EQ(Evaluate("x", {{"x", 1}}).value, 1);
+  EXPECT_DOUBLE_EQ(Evaluate("a = 5, a + x", {{"x", 2}}).value, 7);
+  EXPECT_DOUBLE_EQ(Evaluate("a + x", {{"x", 3}}).value, 3);  // a was assigned: cleared
+
+  EXPECT_DOUBLE_EQ(Evaluate("x + y", {{"x", 1}, {"y", 2}}).value, 3);
+  EXPECT_DOUBLE_EQ(Evaluate("x + y", {{"x", 5}}).value, 5);          // y no longer bound
+  EXPECT_DOUBLE_EQ(Evaluate("x + y", {{"y", 1}, {"x", 5}}).value, 6);  // other order
+
+  // An assignment in an evaluation that fails still happened.
+  EXPECT_EQ(Evaluate("b = 4, b/0", {{"x", 1}}).outcome, VCSQL_FORMULA_ERROR);
+  EXPECT_DOUBLE_EQ(Evaluate("b + x", {{"x", 1}}).value, 1);
+
+  // A refused call leaves the next one to bind from scratch.
+  EXPECT_EQ(Evaluate("x", {{"x", 1}, {"X", 2}}).outcome, VCSQL_REFUSED);
+  EXPECT_EQ(Evaluate("x", {{"x", 1}, {"X", 2}}).outcome, VCSQL_REFUSED);  // again
+  EXPECT_DOUBLE_EQ(Evaluate("x", {{"x", 1}}).value, 1);
 }
 
 }  // namespace

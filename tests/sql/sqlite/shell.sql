@@ -19,4 +19,5 @@ SELECT vc_eval(NULL);
 SELECT vc_eval('x', 'x', '3');
 SELECT vc_eval(x'312b32');
 SELECT vc_eval('x', 'pi', 3);
+SELECT vc_eval('rnd(1)');
 SELECT vc_eval();

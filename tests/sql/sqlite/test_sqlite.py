@@ -119,6 +119,10 @@ REFUSED = [
     ("vc_eval('x', 'pi', 1)", 'vc_eval: "pi" is not a variable name (a constant, a '
                               'function, or no name a formula reads)'),
     ("vc_eval('x', 'x', 1, 'X', 2)", 'vc_eval: the name "X" is bound twice'),
+    ("vc_eval('2 * RND(1)')", "vc_eval: the formula calls rnd, whose value changes from call "
+                             "to call (vc_eval_volatile allows it)"),
+    ("vc_error('rnd(0) + 1/0')", "vc_error: the formula calls rnd, whose value changes from "
+                                 "call to call (vc_eval_volatile allows it)"),
     ("vc_eval_volatile(printf('%.*c', 40000, '1'))",
      "vc_eval_volatile: the formula is too long (32,767 characters at most)"),
 ]

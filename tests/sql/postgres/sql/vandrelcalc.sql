@@ -37,6 +37,9 @@ SELECT vc_eval('(1+2', '{}', '{}', true);
 
 -- rnd is for vc_eval_volatile.
 SELECT vc_eval_volatile('rnd(1)') BETWEEN 0 AND 1 AS in_range;
+SELECT vc_eval('2 * RND(1)');
+SELECT vc_error('rnd(0) + 1/0');
+SELECT vc_eval('1 ''rnd(1) is named in a comment only');
 
 -- Bad arguments, each an SQL error naming what is wrong.
 SELECT vc_eval(NULL);
