@@ -16,6 +16,8 @@ import time
 WORKLOADS = [
     ("polynomial", "x*x + 3*y - x/(y+1)", "x*x + 3*y - x/(y+1)"),
     ("functions", "sqr(x) + sin(y) * exp(-x/1000)", "sqrt(x) + sin(y) * exp(-x/1000)"),
+    # A formula that assigns: each call clears the variables and binds them anew.
+    ("assigning", "t = x*x, t + 3*y - x/(y+1)", "x*x + 3*y - x/(y+1)"),
 ]
 
 

@@ -89,15 +89,31 @@ static void fail(sqlite3_context* context, const char* message) {
   sqlite3_free(text);
 }
 
+/* Fails the call with "<what> <problem>", what being "the formula" (name 0) or "name N". */
+static void fail_argument(sqlite3_context* context, int name, const char* problem) {
+  char* message = name == 0 ? sqlite3_mprintf("the formula %s", problem)
+                            : sqlite3_mprintf("name %d %s", name, problem);
+  if (message == NULL) {
+    sqlite3_result_error_nomem(context);
+    return;
+  }
+  fail(context, message);
+  sqlite3_free(message);
+}
+
 /* The text of argument value, or NULL after failing the call: TEXT only, without a NUL
- * inside. what names the argument in the message. */
-static const char* text_argument(sqlite3_context* context, sqlite3_value* value, const char* what,
+ * inside. name numbers it for the message: 0 for the formula, else the pair. */
+static const char* text_argument(sqlite3_context* context, sqlite3_value* value, int name,
                                  int* length) {
   const int type = sqlite3_value_type(value);
   if (type != SQLITE_TEXT) {
-    char* message = sqlite3_mprintf("%s must be TEXT, not %s", what, type_name(type));
-    fail(context, message != NULL ? message : "an argument must be TEXT");
-    sqlite3_free(message);
+    char* problem = sqlite3_mprintf("must be TEXT, not %s", type_name(type));
+    if (problem == NULL) {
+      sqlite3_result_error_nomem(context);
+    } else {
+      fail_argument(context, name, problem);
+    }
+    sqlite3_free(problem);
     return NULL;
   }
   const char* text = (const char*)sqlite3_value_text(value);
@@ -107,9 +123,7 @@ static const char* text_argument(sqlite3_context* context, sqlite3_value* value,
   }
   *length = sqlite3_value_bytes(value);
   if (memchr(text, '\0', (size_t)*length) != NULL) {
-    char* message = sqlite3_mprintf("%s holds a NUL character", what);
-    fail(context, message != NULL ? message : "an argument holds a NUL character");
-    sqlite3_free(message);
+    fail_argument(context, name, "holds a NUL character");
     return NULL;
   }
   return text;
@@ -125,7 +139,7 @@ static void evaluate(sqlite3_context* context, int argc, sqlite3_value** argv) {
     return;
   }
   int formula_length = 0;
-  const char* formula = text_argument(context, argv[0], "the formula", &formula_length);
+  const char* formula = text_argument(context, argv[0], 0, &formula_length);
   if (formula == NULL) return;
 
   const size_t count = (size_t)(argc - 1) / 2;
@@ -144,10 +158,8 @@ static void evaluate(sqlite3_context* context, int argc, sqlite3_value** argv) {
     }
   }
   for (size_t i = 0; i < count; ++i) {
-    char what[48];
-    sqlite3_snprintf((int)sizeof what, what, "name %d", (int)i + 1);
     int length = 0;
-    names[i] = text_argument(context, argv[1 + 2 * i], what, &length);
+    names[i] = text_argument(context, argv[1 + 2 * i], (int)i + 1, &length);
     if (names[i] == NULL) goto done;
     sqlite3_value* value = argv[2 + 2 * i];
     const int type = sqlite3_value_type(value);
