@@ -2,7 +2,8 @@
 # Installs the Debian packages that VandrelCalc needs, and any packages named after them:
 #
 #   scripts/install-deps.sh [PACKAGE...]        building and testing everything (the
-#                                               Python package too)
+#                                               Python package, the web package and the
+#                                               SQL extensions too)
 #   scripts/install-deps.sh --run [PACKAGE...]  building and running the calculator only
 #   scripts/install-deps.sh --without-postgres [PACKAGE...]
 #                                               everything but the PostgreSQL server and its
@@ -24,16 +25,20 @@ sqlite_packages=(libsqlite3-dev sqlite3)
 # The PostgreSQL extension (sql/postgres): PGXS and the headers it builds with, and the
 # server its test starts (initdb, pg_ctl, psql).
 postgres_packages=(postgresql-15 postgresql-server-dev-15)
+# The WebAssembly build, the npm package's tests and the playground's browser test (web/);
+# Node and npm from Debian only where the machine has none of its own.
+web_packages=(emscripten chromium)
+{ command -v node && command -v npm; } >/dev/null || web_packages+=(nodejs npm)
 
 if [ "${1:-}" = "--run" ]; then
   shift
   packages=("${run_packages[@]}" "$@")
 elif [ "${1:-}" = "--without-postgres" ]; then
   shift
-  packages=("${run_packages[@]}" "${test_packages[@]}" "${python_packages[@]}"
+  packages=("${run_packages[@]}" "${test_packages[@]}" "${python_packages[@]}" "${web_packages[@]}"
             "${sqlite_packages[@]}" "$@")
 else
-  packages=("${run_packages[@]}" "${test_packages[@]}" "${python_packages[@]}"
+  packages=("${run_packages[@]}" "${test_packages[@]}" "${python_packages[@]}" "${web_packages[@]}"
             "${sqlite_packages[@]}" "${postgres_packages[@]}" "$@")
 fi
 

@@ -1,19 +1,19 @@
 // GetExpressionValue: the one evaluation entry, and its result rendering.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "api/evaluator_state.hpp"
 #include "api/prepared_text.hpp"
+#include "base/bit_cast.hpp"
 #include "base/limits.hpp"
 
 namespace vandrelcalc {
 
 // Magnitudes at or below this render as "0".
-inline constexpr double ZERO_THRESHOLD = std::bit_cast<double>(std::uint64_t{0x3D3BD03C81406979});
+inline constexpr double ZERO_THRESHOLD = BitCast<double>(std::uint64_t{0x3D3BD03C81406979});
 
 inline constexpr std::u16string_view RESULT_ERROR = u"Error";
 inline constexpr std::u16string_view RESULT_INF = u"Inf";

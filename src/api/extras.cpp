@@ -20,8 +20,12 @@ using Arguments = std::span<const double>;
 // As the built-ins judge a result: an infinity from finite arguments left the double
 // range, a NaN from numbers is an invalid operation; both count as overflow.
 HostResult Checked(double result, Arguments arguments) noexcept {
-  const bool finite = std::ranges::all_of(arguments, [](double a) { return std::isfinite(a); });
-  const bool numbers = std::ranges::none_of(arguments, [](double a) { return std::isnan(a); });
+  // Iterator algorithms here, not std::ranges: the WebAssembly toolchain's C++ library has
+  // no ranges algorithms.
+  const bool finite =
+      std::all_of(arguments.begin(), arguments.end(), [](double a) { return std::isfinite(a); });
+  const bool numbers =
+      std::none_of(arguments.begin(), arguments.end(), [](double a) { return std::isnan(a); });
   if ((std::isinf(result) && finite) || (std::isnan(result) && numbers)) {
     return HostResult::Overflowed();
   }
@@ -101,11 +105,15 @@ constexpr std::array EXTRA_FUNCTIONS = std::to_array<ExtraFunction>({
     {"tanh", 1, Tanh},
     {"trunc", 1, Trunc},
 });
-static_assert(std::ranges::is_sorted(EXTRA_FUNCTIONS, {}, &ExtraFunction::name));
+static_assert(std::is_sorted(EXTRA_FUNCTIONS.begin(), EXTRA_FUNCTIONS.end(),
+                             [](const ExtraFunction& a, const ExtraFunction& b) {
+                               return a.name < b.name;
+                             }));
 
 constexpr auto EXTRA_FUNCTION_NAMES = [] {
   std::array<std::string_view, EXTRA_FUNCTIONS.size()> names{};
-  std::ranges::transform(EXTRA_FUNCTIONS, names.begin(), &ExtraFunction::name);
+  std::transform(EXTRA_FUNCTIONS.begin(), EXTRA_FUNCTIONS.end(), names.begin(),
+                 [](const ExtraFunction& f) { return f.name; });
   return names;
 }();
 

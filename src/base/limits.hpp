@@ -1,9 +1,10 @@
 // The bounds and the special values that more than one stage shares, each with its reason.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
+
+#include "base/bit_cast.hpp"
 
 namespace vandrelcalc {
 
@@ -14,6 +15,6 @@ inline constexpr std::size_t MAX_TEXT_LENGTH = 32767;
 
 // Slightly below the largest double: the value at the poles of some functions, and the
 // magnitude at or beyond which a result renders as "Inf" / "-Inf".
-inline constexpr double LARGEST_VALUE = std::bit_cast<double>(std::uint64_t{0x7FEFFFFFFFFFFFE2});
+inline constexpr double LARGEST_VALUE = BitCast<double>(std::uint64_t{0x7FEFFFFFFFFFFFE2});
 
 }  // namespace vandrelcalc

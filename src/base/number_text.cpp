@@ -6,7 +6,8 @@
 // between two 15-digit decimals for that product are left to std::to_chars. It must equal its reference exactly:
 // std::to_chars(value, std::chars_format::general, 15) upper-cased, with negative zero
 // written "0". Without fast paths every finite value other than zero takes std::to_chars,
-// and the readings take std::from_chars.
+// and the readings take std::from_chars (their portable replacements where the C++ library
+// lacks them: base/double_chars.hpp).
 #include "base/number_text.hpp"
 
 #include <algorithm>
@@ -20,6 +21,8 @@
 #include <system_error>
 
 #include "base/attributes.hpp"
+#include "base/bit_cast.hpp"
+#include "base/double_chars.hpp"
 #include "base/fast_paths.hpp"
 #include "base/failure.hpp"
 #include "base/fifteen_digits.hpp"
@@ -208,11 +211,10 @@ std::size_t FormatNonFinite(bool negative, bool infinity, char16_t* out) noexcep
 // The reference itself, upper-cased, for the values next to a half. Out of line: rare, and
 // its registers would otherwise be saved on every call.
 VANDRELCALC_OUT_OF_LINE std::size_t FormatExactly(double v, char16_t* out) noexcept {
-  char buffer[NUMBER_TEXT_CAPACITY];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 15);
+  char buffer[GENERAL15_CAPACITY];
+  const char* end = WriteGeneral15(buffer, v);
   std::size_t length = 0;
-  for (const char* p = buffer; p != result.ptr; ++p) {
+  for (const char* p = buffer; p != end; ++p) {
     out[length++] = static_cast<char16_t>(*p == 'e' ? 'E' : *p);
   }
   return length;
@@ -232,7 +234,7 @@ std::uint64_t WholeNumberBelow1E15(std::uint64_t magnitude_bits) noexcept {
 }  // namespace
 
 std::size_t FormatNumber(double v, char16_t* out) noexcept {
-  const auto bits = std::bit_cast<std::uint64_t>(v);
+  const auto bits = BitCast<std::uint64_t>(v);
   const std::uint64_t magnitude = bits & ~SIGN_BIT;
   const bool negative = bits != magnitude;
   if (magnitude == 0) {  // also negative zero
@@ -338,7 +340,7 @@ double ReadDecimal(std::u16string_view text, NumberSyntax syntax) {
     chars = large.data();
   }
   for (std::size_t i = 0; i < text.size(); ++i) chars[i] = static_cast<char>(text[i]);
-  const auto result = std::from_chars(chars, chars + text.size(), value);
+  const auto result = ReadDouble(chars, chars + text.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
     // Beyond the double range the magnitude decides: an overflow, or 0 for an underflow.
     const bool large_magnitude =
@@ -356,7 +358,7 @@ double RoundTo15Digits(double v) {
   if (v == 0) return 0.0;  // the text "0" reads back as positive zero
   if (FAST_PATHS && std::fabs(v) < 1e15 && v == std::trunc(v)) return v;
   const Decimal15 decimal =
-      FAST_PATHS ? FindDecimal15(std::bit_cast<std::uint64_t>(std::fabs(v))) : Decimal15{0, 0};
+      FAST_PATHS ? FindDecimal15(BitCast<std::uint64_t>(std::fabs(v))) : Decimal15{0, 0};
   if (decimal.digits != 0) {
     // The digits and a power of ten up to 10^22 are exact doubles: one correctly rounded
     // operation gives the double nearest to the 15-digit text.
@@ -370,7 +372,7 @@ double RoundTo15Digits(double v) {
   char buffer[NUMBER_TEXT_CAPACITY];
   for (std::size_t i = 0; i < length; ++i) buffer[i] = static_cast<char>(text[i]);
   double value = 0;
-  const auto back = std::from_chars(buffer, buffer + length, value);
+  const auto back = ReadDouble(buffer, buffer + length, value);
   if (back.ec == std::errc::result_out_of_range) {
     // A 15-digit text of a finite double stays finite, except the rounding up of values
     // next to the largest double.

@@ -2,15 +2,16 @@
 // limits of "short" and the factorial.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <numbers>
+
+#include "base/bit_cast.hpp"
 
 namespace vandrelcalc {
 
 // The double nearest to 3.14159265358979, slightly below π: the π of "pi", "angtorad",
 // "radtoang", of "arcsin" and "arccos" at their ends, and of the angle tests.
-inline constexpr double PI_VALUE = std::bit_cast<double>(std::uint64_t{0x400921FB54442D11});
+inline constexpr double PI_VALUE = BitCast<double>(std::uint64_t{0x400921FB54442D11});
 // One turn for the pole tests: exactly twice PI_VALUE (the double nearest to 6.28318530717958).
 inline constexpr double TWO_PI_VALUE = 2 * PI_VALUE;
 // The full-precision quarter turn 2 · arctangent(1), not PI_VALUE / 2: the range offset of

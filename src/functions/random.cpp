@@ -1,8 +1,9 @@
 // "rnd" on the instance's Mersenne Twister.
 #include "functions/random.hpp"
 
-#include <bit>
 #include <cstdint>
+
+#include "base/bit_cast.hpp"
 
 namespace vandrelcalc {
 namespace {
@@ -21,7 +22,7 @@ double ToUnitInterval(std::uint64_t draw) {
 
 double NextRandom(RandomState& random, double argument) {
   if (argument < 0) {
-    random.Engine.seed(std::bit_cast<std::uint64_t>(argument));
+    random.Engine.seed(BitCast<std::uint64_t>(argument));
   } else if (argument == 0 && random.Drawn) {
     return random.Last;
   }

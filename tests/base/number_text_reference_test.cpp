@@ -20,11 +20,14 @@
 #include <limits>
 #include <ostream>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
+#include "base/double_chars.hpp"
 #include "base/failure.hpp"
 #include "base/number_text.hpp"
 #include "support/run_size.hpp"
@@ -134,6 +137,7 @@ class ReferenceCheck {
                '"' + std::string(reference) + '"');
     }
 
+    PortableChecks(v, reference);
     if (!std::isfinite(v)) {
       try {
         Mismatch(v, "RoundTo15Digits", Describe(RoundTo15Digits(v)), "a failure");
@@ -158,6 +162,30 @@ class ReferenceCheck {
         Mismatch(v, "RoundTo15Digits", failure.overflow ? "an overflow failure" : "a failure",
                  wanted);
       }
+    }
+  }
+
+  // The replacements of base/double_chars.hpp, against the same reference: the text (zero
+  // aside, which the reference writes for both signs as "0") and its reading.
+  void PortableChecks(double v, std::string_view reference) {
+    if (!std::isfinite(v)) return;
+    if (v != 0) {
+      char text[GENERAL15_CAPACITY];
+      std::string written(text, PortableWriteGeneral15(text, v));
+      for (char& c : written) c = c == 'e' ? 'E' : c;
+      if (written != reference)
+        Mismatch(v, "PortableWriteGeneral15", written, std::string(reference));
+    }
+    double expected = 0;
+    double read = 0;
+    const auto want =
+        std::from_chars(reference.data(), reference.data() + reference.size(), expected);
+    const auto got =
+        PortableReadDouble(reference.data(), reference.data() + reference.size(), read);
+    if (got.ec != want.ec || got.ptr != want.ptr ||
+        (want.ec == std::errc{} &&
+         std::bit_cast<std::uint64_t>(read) != std::bit_cast<std::uint64_t>(expected))) {
+      Mismatch(v, "PortableReadDouble", Describe(read), Describe(expected));
     }
   }
 
@@ -346,6 +374,47 @@ TEST(NumberTextReference, NamedValues) {
   std::u16string out = u"x=";
   AppendNumberText(out, -9.999999999999995e-05);
   EXPECT_EQ(out, u"x=-0.0001");
+}
+
+// PortableReadDouble beyond the texts FormatNumber writes: the shapes a number token takes,
+// texts past both ends of the double range, and texts longer than any double's digits.
+TEST(NumberTextReference, PortableReadDoubleReadsAsFromChars) {
+  const std::string long_digits(800, '3');
+  const std::string shapes[] = {
+      "0",       "-0",  "0.000",           "1.", ".5", "-.5", "007", "1e0", "1E+5", "1e-5",
+      "-2.5E-3", "0.1", "9007199254740993"};
+  const std::string range_ends[] = {"1e400",
+                                    "-1e400",
+                                    "1e-400",
+                                    "0e999",
+                                    "0.0e-999",
+                                    "1.7976931348623157e308",
+                                    "1.7976931348623159e308",
+                                    "4.9406564584124654e-324",
+                                    "2.4703282292062328e-324",
+                                    "2.4703282292062327e-324",
+                                    "2.2250738585072011e-308"};
+  const std::string long_texts[] = {"0." + long_digits, long_digits, long_digits + "e-900",
+                                    "1." + long_digits + "e-330"};
+  // Texts that end early: the reading stops where from_chars stops.
+  const std::string cut_short[] = {"1.5e", "1e+", "12abc"};
+  std::vector<std::string> texts;
+  for (const auto& group :
+       {std::span<const std::string>(shapes), std::span<const std::string>(range_ends),
+        std::span<const std::string>(long_texts), std::span<const std::string>(cut_short)}) {
+    texts.insert(texts.end(), group.begin(), group.end());
+  }
+  for (const std::string& text : texts) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    double expected = -1;
+    double read = -1;
+    const auto want = std::from_chars(first, last, expected);
+    const auto got = PortableReadDouble(first, last, read);
+    EXPECT_EQ(got.ec, want.ec) << text;
+    EXPECT_EQ(got.ptr - first, want.ptr - first) << text;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(expected)) << text;
+  }
 }
 
 }  // namespace
