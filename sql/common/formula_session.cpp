@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <list>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -24,6 +25,7 @@ constexpr std::size_t MAX_QUOTED_TOKEN = 40;
 struct CachedFormula {
   std::string text;
   vandrelcalc_prepared* prepared = nullptr;
+  std::uint64_t id = 0;  // unique in its session, never reused
   bool calls_rnd = false;
   // Whether an evaluation may leave a variable with a value of its own making; assumed
   // when the names cannot be read.
@@ -70,7 +72,7 @@ vcsql_outcome OutOfMemory(vcsql_result* result) {
   return VCSQL_OUT_OF_MEMORY;
 }
 
-// Whether the text is whole UTF-8 characters (the cut of a long token must not split one).
+// The text without a UTF-8 character that its end cuts short.
 std::string_view CutToCharacters(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0 && (static_cast<unsigned char>(text[end - 1]) & 0xC0) == 0x80) --end;
@@ -86,18 +88,21 @@ struct vcsql_session {
   vandrelcalc_instance* calc = nullptr;
   CacheList formulas;
   std::unordered_map<std::string_view, CacheList::iterator> index;
-  // The names the last call bound, in order, when nothing else has a value of its own in
-  // the variables: that call bound them all and its formula assigns nothing. Its formula
-  // may have read other names, which then exist with the value 0 a fresh state reads too.
-  // A call binding the same names in the same order only sets their values: its state is
-  // the fresh one, without clearing and creating the variables anew.
+  std::uint64_t next_id = 0;
+  // The names the last call bound, in order, and the formula it evaluated, while nothing
+  // but those names has a value of the calls' making: that call bound them all and its
+  // formula assigns nothing. The formula may have read other names, which then exist with
+  // the value 0 that a fresh state reads too, and which the same formula creates again
+  // anyway. So a call of the same formula binding the same names only sets their values:
+  // its state is the fresh one, without clearing and creating the variables anew.
   std::vector<std::string> bound;
+  std::uint64_t bound_formula = 0;
   bool bound_is_all = false;
 
   // Clears the variables and binds the pairs, or only sets their values (see bound).
   // VCSQL_VALUE, or the refusal written into result.
-  vcsql_outcome Bind(const char* const* names, const double* values, std::size_t count,
-                     vcsql_result* result);
+  vcsql_outcome Bind(const CachedFormula& formula, const char* const* names,
+                     const double* values, std::size_t count, vcsql_result* result);
 
   ~vcsql_session() {
     for (CachedFormula& formula : formulas) vandrelcalc_prepared_destroy(formula.prepared);
@@ -131,8 +136,15 @@ const CachedFormula* vcsql_session::Find(std::string_view text, vcsql_result* re
     }
     return nullptr;
   }
-  // The entry owns its prepared expression from here on, whatever throws below.
-  formulas.push_front(std::move(entry));
+  entry.id = ++next_id;
+  // The cache owns the prepared expression once pushed; a push that fails leaves entry
+  // as it was.
+  try {
+    formulas.push_front(std::move(entry));
+  } catch (...) {
+    vandrelcalc_prepared_destroy(entry.prepared);
+    throw;
+  }
   try {
     ReadNames(formulas.front());
     index.emplace(formulas.front().text, formulas.begin());
@@ -149,9 +161,10 @@ const CachedFormula* vcsql_session::Find(std::string_view text, vcsql_result* re
   return &formulas.front();
 }
 
-vcsql_outcome vcsql_session::Bind(const char* const* names, const double* values,
-                                  std::size_t count, vcsql_result* result) {
-  bool same = bound_is_all && bound.size() == count;
+vcsql_outcome vcsql_session::Bind(const CachedFormula& formula, const char* const* names,
+                                  const double* values, std::size_t count,
+                                  vcsql_result* result) {
+  bool same = bound_is_all && bound_formula == formula.id && bound.size() == count;
   for (std::size_t i = 0; same && i < count; ++i) same = bound[i] == names[i];
   if (same) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -188,6 +201,7 @@ vcsql_outcome vcsql_session::Bind(const char* const* names, const double* values
     }
   }
   bound.assign(names, names + count);
+  bound_formula = formula.id;
   return VCSQL_VALUE;
 }
 
@@ -208,13 +222,13 @@ void vcsql_session::DescribeFirstError(std::string_view formula, vcsql_result* r
     message += formula.substr(first.start_utf8, first.end_utf8 - first.start_utf8);
     message += '"';
   }
-  char* hint = nullptr;
-  if (vandrelcalc_error_hint_alloc(calc, 0, &hint) == VANDRELCALC_OK && hint != nullptr &&
-      hint[0] != '\0') {
+  char* hint_text = nullptr;
+  vandrelcalc_error_hint_alloc(calc, 0, &hint_text);
+  const std::unique_ptr<char, decltype(&vandrelcalc_free)> hint(hint_text, vandrelcalc_free);
+  if (hint != nullptr && hint.get()[0] != '\0') {
     message += "; ";
-    message += hint;
+    message += hint.get();
   }
-  vandrelcalc_free(hint);
   if (message.size() >= sizeof result->message) {
     message = CutToCharacters(std::string_view(message).substr(0, sizeof result->message - 1));
   }
@@ -254,7 +268,9 @@ extern "C" vcsql_outcome vcsql_evaluate(vcsql_session* session, const char* form
                     "the formula calls rnd, whose value changes from call to call "
                     "(vc_eval_volatile allows it)");
     }
-    if (session->Bind(names, values, count, result) != VCSQL_VALUE) return result->outcome;
+    if (session->Bind(*cached, names, values, count, result) != VCSQL_VALUE) {
+      return result->outcome;
+    }
 
     double value = 0;
     const vandrelcalc_status status =
@@ -262,7 +278,9 @@ extern "C" vcsql_outcome vcsql_evaluate(vcsql_session* session, const char* form
     session->bound_is_all = status == VANDRELCALC_OK && !cached->assigns;
     if (status == VANDRELCALC_OUT_OF_MEMORY) return OutOfMemory(result);
     if (status == VANDRELCALC_FAILED_OVERFLOW) {
-      return Refuse(result, "the formula is too long (32,767 characters at most)");
+      return Refuse(result,
+                    "the formula is too long, or it and its pairs use too many names "
+                    "(32,767 characters at most in either)");
     }
     if (status != VANDRELCALC_OK) {
       return Refuse(result,

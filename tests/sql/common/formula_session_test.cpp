@@ -117,7 +117,7 @@ TEST_F(FormulaSession, TooLongAFormulaIsRefused) {
   EXPECT_EQ(Evaluate(std::string(32767, '1')).outcome, VCSQL_FORMULA_ERROR);  // error 6
   const vcsql_result result = Evaluate(std::string(32768, '1'));
   EXPECT_EQ(result.outcome, VCSQL_REFUSED);
-  EXPECT_STREQ(result.message, "the formula is too long (32,767 characters at most)");
+  EXPECT_STREQ(result.message, "the formula is too long, or it and its pairs use too many names (32,767 characters at most in either)");
 }
 
 TEST_F(FormulaSession, EvictedFormulasAreReadAgain) {
@@ -172,6 +172,15 @@ TEST_F(FormulaSession, AnUnchangedBindingIsStillAFreshState) {
   // An assignment in an evaluation that fails still happened.
   EXPECT_EQ(Evaluate("b = 4, b/0", {{"x", 1}}).outcome, VCSQL_FORMULA_ERROR);
   EXPECT_DOUBLE_EQ(Evaluate("b + x", {{"x", 1}}).value, 1);
+
+  // What a formula reads unbound exists afterwards, at 0; other formulas binding the same
+  // names must not pile those up until the list of names is full.
+  for (int i = 0; i < 5000; ++i) {
+    const std::string formula = "unbound" + std::to_string(i) + " + x";
+    const vcsql_result result = Evaluate(formula, {{"x", 1}});
+    ASSERT_EQ(result.outcome, VCSQL_VALUE) << formula << ": " << result.message;
+    ASSERT_DOUBLE_EQ(result.value, 1) << formula;
+  }
 
   // A refused call leaves the next one to bind from scratch.
   EXPECT_EQ(Evaluate("x", {{"x", 1}, {"X", 2}}).outcome, VCSQL_REFUSED);

@@ -124,7 +124,8 @@ REFUSED = [
     ("vc_error('rnd(0) + 1/0')", "vc_error: the formula calls rnd, whose value changes from "
                                  "call to call (vc_eval_volatile allows it)"),
     ("vc_eval_volatile(printf('%.*c', 40000, '1'))",
-     "vc_eval_volatile: the formula is too long (32,767 characters at most)"),
+     "vc_eval_volatile: the formula is too long, or it and its pairs use too many names "
+     "(32,767 characters at most in either)"),
 ]
 
 
