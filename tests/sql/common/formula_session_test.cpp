@@ -2,6 +2,7 @@
 // messages, refusals, and the cache of prepared texts across evictions.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,19 @@ const Case CASES[] = {
     {"x", {{"x", 1}, {"\xC3(", 2}}, VCSQL_REFUSED, 0, -1, "name 2 is not valid UTF-8"},
     {"1+\xFF", {}, VCSQL_REFUSED, 0, -1, "the formula is not valid UTF-8"},
 };
+
+// The case by its formula, other bytes than printable ASCII as \xNN.
+void PrintTo(const Case& c, std::ostream* os) {
+  for (const char* p = c.formula; *p != '\0'; ++p) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte >= 0x20 && byte < 0x7F) {
+      *os << *p;
+    } else {
+      static constexpr char DIGITS[] = "0123456789ABCDEF";
+      *os << "\\x" << DIGITS[byte >> 4] << DIGITS[byte & 0xF];
+    }
+  }
+}
 
 class FormulaSessionCases : public FormulaSession, public ::testing::WithParamInterface<Case> {};
 
