@@ -37,7 +37,7 @@ def test_formulas_joined_to_inputs_with_an_error_per_row(db):
                vc_error(r.formula, 'price', i.price, 'discount', i.discount)
         FROM rules r, inputs i ORDER BY r.id, i.price""").fetchall()
     division = 'error 5: an invalid argument or operand at "/"; division by zero'
-    digit = ('error 4: a name that begins with a digit is not defined at "2x"; '
+    digit = ('error 4: a name that was never defined at "2x"; '
              'a name cannot begin with a digit; a product is written 2*x')
     assert rows == [
         (1, 16, 16.0, None), (1, 100, 75.0, None),
