@@ -3,6 +3,8 @@
 #include "functions/apply.hpp"
 
 #include <array>
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -137,6 +139,65 @@ void ApplyFunction(FunctionId id, std::span<const double> items, RandomState& ra
                    ErrorSink& errors, double& value) {
   if (IsAlias(id)) return;
   EvaluateInto(id, Arguments{items}, random, errors, value);
+}
+
+namespace {
+
+// A result the point's check lets through unreported: finite (NaN fails the test too).
+inline std::uint64_t NotFinite(double r) noexcept {
+  return static_cast<std::uint64_t>(!(std::fabs(r) <= DBL_MAX));
+}
+
+// The lanes of one kind of scalar function: `lane` computes one lane's result, or the
+// failure that the point would report, and says through `reported` whether it reported.
+template <typename Lane>
+void RunLanes(double* values, std::size_t count, std::uint64_t* flags, Lane lane) {
+  for (std::size_t i = 0; i < count; ++i) {
+    try {
+      bool reported = false;
+      const Checked<double> result = lane(values[i], reported);
+      if (result.Failed() || reported) {
+        flags[i] = 1;
+        continue;
+      }
+      values[i] = result.Value();
+      flags[i] |= NotFinite(values[i]);
+    } catch (const ArithmeticFailure&) {
+      flags[i] = 1;  // the point catches and reports it
+    }
+  }
+}
+
+}  // namespace
+
+bool ApplyFunctionLanes(FunctionId id, double* values, std::size_t count, std::uint64_t* flags) {
+  if (IsAlias(id)) return true;  // does nothing, reports nothing
+  const FunctionEntry& entry = FUNCTION_TABLE[static_cast<std::size_t>(id)];
+  switch (entry.kind) {
+    case Implementation::Pure:
+      for (std::size_t i = 0; i < count; ++i) {
+        values[i] = entry.pure(values[i]);
+        flags[i] |= NotFinite(values[i]);
+      }
+      return true;
+    case Implementation::Fallible:
+      RunLanes(values, count, flags,
+               [&](double x, bool&) { return entry.fallible(x); });
+      return true;
+    case Implementation::Checked: {
+      ErrorSink scratch;
+      scratch.Settings.ErrorShowEnabled = false;
+      RunLanes(values, count, flags, [&](double x, bool& reported) {
+        scratch.ErrorCaptured = false;
+        const Checked<double> result = entry.checked(x, scratch);
+        reported = scratch.ErrorCaptured;
+        return result;
+      });
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 }  // namespace vandrelcalc

@@ -1,6 +1,8 @@
 // ApplyFunction: the function library's single entry.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "base/errors.hpp"
@@ -25,5 +27,12 @@ void ApplyFunction(FunctionId id, const ArgList& args, RandomState& random, Erro
 // The same for the items of a list just completed, which need not be kept in an ArgList.
 void ApplyFunction(FunctionId id, std::span<const double> items, RandomState& random,
                    ErrorSink& errors, double& value);
+
+// The scalar function id over `count` lanes of one-item lists, each lane's value replaced
+// by the function's result as ApplyFunction computes it. A lane where ApplyFunction would
+// report, or whose result is not finite, gets a nonzero flag (its value then means
+// nothing). False, and nothing done, for a function that is no scalar function of its
+// value alone (a list function, "rnd").
+bool ApplyFunctionLanes(FunctionId id, double* values, std::size_t count, std::uint64_t* flags);
 
 }  // namespace vandrelcalc

@@ -1,0 +1,64 @@
+// BlockRunner: a program's steps run over a block of points at once, lane by lane.
+//
+// A block holds up to BLOCK_POINTS points; each value of the program's stack is a row of
+// lanes, one per point, and each step is a loop over the lanes (+ - * / and the
+// comparisons plain loops the compiler vectorises, the functions and "^" their libm call
+// per lane). A lane's value is the one the point's own run computes wherever that run
+// reports nothing at the step; where it might report (a result that is not finite, a
+// division by zero, pow's domain, a function's refusal) or ends with a value that is not
+// finite, the lane is flagged, and the caller evaluates that point through the exact
+// path, which makes every report. An unflagged lane therefore stands for a point's run
+// that reported nothing and ended with that value.
+//
+// Only a program whose runs change nothing but the result goes over blocks: no
+// assignment, no "rnd", no function or changing constant of the host (RunsOverBlocks).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "evaluation/program.hpp"
+#include "evaluation/variables.hpp"
+
+namespace vandrelcalc {
+
+// Points per block: the stack's rows stay in the first-level cache for short programs,
+// and the loop over the steps is paid once per this many points.
+inline constexpr std::size_t BLOCK_POINTS = 256;
+
+// A variable whose values change from point to point: its slot and one value per point.
+struct BlockColumn {
+  std::int32_t slot;
+  const double* values;
+};
+
+class BlockRunner {
+ public:
+  // Whether the program's steps can run over blocks (see the file comment).
+  static bool RunsOverBlocks(const Program& program);
+
+  // Expects: RunsOverBlocks(program). Binds the program's names to the columns (by slot)
+  // and to the variables' values as they stand (the other names, which no run changes);
+  // false when a name of the program is no variable yet.
+  bool Bind(Program& program, const VariableTable& vars, std::span<const BlockColumn> columns);
+
+  // Runs points [first, first + count) of the columns, count <= BLOCK_POINTS: the value of
+  // each lane into values[i], and a nonzero flags[i] for each lane the exact path must
+  // evaluate.
+  void Run(std::size_t first, std::size_t count, double* values, std::uint64_t* flags);
+
+ private:
+  // Where a step's named operand comes from: a column, or one value for every lane.
+  struct Source {
+    const double* column;  // nullptr: `value` in every lane
+    double value;
+  };
+
+  const Program* program_ = nullptr;
+  std::vector<Source> sources_;  // per name of the program
+  std::vector<double> rows_;     // the stack: stack_size_ rows of BLOCK_POINTS lanes
+};
+
+}  // namespace vandrelcalc
