@@ -29,7 +29,7 @@ struct Broadcast {
 };
 
 // The operator on the lanes of `left` and `right`, into `left`. + - * / flag a result
-// that is not finite (the point's check of it may report) and / a zero divisor; "^"
+// that is not finite (the point's check of it may report; a zero divisor gives one); "^"
 // flags pow's domain, whose edges all give a result that is not finite; the comparisons
 // and "," never report. Any other operator goes lane by lane through the point's own
 // ApplyOperator, flagged where it reports.
@@ -60,9 +60,8 @@ void ApplyLanes(Op op, std::uint32_t site, double* __restrict left, Right right,
       return;
     case Op::Div:
       for (std::size_t i = 0; i < count; ++i) {
-        const double r = right[i];
-        left[i] = left[i] / r;
-        flags[i] |= NotFinite(left[i]) | static_cast<std::uint64_t>(r == 0);
+        left[i] = left[i] / right[i];
+        flags[i] |= NotFinite(left[i]);
       }
       return;
     case Op::Pow:
