@@ -34,12 +34,12 @@ double ValueAt(const PointColumn& column, std::size_t point) noexcept {
 }
 
 // NumericalResult of a finite value that reported nothing, by the rendering rules of
-// RenderValue (entry.cpp): tiny magnitudes are 0, the largest ones the bound.
+// RenderValue (entry.cpp): tiny magnitudes are 0, the largest ones the bound. Selections,
+// not branches: a block's values go through it as vector code.
 double NumericalResultOf(double v) noexcept {
-  if (!(std::fabs(v) > ZERO_THRESHOLD)) return 0;
-  if (v >= LARGEST_VALUE) return LARGEST_VALUE;
-  if (v <= -LARGEST_VALUE) return -LARGEST_VALUE;
-  return v;
+  double result = std::fabs(v) > ZERO_THRESHOLD ? v : 0.0;
+  result = v >= LARGEST_VALUE ? LARGEST_VALUE : result;
+  return v <= -LARGEST_VALUE ? -LARGEST_VALUE : result;
 }
 
 // Whether the text's evaluations all go through its program, and it runs over blocks.
@@ -78,21 +78,18 @@ void EvaluatePoints(EvaluatorState& state, PreparedText& text, std::span<const P
     }
     BlockRunner runner;
     if (runner.Bind(*text.program, state.Vars, changing)) {
-      std::array<double, BLOCK_POINTS> values;
-      std::array<std::uint64_t, BLOCK_POINTS> flags;
+      std::array<double, BLOCK_POINTS> flags;
       // The last point goes the exact way: it leaves the instance as the points one by one.
       const std::size_t end = points - 1;
       for (std::size_t first = 1; first < end; first += BLOCK_POINTS) {
         const std::size_t count = std::min(BLOCK_POINTS, end - first);
-        runner.Run(first, count, values.data(), flags.data());
+        double* const block = results.data() + first;
+        runner.Run(first, count, block, flags.data());
+        for (std::size_t lane = 0; lane < count; ++lane) block[lane] = NumericalResultOf(block[lane]);
+        if (!errors.empty()) std::fill_n(errors.begin() + first, count, false);
+        // The flagged points, in their turn, through the exact path.
         for (std::size_t lane = 0; lane < count; ++lane) {
-          const std::size_t i = first + lane;
-          if (flags[lane] != 0) {
-            exact_point(i);
-            continue;
-          }
-          results[i] = NumericalResultOf(values[lane]);
-          if (!errors.empty()) errors[i] = false;
+          if (flags[lane] != 0) exact_point(first + lane);
         }
       }
       next = end;

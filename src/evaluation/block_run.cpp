@@ -2,7 +2,6 @@
 #include "evaluation/block_run.hpp"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <span>
 
@@ -17,10 +16,10 @@ namespace {
 // a vector.
 constexpr std::size_t GATHERED_ITEMS = 16;
 
-// A value the point's checks let through unreported: finite (NaN fails the test too).
-inline std::uint64_t NotFinite(double r) noexcept {
-  return static_cast<std::uint64_t>(!(std::fabs(r) <= DBL_MAX));
-}
+// Adds 0 to a lane's flag for a finite value, NaN for any other: a flag that is 0 stays
+// 0 while its values are finite (NaN and infinities fail), and once nonzero stays so. A
+// subtraction and an addition, which vectorise where a comparison into a flag does not.
+inline double NotFinite(double r) noexcept { return r - r; }
 
 // A right operand: a row of lanes, or one value for every lane.
 struct Broadcast {
@@ -28,40 +27,44 @@ struct Broadcast {
   double operator[](std::size_t) const noexcept { return value; }
 };
 
-// The operator on the lanes of `left` and `right`, into `left`. + - * / flag a result
-// that is not finite (the point's check of it may report; a zero divisor gives one); "^"
-// flags pow's domain, whose edges all give a result that is not finite; the comparisons
-// and "," never report. Any other operator goes lane by lane through the point's own
-// ApplyOperator, flagged where it reports.
+// The operator on the lanes of `left` and `right`, into `out` (which may be `left`).
+// + - * / flag a value that is not finite (the point's check of it may report; a zero
+// divisor gives one); "^" flags pow's domain, whose edges all give a value that is not
+// finite; the comparisons and "," never report. Any other operator goes lane by lane
+// through the point's own ApplyOperator, flagged where it reports.
 template <typename Right>
-void ApplyLanes(Op op, std::uint32_t site, double* __restrict left, Right right,
-                std::size_t count, std::uint64_t* __restrict flags) {
+void ApplyLanes(Op op, std::uint32_t site, const double* left, Right right, double* out,
+                std::size_t count, double* flags) {
   switch (op) {
     case Op::Comma:
-      for (std::size_t i = 0; i < count; ++i) left[i] = right[i];
+      for (std::size_t i = 0; i < count; ++i) out[i] = right[i];
       return;
     case Op::Plus:
       for (std::size_t i = 0; i < count; ++i) {
-        left[i] = left[i] + right[i];
-        flags[i] |= NotFinite(left[i]);
+        const double v = left[i] + right[i];
+        out[i] = v;
+        flags[i] += NotFinite(v);
       }
       return;
     case Op::Minus:
       for (std::size_t i = 0; i < count; ++i) {
-        left[i] = left[i] - right[i];
-        flags[i] |= NotFinite(left[i]);
+        const double v = left[i] - right[i];
+        out[i] = v;
+        flags[i] += NotFinite(v);
       }
       return;
     case Op::Mul:
       for (std::size_t i = 0; i < count; ++i) {
-        left[i] = left[i] * right[i];
-        flags[i] |= NotFinite(left[i]);
+        const double v = left[i] * right[i];
+        out[i] = v;
+        flags[i] += NotFinite(v);
       }
       return;
     case Op::Div:
       for (std::size_t i = 0; i < count; ++i) {
-        left[i] = left[i] / right[i];
-        flags[i] |= NotFinite(left[i]);
+        const double v = left[i] / right[i];
+        out[i] = v;
+        flags[i] += NotFinite(v);
       }
       return;
     case Op::Pow:
@@ -69,27 +72,28 @@ void ApplyLanes(Op op, std::uint32_t site, double* __restrict left, Right right,
       // real value for a negative finite base and a finite fraction (NaN): both flagged
       // with the overflows. Any finite result is the point's, unreported.
       for (std::size_t i = 0; i < count; ++i) {
-        left[i] = std::pow(left[i], right[i]);
-        flags[i] |= NotFinite(left[i]);
+        const double v = std::pow(left[i], right[i]);
+        out[i] = v;
+        flags[i] += NotFinite(v);
       }
       return;
     case Op::Eq:
-      for (std::size_t i = 0; i < count; ++i) left[i] = left[i] == right[i] ? -1.0 : 0.0;
+      for (std::size_t i = 0; i < count; ++i) out[i] = left[i] == right[i] ? -1.0 : 0.0;
       return;
     case Op::Ne:
-      for (std::size_t i = 0; i < count; ++i) left[i] = left[i] != right[i] ? -1.0 : 0.0;
+      for (std::size_t i = 0; i < count; ++i) out[i] = left[i] != right[i] ? -1.0 : 0.0;
       return;
     case Op::Gt:
-      for (std::size_t i = 0; i < count; ++i) left[i] = left[i] > right[i] ? -1.0 : 0.0;
+      for (std::size_t i = 0; i < count; ++i) out[i] = left[i] > right[i] ? -1.0 : 0.0;
       return;
     case Op::Lt:
-      for (std::size_t i = 0; i < count; ++i) left[i] = left[i] < right[i] ? -1.0 : 0.0;
+      for (std::size_t i = 0; i < count; ++i) out[i] = left[i] < right[i] ? -1.0 : 0.0;
       return;
     case Op::Ge:
-      for (std::size_t i = 0; i < count; ++i) left[i] = left[i] >= right[i] ? -1.0 : 0.0;
+      for (std::size_t i = 0; i < count; ++i) out[i] = left[i] >= right[i] ? -1.0 : 0.0;
       return;
     case Op::Le:
-      for (std::size_t i = 0; i < count; ++i) left[i] = left[i] <= right[i] ? -1.0 : 0.0;
+      for (std::size_t i = 0; i < count; ++i) out[i] = left[i] <= right[i] ? -1.0 : 0.0;
       return;
     default:
       break;
@@ -98,15 +102,17 @@ void ApplyLanes(Op op, std::uint32_t site, double* __restrict left, Right right,
   scratch.Settings.ErrorShowEnabled = false;
   for (std::size_t i = 0; i < count; ++i) {
     scratch.ErrorCaptured = false;
-    ApplyOperator(scratch, op, left[i], right[i], site);
-    flags[i] |= static_cast<std::uint64_t>(scratch.ErrorCaptured);
+    double value = left[i];
+    ApplyOperator(scratch, op, value, right[i], site);
+    out[i] = value;
+    if (scratch.ErrorCaptured) flags[i] = 1;
   }
 }
 
 // A function of several items (or a scalar function given a list), lane by lane through
-// the point's own ApplyFunction: items[k] is the row of item k; the value goes to items[0].
-void CallLanes(FunctionId function, std::uint32_t site, double* items, std::size_t item_count,
-               std::size_t count, std::uint64_t* flags) {
+// the point's own ApplyFunction: items[k] are the lanes of item k; the value goes to out.
+void CallLanes(FunctionId function, std::uint32_t site, const double* const* items,
+               std::size_t item_count, double* out, std::size_t count, double* flags) {
   ErrorSink scratch;
   scratch.Settings.ErrorShowEnabled = false;
   scratch.FunctionSite = site;
@@ -119,13 +125,13 @@ void CallLanes(FunctionId function, std::uint32_t site, double* items, std::size
     lane_items = long_list.data();
   }
   for (std::size_t i = 0; i < count; ++i) {
-    for (std::size_t k = 0; k < item_count; ++k) lane_items[k] = items[k * BLOCK_POINTS + i];
+    for (std::size_t k = 0; k < item_count; ++k) lane_items[k] = items[k][i];
     double value = lane_items[item_count - 1];
     scratch.ErrorCaptured = false;
     ApplyFunction(function, std::span<const double>{lane_items, item_count}, unused, scratch,
                   value);
-    items[i] = value;
-    flags[i] |= static_cast<std::uint64_t>(scratch.ErrorCaptured);
+    out[i] = value;
+    if (scratch.ErrorCaptured) flags[i] = 1;
   }
 }
 
@@ -161,70 +167,90 @@ bool BlockRunner::Bind(Program& program, const VariableTable& vars,
                                                : Source{nullptr, vars.ValueAt(slot)});
   }
   rows_.assign(program.stack_size_ * BLOCK_POINTS, 0);
+  lanes_.assign(program.stack_size_, nullptr);
   return true;
 }
 
-void BlockRunner::Run(std::size_t first, std::size_t count, double* values,
-                      std::uint64_t* flags) {
+void BlockRunner::Run(std::size_t first, std::size_t count, double* values, double* flags) {
   using Step = Program::Step;
   const Program& program = *program_;
-  std::fill(flags, flags + count, 0);
+  std::fill(flags, flags + count, 0.0);
   double* const rows = rows_.data();
+  const double** const lanes = lanes_.data();
+  // The row of stack position k, which a step at k writes.
   const auto row = [rows](std::size_t k) { return rows + k * BLOCK_POINTS; };
-  std::size_t top = 0;  // rows on the stack
+  const auto fill = [&](std::size_t k, double value) {
+    std::fill(row(k), row(k) + count, value);
+    lanes[k] = row(k);
+  };
+  std::size_t top = 0;  // values on the stack
   for (const Program::Instruction& instruction : program.code_) {
     switch (instruction.step) {
       case Step::Number:
-        std::fill(row(top), row(top) + count, program.numbers_[instruction.operand]);
-        ++top;
+        fill(top++, program.numbers_[instruction.operand]);
         break;
       case Step::Variable: {
         const Source& source = sources_[instruction.operand];
         if (source.column != nullptr) {
-          std::copy(source.column + first, source.column + first + count, row(top));
+          lanes[top++] = source.column + first;
         } else {
-          std::fill(row(top), row(top) + count, source.value);
+          fill(top++, source.value);
         }
-        ++top;
         break;
       }
       case Step::Negate: {
-        double* const lanes = row(top - 1);
-        for (std::size_t i = 0; i < count; ++i) lanes[i] = -lanes[i];
+        const double* const in = lanes[top - 1];
+        double* const out = row(top - 1);
+        for (std::size_t i = 0; i < count; ++i) out[i] = -in[i];
+        lanes[top - 1] = out;
         break;
       }
       case Step::Binary:
         --top;
-        ApplyLanes<const double*>(instruction.op, instruction.site, row(top - 1), row(top), count,
-                                  flags);
+        ApplyLanes(instruction.op, instruction.site, lanes[top - 1], lanes[top], row(top - 1),
+                   count, flags);
+        lanes[top - 1] = row(top - 1);
         break;
       case Step::BinaryNumber:
-        ApplyLanes(instruction.op, instruction.site, row(top - 1),
-                   Broadcast{program.numbers_[instruction.operand]}, count, flags);
+        ApplyLanes(instruction.op, instruction.site, lanes[top - 1],
+                   Broadcast{program.numbers_[instruction.operand]}, row(top - 1), count, flags);
+        lanes[top - 1] = row(top - 1);
         break;
       case Step::BinaryVariable: {
         const Source& source = sources_[instruction.operand];
         if (source.column != nullptr) {
-          ApplyLanes<const double*>(instruction.op, instruction.site, row(top - 1),
-                                    source.column + first, count, flags);
+          ApplyLanes(instruction.op, instruction.site, lanes[top - 1], source.column + first,
+                     row(top - 1), count, flags);
         } else {
-          ApplyLanes(instruction.op, instruction.site, row(top - 1), Broadcast{source.value},
-                     count, flags);
+          ApplyLanes(instruction.op, instruction.site, lanes[top - 1], Broadcast{source.value},
+                     row(top - 1), count, flags);
         }
+        lanes[top - 1] = row(top - 1);
         break;
       }
-      case Step::Group:
-        std::copy(row(top - 1), row(top - 1) + count, row(top - instruction.operand));
-        top -= instruction.operand - 1;
+      case Step::Group: {
+        // The last item moves down to the group's position: a column stays where it is, a
+        // row is copied into that position's row (its own is written again by later steps).
+        const std::size_t at = top - instruction.operand;
+        if (lanes[top - 1] == row(top - 1)) {
+          std::copy(row(top - 1), row(top - 1) + count, row(at));
+          lanes[at] = row(at);
+        } else {
+          lanes[at] = lanes[top - 1];
+        }
+        top = at + 1;
         break;
+      }
       case Step::Call: {
         const std::size_t items = instruction.operand;
-        if (items != 1 ||
-            !ApplyFunctionLanes(instruction.function, row(top - 1), count, flags)) {
-          CallLanes(instruction.function, instruction.site, row(top - items), items, count,
+        const std::size_t at = top - items;
+        if (items != 1 || !ApplyFunctionLanes(instruction.function, lanes[at], row(at), count,
+                                              flags)) {
+          CallLanes(instruction.function, instruction.site, lanes + at, items, row(at), count,
                     flags);
         }
-        top -= items - 1;
+        lanes[at] = row(at);
+        top = at + 1;
         break;
       }
       case Step::HostConstant:
@@ -234,10 +260,10 @@ void BlockRunner::Run(std::size_t first, std::size_t count, double* values,
     }
   }
   // The end renders the value: one that is not finite is left to the exact path too.
-  const double* const result = row(top - 1);
+  const double* const result = lanes[top - 1];
   for (std::size_t i = 0; i < count; ++i) {
     values[i] = result[i];
-    flags[i] |= NotFinite(result[i]);
+    flags[i] += NotFinite(result[i]);
   }
 }
 

@@ -45,9 +45,9 @@ class BlockRunner {
   bool Bind(Program& program, const VariableTable& vars, std::span<const BlockColumn> columns);
 
   // Runs points [first, first + count) of the columns, count <= BLOCK_POINTS: the value of
-  // each lane into values[i], and a nonzero flags[i] for each lane the exact path must
-  // evaluate.
-  void Run(std::size_t first, std::size_t count, double* values, std::uint64_t* flags);
+  // each lane into values[i], and a nonzero flags[i] (NaN, or 1) for each lane the exact
+  // path must evaluate.
+  void Run(std::size_t first, std::size_t count, double* values, double* flags);
 
  private:
   // Where a step's named operand comes from: a column, or one value for every lane.
@@ -58,7 +58,11 @@ class BlockRunner {
 
   const Program* program_ = nullptr;
   std::vector<Source> sources_;  // per name of the program
-  std::vector<double> rows_;     // the stack: stack_size_ rows of BLOCK_POINTS lanes
+  // The stack: the lanes of each value, either a column's own or the value's row, its
+  // position's among stack_size_ rows of BLOCK_POINTS lanes. A step writes its result
+  // into its position's row, so a column is read where it is and never copied.
+  std::vector<double> rows_;
+  std::vector<const double*> lanes_;
 };
 
 }  // namespace vandrelcalc

@@ -2,9 +2,8 @@
 // failures inside a function.
 #include "functions/apply.hpp"
 
+#include <algorithm>
 #include <array>
-#include <cfloat>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -143,25 +142,24 @@ void ApplyFunction(FunctionId id, std::span<const double> items, RandomState& ra
 
 namespace {
 
-// A result the point's check lets through unreported: finite (NaN fails the test too).
-inline std::uint64_t NotFinite(double r) noexcept {
-  return static_cast<std::uint64_t>(!(std::fabs(r) <= DBL_MAX));
-}
+// Adds 0 to a lane's flag for a finite result, NaN for any other: a flag that is 0 stays
+// 0 while its values are finite, and once nonzero stays so.
+inline double NotFinite(double r) noexcept { return r - r; }
 
 // The lanes of one kind of scalar function: `lane` computes one lane's result, or the
 // failure that the point would report, and says through `reported` whether it reported.
 template <typename Lane>
-void RunLanes(double* values, std::size_t count, std::uint64_t* flags, Lane lane) {
+void RunLanes(const double* in, double* out, std::size_t count, double* flags, Lane lane) {
   for (std::size_t i = 0; i < count; ++i) {
     try {
       bool reported = false;
-      const Checked<double> result = lane(values[i], reported);
+      const Checked<double> result = lane(in[i], reported);
       if (result.Failed() || reported) {
         flags[i] = 1;
         continue;
       }
-      values[i] = result.Value();
-      flags[i] |= NotFinite(values[i]);
+      out[i] = result.Value();
+      flags[i] += NotFinite(out[i]);
     } catch (const ArithmeticFailure&) {
       flags[i] = 1;  // the point catches and reports it
     }
@@ -170,24 +168,27 @@ void RunLanes(double* values, std::size_t count, std::uint64_t* flags, Lane lane
 
 }  // namespace
 
-bool ApplyFunctionLanes(FunctionId id, double* values, std::size_t count, std::uint64_t* flags) {
-  if (IsAlias(id)) return true;  // does nothing, reports nothing
+bool ApplyFunctionLanes(FunctionId id, const double* in, double* out, std::size_t count,
+                        double* flags) {
+  if (IsAlias(id)) {  // does nothing, reports nothing
+    std::copy(in, in + count, out);
+    return true;
+  }
   const FunctionEntry& entry = FUNCTION_TABLE[static_cast<std::size_t>(id)];
   switch (entry.kind) {
     case Implementation::Pure:
       for (std::size_t i = 0; i < count; ++i) {
-        values[i] = entry.pure(values[i]);
-        flags[i] |= NotFinite(values[i]);
+        out[i] = entry.pure(in[i]);
+        flags[i] += NotFinite(out[i]);
       }
       return true;
     case Implementation::Fallible:
-      RunLanes(values, count, flags,
-               [&](double x, bool&) { return entry.fallible(x); });
+      RunLanes(in, out, count, flags, [&](double x, bool&) { return entry.fallible(x); });
       return true;
     case Implementation::Checked: {
       ErrorSink scratch;
       scratch.Settings.ErrorShowEnabled = false;
-      RunLanes(values, count, flags, [&](double x, bool& reported) {
+      RunLanes(in, out, count, flags, [&](double x, bool& reported) {
         scratch.ErrorCaptured = false;
         const Checked<double> result = entry.checked(x, scratch);
         reported = scratch.ErrorCaptured;

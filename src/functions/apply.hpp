@@ -28,11 +28,13 @@ void ApplyFunction(FunctionId id, const ArgList& args, RandomState& random, Erro
 void ApplyFunction(FunctionId id, std::span<const double> items, RandomState& random,
                    ErrorSink& errors, double& value);
 
-// The scalar function id over `count` lanes of one-item lists, each lane's value replaced
-// by the function's result as ApplyFunction computes it. A lane where ApplyFunction would
-// report, or whose result is not finite, gets a nonzero flag (its value then means
-// nothing). False, and nothing done, for a function that is no scalar function of its
-// value alone (a list function, "rnd").
-bool ApplyFunctionLanes(FunctionId id, double* values, std::size_t count, std::uint64_t* flags);
+// The scalar function id over `count` lanes of one-item lists: out[i] is the function's
+// result for in[i] as ApplyFunction computes it (in and out may be the same lanes). A
+// lane where ApplyFunction would report, or whose result is not finite, gets a nonzero
+// flag, which stays nonzero (out[i] then means nothing); flags[i] takes no other change.
+// False, and nothing done, for a function that is no scalar function of its value alone
+// (a list function, "rnd").
+bool ApplyFunctionLanes(FunctionId id, const double* in, double* out, std::size_t count,
+                        double* flags);
 
 }  // namespace vandrelcalc

@@ -184,7 +184,7 @@ TEST(BlockRunner, FlagsOnlyTheLanesTheExactPathMustTake) {
   BlockRunner runner;
   ASSERT_TRUE(runner.Bind(*text.program, vars, {&column, 1}));
   std::array<double, BLOCK_POINTS> values;
-  std::array<std::uint64_t, BLOCK_POINTS> flags;
+  std::array<double, BLOCK_POINTS> flags;
   runner.Run(0, BLOCK_POINTS, values.data(), flags.data());
   std::vector<std::size_t> flagged;
   for (std::size_t i = 0; i < BLOCK_POINTS; ++i) {
