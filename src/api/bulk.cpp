@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -37,9 +38,15 @@ double ValueAt(const PointColumn& column, std::size_t point) noexcept {
 // RenderValue (entry.cpp): tiny magnitudes are 0, the largest ones the bound. Selections,
 // not branches: a block's values go through it as vector code.
 double NumericalResultOf(double v) noexcept {
-  double result = std::fabs(v) > ZERO_THRESHOLD ? v : 0.0;
-  result = v >= LARGEST_VALUE ? LARGEST_VALUE : result;
-  return v <= -LARGEST_VALUE ? -LARGEST_VALUE : result;
+  const double bounded = std::min(std::max(v, -LARGEST_VALUE), LARGEST_VALUE);
+  return std::fabs(v) > ZERO_THRESHOLD ? bounded : 0.0;
+}
+
+// Whether any lane is flagged: the flags' bits ORed, as vector code (a flag is +0 or not).
+bool AnyFlagged(const double* flags, std::size_t count) noexcept {
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < count; ++i) bits |= std::bit_cast<std::uint64_t>(flags[i]);
+  return bits != 0;
 }
 
 // Whether the text's evaluations all go through its program, and it runs over blocks.
@@ -88,6 +95,7 @@ void EvaluatePoints(EvaluatorState& state, PreparedText& text, std::span<const P
         for (std::size_t lane = 0; lane < count; ++lane) block[lane] = NumericalResultOf(block[lane]);
         if (!errors.empty()) std::fill_n(errors.begin() + first, count, false);
         // The flagged points, in their turn, through the exact path.
+        if (!AnyFlagged(flags.data(), count)) continue;
         for (std::size_t lane = 0; lane < count; ++lane) {
           if (flags[lane] != 0) exact_point(first + lane);
         }

@@ -2,9 +2,11 @@
 #include "evaluation/block_run.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <span>
 
+#include "base/attributes.hpp"
 #include "base/errors.hpp"
 #include "evaluation/operators.hpp"
 #include "functions/apply.hpp"
@@ -27,77 +29,88 @@ struct Broadcast {
   double operator[](std::size_t) const noexcept { return value; }
 };
 
+// Flags the lanes where an operand is not finite.
+void CheckOperand(const double* __restrict lanes, std::size_t count, double* __restrict flags) {
+  for (std::size_t i = 0; i < count; ++i) flags[i] += NotFinite(lanes[i]);
+}
+void CheckOperand(Broadcast operand, std::size_t count, double* flags) {
+  if (!(std::fabs(operand.value) <= DBL_MAX)) std::fill(flags, flags + count, 1.0);
+}
+
+// One operator over the lanes. Its own loop where the result replaces the left operand: a
+// loop whose operands may overlap its result is not vectorised.
+template <typename Right, typename Operator>
+VANDRELCALC_HOT_INLINE void OperatorLanes(const double* left, Right right, double* out,
+                                          std::size_t count, Operator apply) {
+  if (left == out) {
+    double* __restrict const in_out = out;
+    for (std::size_t i = 0; i < count; ++i) in_out[i] = apply(in_out[i], right[i]);
+    return;
+  }
+  const double* __restrict const in = left;
+  double* __restrict const result = out;
+  for (std::size_t i = 0; i < count; ++i) result[i] = apply(in[i], right[i]);
+}
+
 // The operator on the lanes of `left` and `right`, into `out` (which may be `left`).
-// + - * / flag a value that is not finite (the point's check of it may report; a zero
-// divisor gives one); "^" flags pow's domain, whose edges all give a value that is not
-// finite; the comparisons and "," never report. Any other operator goes lane by lane
-// through the point's own ApplyOperator, flagged where it reports.
+//
+// A lane is flagged wherever a value that is not finite could vanish before the end, and
+// the end checks what is left: a lane that ends unflagged had finite values throughout,
+// for which + - * / report nothing and the exact path computes the same. So + - * check
+// nothing (a value that is not finite stays so through them); "/" checks its divisor (a
+// zero one gives an infinity or NaN, which stays); "^" both operands (pow's domain and
+// overflow give values that stay, but 1^NaN is 1); the comparisons and "," what they
+// drop. Any other operator goes lane by lane through the point's own ApplyOperator, its
+// operands checked and the lane flagged where it reports.
 template <typename Right>
 void ApplyLanes(Op op, std::uint32_t site, const double* left, Right right, double* out,
                 std::size_t count, double* flags) {
+  const auto compare = [&](auto holds) {
+    CheckOperand(left, count, flags);
+    CheckOperand(right, count, flags);
+    OperatorLanes(left, right, out, count,
+                  [holds](double l, double r) { return holds(l, r) ? -1.0 : 0.0; });
+  };
   switch (op) {
     case Op::Comma:
+      CheckOperand(left, count, flags);
       for (std::size_t i = 0; i < count; ++i) out[i] = right[i];
       return;
     case Op::Plus:
-      for (std::size_t i = 0; i < count; ++i) {
-        const double v = left[i] + right[i];
-        out[i] = v;
-        flags[i] += NotFinite(v);
-      }
+      OperatorLanes(left, right, out, count, [](double l, double r) { return l + r; });
       return;
     case Op::Minus:
-      for (std::size_t i = 0; i < count; ++i) {
-        const double v = left[i] - right[i];
-        out[i] = v;
-        flags[i] += NotFinite(v);
-      }
+      OperatorLanes(left, right, out, count, [](double l, double r) { return l - r; });
       return;
     case Op::Mul:
-      for (std::size_t i = 0; i < count; ++i) {
-        const double v = left[i] * right[i];
-        out[i] = v;
-        flags[i] += NotFinite(v);
-      }
+      OperatorLanes(left, right, out, count, [](double l, double r) { return l * r; });
       return;
     case Op::Div:
-      for (std::size_t i = 0; i < count; ++i) {
-        const double v = left[i] / right[i];
-        out[i] = v;
-        flags[i] += NotFinite(v);
-      }
+      CheckOperand(right, count, flags);
+      OperatorLanes(left, right, out, count, [](double l, double r) { return l / r; });
       return;
     case Op::Pow:
-      // No value where the base is 0 and the exponent negative (pow gives an infinity), no
-      // real value for a negative finite base and a finite fraction (NaN): both flagged
-      // with the overflows. Any finite result is the point's, unreported.
-      for (std::size_t i = 0; i < count; ++i) {
-        const double v = std::pow(left[i], right[i]);
-        out[i] = v;
-        flags[i] += NotFinite(v);
-      }
+      CheckOperand(left, count, flags);
+      CheckOperand(right, count, flags);
+      OperatorLanes(left, right, out, count, [](double l, double r) { return std::pow(l, r); });
       return;
     case Op::Eq:
-      for (std::size_t i = 0; i < count; ++i) out[i] = left[i] == right[i] ? -1.0 : 0.0;
-      return;
+      return compare([](double l, double r) { return l == r; });
     case Op::Ne:
-      for (std::size_t i = 0; i < count; ++i) out[i] = left[i] != right[i] ? -1.0 : 0.0;
-      return;
+      return compare([](double l, double r) { return l != r; });
     case Op::Gt:
-      for (std::size_t i = 0; i < count; ++i) out[i] = left[i] > right[i] ? -1.0 : 0.0;
-      return;
+      return compare([](double l, double r) { return l > r; });
     case Op::Lt:
-      for (std::size_t i = 0; i < count; ++i) out[i] = left[i] < right[i] ? -1.0 : 0.0;
-      return;
+      return compare([](double l, double r) { return l < r; });
     case Op::Ge:
-      for (std::size_t i = 0; i < count; ++i) out[i] = left[i] >= right[i] ? -1.0 : 0.0;
-      return;
+      return compare([](double l, double r) { return l >= r; });
     case Op::Le:
-      for (std::size_t i = 0; i < count; ++i) out[i] = left[i] <= right[i] ? -1.0 : 0.0;
-      return;
+      return compare([](double l, double r) { return l <= r; });
     default:
       break;
   }
+  CheckOperand(left, count, flags);
+  CheckOperand(right, count, flags);
   ErrorSink scratch;
   scratch.Settings.ErrorShowEnabled = false;
   for (std::size_t i = 0; i < count; ++i) {
@@ -124,6 +137,7 @@ void CallLanes(FunctionId function, std::uint32_t site, const double* const* ite
     long_list.resize(item_count);
     lane_items = long_list.data();
   }
+  for (std::size_t k = 0; k < item_count; ++k) CheckOperand(items[k], count, flags);
   for (std::size_t i = 0; i < count; ++i) {
     for (std::size_t k = 0; k < item_count; ++k) lane_items[k] = items[k][i];
     double value = lane_items[item_count - 1];
@@ -232,6 +246,7 @@ void BlockRunner::Run(std::size_t first, std::size_t count, double* values, doub
         // The last item moves down to the group's position: a column stays where it is, a
         // row is copied into that position's row (its own is written again by later steps).
         const std::size_t at = top - instruction.operand;
+        for (std::size_t k = at; k + 1 < top; ++k) CheckOperand(lanes[k], count, flags);
         if (lanes[top - 1] == row(top - 1)) {
           std::copy(row(top - 1), row(top - 1) + count, row(at));
           lanes[at] = row(at);
@@ -259,12 +274,9 @@ void BlockRunner::Run(std::size_t first, std::size_t count, double* values, doub
         break;  // not run over blocks (RunsOverBlocks)
     }
   }
-  // The end renders the value: one that is not finite is left to the exact path too.
-  const double* const result = lanes[top - 1];
-  for (std::size_t i = 0; i < count; ++i) {
-    values[i] = result[i];
-    flags[i] += NotFinite(result[i]);
-  }
+  // The end checks what is left: the top-level list's items, the last its value.
+  for (std::size_t k = 0; k < top; ++k) CheckOperand(lanes[k], count, flags);
+  std::copy(lanes[top - 1], lanes[top - 1] + count, values);
 }
 
 }  // namespace vandrelcalc

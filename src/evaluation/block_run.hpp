@@ -3,12 +3,11 @@
 // A block holds up to BLOCK_POINTS points; each value of the program's stack is a row of
 // lanes, one per point, and each step is a loop over the lanes (+ - * / and the
 // comparisons plain loops the compiler vectorises, the functions and "^" their libm call
-// per lane). A lane's value is the one the point's own run computes wherever that run
-// reports nothing at the step; where it might report (a result that is not finite, a
-// division by zero, pow's domain, a function's refusal) or ends with a value that is not
-// finite, the lane is flagged, and the caller evaluates that point through the exact
-// path, which makes every report. An unflagged lane therefore stands for a point's run
-// that reported nothing and ended with that value.
+// per lane). A lane is flagged where a value that is not finite could vanish (a divisor,
+// an operand of "^", a comparison or a function, an item dropped) or a function refuses,
+// and the end checks the values left: an unflagged lane had finite values throughout, so
+// the point's own run reports nothing and computes the same value. The caller evaluates
+// a flagged point through the exact path, which makes every report.
 //
 // Only a program whose runs change nothing but the result goes over blocks: no
 // assignment, no "rnd", no function or changing constant of the host (RunsOverBlocks).

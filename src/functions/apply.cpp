@@ -142,7 +142,7 @@ void ApplyFunction(FunctionId id, std::span<const double> items, RandomState& ra
 
 namespace {
 
-// Adds 0 to a lane's flag for a finite result, NaN for any other: a flag that is 0 stays
+// Adds 0 to a lane's flag for a finite argument, NaN for any other: a flag that is 0 stays
 // 0 while its values are finite, and once nonzero stays so.
 inline double NotFinite(double r) noexcept { return r - r; }
 
@@ -153,13 +153,13 @@ void RunLanes(const double* in, double* out, std::size_t count, double* flags, L
   for (std::size_t i = 0; i < count; ++i) {
     try {
       bool reported = false;
+      flags[i] += NotFinite(in[i]);
       const Checked<double> result = lane(in[i], reported);
       if (result.Failed() || reported) {
         flags[i] = 1;
         continue;
       }
       out[i] = result.Value();
-      flags[i] += NotFinite(out[i]);
     } catch (const ArithmeticFailure&) {
       flags[i] = 1;  // the point catches and reports it
     }
@@ -178,8 +178,8 @@ bool ApplyFunctionLanes(FunctionId id, const double* in, double* out, std::size_
   switch (entry.kind) {
     case Implementation::Pure:
       for (std::size_t i = 0; i < count; ++i) {
+        flags[i] += NotFinite(in[i]);
         out[i] = entry.pure(in[i]);
-        flags[i] += NotFinite(out[i]);
       }
       return true;
     case Implementation::Fallible:
