@@ -162,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values("sin(x)*exp(-x/10)+x^2/3", "1/x + sqr(x)", "x^0.5 + (-x)^(1/3) + 0^x",
                       "x^-2 - 2^x", "tan(x) + cos(x) - cot(x)", "ln(x) + arcsin(x/8) + arch(x)",
                       "x\\3 + x mod 2 + (x and 5)", "(x > 0) - (x <= 1) + (x <> 2)",
-                      "(x*1e308, 1)", "(x + 1e308*10)/2", "x*1e-320 + x*1e300*1e8",
+                      "(x*1e308, 1)", "x*1e308, 2", "1/(x*1e308)", "(x*1e308)^0 + 1^(x*1e308)",
+                      "(x*1e308 > 1) + exp(-x*1e308)", "(x + 1e308*10)/2", "x*1e-320 + x*1e300*1e8",
                       "max(x, 2, -x) + avg(x, 1) + sum(x)", "abs(x) + int(x) + sgn(x) - -x",
                       "x", "a*x + 3", "x + rnd(1)", "a = a + x", "half(x) + 1"));
 
