@@ -19,7 +19,8 @@ run_packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libedit-dev)
 test_packages=(clang clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev)
 # The Python package (python/): its build, its tests and the peers of its benchmark.
 python_packages=(python3-dev python3-venv python3-setuptools python3-pybind11 pybind11-dev
-                 python3-pytest python3-numpy python3-numexpr python3-simpleeval python3-asteval)
+                 python3-pytest python3-numpy python3-numexpr python3-simpleeval python3-asteval
+                 python3-pandas)
 # The SQLite extension (sql/sqlite): its header, and the shell its tests run.
 sqlite_packages=(libsqlite3-dev sqlite3)
 # The PostgreSQL extension (sql/postgres): PGXS and the headers it builds with, and the

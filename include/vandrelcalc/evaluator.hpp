@@ -321,6 +321,22 @@ class VANDRELCALC_API PreparedExpression {
   /// BulkEvaluationStopped.
   void EvaluateMany(std::string_view name, std::span<const double> values,
                     std::span<double> results, std::span<bool> errors = {});
+  /// A variable for EvaluateMany over several variables: its name and its values, one per
+  /// point, or a single value that every point takes.
+  struct Column {
+    std::string_view name;
+    std::span<const double> values;
+  };
+  /// EvaluateMany over several variables at once: for each point, SetVariable of every
+  /// column's name to its value at that point, in the order of @p columns, and
+  /// EvaluateNumber(), with every effect of each, as the one-variable form. The columns
+  /// have one length, the number of points (a column of one value goes with any length);
+  /// @p results and @p errors (when not empty) are that long. Throws CallFailed
+  /// (InvalidArgument) before any point and with nothing changed for no column, columns of
+  /// different lengths, spans that do not match, a name SetVariable refuses or a name given
+  /// twice (also when there are no points); BulkEvaluationStopped as the one-variable form.
+  void EvaluateMany(std::span<const Column> columns, std::span<double> results,
+                    std::span<bool> errors = {});
   /// The diagnostic of the instance's last evaluation (Evaluator::LastDiagnostic), which
   /// for an evaluation of this expression equals that of GetExpressionValue of its text.
   /// Throws CallFailed (InvalidArgument) once the instance has ended.

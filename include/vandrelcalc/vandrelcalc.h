@@ -379,6 +379,26 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_many(
     vandrelcalc_prepared* prepared, const char* name_utf8, const double* values, size_t count,
     double* results, int* errors) VANDRELCALC_NOEXCEPT;
 
+/** A variable for vandrelcalc_prepared_evaluate_columns(): its name and its @p length
+ *  values, one per point, or a single value that every point takes (@p length 1). */
+typedef struct vandrelcalc_column {
+  const char* name_utf8;
+  const double* values;
+  size_t length;
+} vandrelcalc_column;
+
+/** vandrelcalc_prepared_evaluate_many() over several variables at once: for each of the
+ *  @p points points, vandrelcalc_set_variable() of every column's name to its value at
+ *  that point, in the order of @p columns, and vandrelcalc_prepared_evaluate_number(),
+ *  with every effect of each. Every column has @p points values or one. Fails with
+ *  ::VANDRELCALC_FAILED_INVALID before any point, and with nothing changed, for no column,
+ *  a column of another length, a name vandrelcalc_set_variable() refuses or a name given
+ *  twice; @p results and @p errors as for vandrelcalc_prepared_evaluate_many(), also when
+ *  the points are cut short. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_columns(
+    vandrelcalc_prepared* prepared, const vandrelcalc_column* columns, size_t column_count,
+    size_t points, double* results, int* errors) VANDRELCALC_NOEXCEPT;
+
 /** @} */
 
 /** @name The names a formula uses

@@ -580,6 +580,28 @@ static void TestPreparedExpressions(void) {
   CHECK_STATUS(vandrelcalc_prepared_evaluate_many(prepared, "x", NULL, 3, ys, NULL),
                VANDRELCALC_NULL_ARGUMENT);
 
+  /* Several variables at once, one of them a single value for every point. */
+  {
+    vandrelcalc_prepared* sum = NULL;
+    CHECK_STATUS(vandrelcalc_prepare(calc, "x*y+z", &sum), VANDRELCALC_OK);
+    const double zs[1] = {100};
+    const double ws[2] = {1, 2};
+    vandrelcalc_column columns[3] = {{"x", xs, 3}, {"y", xs, 3}, {"z", zs, 1}};
+    CHECK_STATUS(vandrelcalc_prepared_evaluate_columns(sum, columns, 3, 3, ys, errors),
+                 VANDRELCALC_OK);
+    CHECK(ys[0] == 104 && ys[1] == 100 && ys[2] == 116);
+    CHECK(errors[0] == 0 && errors[1] == 0 && errors[2] == 0);
+    columns[2].values = ws;
+    columns[2].length = 2;
+    CHECK_STATUS(vandrelcalc_prepared_evaluate_columns(sum, columns, 3, 3, ys, NULL),
+                 VANDRELCALC_FAILED_INVALID);
+    CHECK(ys[0] == 104);
+    columns[2].name_utf8 = NULL;
+    CHECK_STATUS(vandrelcalc_prepared_evaluate_columns(sum, columns, 3, 3, ys, NULL),
+                 VANDRELCALC_NULL_ARGUMENT);
+    vandrelcalc_prepared_destroy(sum);
+  }
+
   /* The prepared expression outlives its instance: its evaluations fail, safely. */
   vandrelcalc_destroy(calc);
   result_size = sizeof result;
