@@ -22,6 +22,17 @@ bool Program::ResolveSlots(const VariableTable& vars) {
   return true;
 }
 
+bool Program::ChangesNothingElse() const noexcept {
+  for (const Instruction& instruction : code_) {
+    if (instruction.step == Step::Store || instruction.step == Step::CallHost ||
+        (instruction.step == Step::Call &&
+         FunctionOf(instruction.function).purity == FunctionPurity::Drawn)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::optional<double> Program::Run(EvaluationParts& parts) {
   if (!ResolveSlots(parts.Vars)) return std::nullopt;
   double* const stack = stack_.data();
