@@ -288,13 +288,14 @@ class VANDRELCALC_API PreparedExpression {
   /// EvaluateMany over up to @p options.threads threads: the same results and error flags
   /// bit for bit, the same exceptions, and the instance left exactly as the one-thread call
   /// leaves it. The first and the last point run on the instance, on the caller's thread;
-  /// the points between, in one chunk per thread (at least 1,024 points each), on copies of
-  /// it, in the caller's floating-point environment. A formula with an assignment, `rnd` or
-  /// a host function, or one read anew at every run (a text with an error found while
-  /// reading it, a function without a group of its own), runs on the caller's thread alone. Error boxes are shown on the caller's thread in point order:
-  /// while boxes are enabled with a display set, each failing point is evaluated again on
-  /// the instance, after the point before it, so the box sees what the one-thread call
-  /// shows; a release from the box stops as there.
+  /// the points between (at least 1,024 per thread) are shared out in chunks to the
+  /// threads, each with its own copy of the instance, in the caller's floating-point
+  /// environment. A formula with an assignment, `rnd` or a host function, or one read anew
+  /// at every run (a text with an error found while reading it, a function without a group
+  /// of its own), runs on the caller's thread alone. Error boxes are shown on the caller's
+  /// thread in point order: while boxes are enabled with a display set, each failing point
+  /// is evaluated again on the instance, after the point before it, so the box sees what
+  /// the one-thread call shows; a release from the box stops as there.
   void EvaluateMany(std::string_view name, std::span<const double> values,
                     std::span<double> results, std::span<bool> errors, ParallelOptions options);
   /// The diagnostic of the instance's last evaluation (Evaluator::LastDiagnostic), which

@@ -405,7 +405,7 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_copy_for(
 /** vandrelcalc_prepared_evaluate_many() on up to @p threads threads, the caller's included
  *  (0: one per processor; 1: the caller's alone), with the same results, errors, status
  *  and instance afterwards. The first and the last point run on the instance on the
- *  caller's thread, the points between on copies of it, at least 1,024 per thread. A
+ *  caller's thread, the points between on copies of it (at least 1,024 per thread). A
  *  formula with an assignment, rnd or a host function, or one read anew at every run,
  *  runs on the caller's thread alone. The error-box callback is called on the caller's
  *  thread in point order, each failing point evaluated again there after the point

@@ -1,8 +1,10 @@
-// Parallel bulk: the middle points in one chunk per thread, each on a copy of the instance;
-// the instance itself evaluates, in point order, whatever the one-thread run would show.
+// Parallel bulk: the middle points in chunks shared out to threads, each thread with its
+// own copy of the instance; the instance itself evaluates, in point order, whatever the
+// one-thread run would show.
 #include "api/parallel_bulk.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cfenv>
 #include <cstdint>
 #include <functional>
@@ -41,75 +43,101 @@ std::size_t EvaluateInOrder(EvaluatorState& state, PreparedText& text, BulkInput
   return end;
 }
 
-// The points one thread evaluates, and how far its copy got.
+// A run of consecutive points, taken by whichever thread is free next: a thread slowed
+// by others on its processor takes fewer, so no thread is left to finish alone.
 struct Chunk {
   std::size_t begin = 0;
   std::size_t end = 0;
-  // Points [begin, done) were evaluated as the instance would have; a point the copy
-  // could not (it created a variable, or a call failed) and all after it are left to the
-  // instance.
+  // Points [begin, done) were evaluated as the instance would have; a point a copy could
+  // not evaluate so (it created a variable, or a call failed) and all after it are left
+  // to the instance, as are the chunks no thread took.
   std::size_t done = 0;
   std::vector<std::size_t> failing;  // points that reported an error, when boxes show
 };
 
-// Evaluates a chunk on a copy of the instance: its variables, the instance's host words
-// read through Host (nothing changes them during the run), no error box, the caller's
-// floating-point environment. Only reads the instance and the text.
-void EvaluateChunk(const EvaluatorState& instance, const PreparedText& text, BulkInputs inputs,
-                   const std::fenv_t& environment, bool note_failing, Chunk& chunk,
-                   std::span<double> results, std::span<bool> errors) noexcept {
-  chunk.done = chunk.begin;
+// Chunks are small enough for the threads to share them out evenly, and large enough that
+// taking one costs nothing beside its points.
+inline constexpr std::size_t CHUNKS_PER_THREAD = 16;
+inline constexpr std::size_t MAX_CHUNK_POINTS = 1 << 16;
+
+// One thread's work: chunks taken in turn and evaluated on its own copy of the instance
+// (its variables, the instance's host words read through Host, which nothing changes
+// during the run, no error box), in the caller's floating-point environment. Only reads
+// the instance and the text; stops all threads at a point the copy cannot evaluate.
+struct SharedWork {
+  const EvaluatorState& instance;
+  const PreparedText& text;
+  BulkInputs inputs;
+  std::fenv_t environment;
+  bool note_failing;
+  std::span<Chunk> chunks;
+  std::span<double> results;
+  std::span<bool> errors;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stopped{false};
+};
+
+void EvaluateChunks(SharedWork& work) noexcept {
   try {
-    std::fesetenv(&environment);  // not every system hands it to a new thread
+    std::fesetenv(&work.environment);  // not every system hands it to a new thread
     EvaluatorState copy;
-    copy.Vars.CopyFrom(instance.Vars);
-    copy.Host = instance.Host;
+    copy.Vars.CopyFrom(work.instance.Vars);
+    copy.Host = work.instance.Host;
     copy.Errors.Settings.ErrorShowEnabled = false;
-    PreparedText own = text;
+    PreparedText own = work.text;
     own.words_generation = copy.Words.Generation();  // its words are the instance's
     const std::int32_t variables = copy.Vars.Count();
-    for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
-      inputs.store(inputs.context, copy.Vars, i);
-      EvaluatePrepared(copy, own, false);
-      if (copy.Vars.Count() != variables) return;  // the instance creates it, in its order
-      results[i] = copy.NumericalResult;
-      if (!errors.empty()) errors[i] = copy.Errors.ErrorCaptured;
-      if (note_failing && copy.Errors.ErrorCaptured) chunk.failing.push_back(i);
-      chunk.done = i + 1;
+    while (!work.stopped.load(std::memory_order_relaxed)) {
+      const std::size_t k = work.next.fetch_add(1, std::memory_order_relaxed);
+      if (k >= work.chunks.size()) return;
+      Chunk& chunk = work.chunks[k];
+      for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
+        work.inputs.store(work.inputs.context, copy.Vars, i);
+        try {
+          EvaluatePrepared(copy, own, false);
+        } catch (...) {
+          // The instance evaluates the point again, and fails as the one-thread run does.
+          work.stopped = true;
+          return;
+        }
+        if (copy.Vars.Count() != variables) {  // the instance creates it, in its order
+          work.stopped = true;
+          return;
+        }
+        work.results[i] = copy.NumericalResult;
+        if (!work.errors.empty()) work.errors[i] = copy.Errors.ErrorCaptured;
+        if (work.note_failing && copy.Errors.ErrorCaptured) chunk.failing.push_back(i);
+        chunk.done = i + 1;
+      }
     }
   } catch (...) {
-    // The instance evaluates the point again, and fails as the one-thread run does.
+    work.stopped = true;  // no copy (out of memory): the instance takes what is left
   }
 }
 
-// Splits the middle points [1, count - 1) into one chunk per thread, evaluates them, and
-// returns the chunks; the caller's thread takes the first chunk, and any a thread could
-// not be started for.
-std::vector<Chunk> EvaluateChunks(const EvaluatorState& state, const PreparedText& text,
+// Cuts the middle points [1, count - 1) into chunks and evaluates them on `workers`
+// threads, the caller's included; returns the chunks.
+std::vector<Chunk> EvaluateMiddle(const EvaluatorState& state, const PreparedText& text,
                                   BulkInputs inputs, std::size_t count, unsigned workers,
                                   std::span<double> results, std::span<bool> errors) {
   const std::size_t middle = count - 2;
-  std::vector<Chunk> chunks(workers);
-  for (std::size_t k = 0; k < workers; ++k) {
-    chunks[k].begin = 1 + middle * k / workers;
-    chunks[k].end = 1 + middle * (k + 1) / workers;
+  const std::size_t size =
+      std::clamp(middle / (workers * CHUNKS_PER_THREAD), MIN_POINTS_PER_THREAD, MAX_CHUNK_POINTS);
+  std::vector<Chunk> chunks((middle + size - 1) / size);
+  for (std::size_t k = 0; k < chunks.size(); ++k) {
+    chunks[k].begin = chunks[k].done = 1 + k * size;
+    chunks[k].end = std::min(1 + (k + 1) * size, count - 1);
   }
-  std::fenv_t environment;
-  std::fegetenv(&environment);
-  const bool note_failing = BoxesShow(state);
-  const auto evaluate = [&](Chunk& chunk) {
-    EvaluateChunk(state, text, inputs, environment, note_failing, chunk, results, errors);
-  };
+  SharedWork work{state, text, inputs, {}, BoxesShow(state), chunks, results, errors};
+  std::fegetenv(&work.environment);
   std::vector<std::thread> threads;
   threads.reserve(workers - 1);
-  std::size_t started = 1;
   try {
-    for (; started < workers; ++started) threads.emplace_back(evaluate, std::ref(chunks[started]));
+    while (threads.size() + 1 < workers) threads.emplace_back(EvaluateChunks, std::ref(work));
   } catch (const std::system_error&) {
-    // No more threads: this one evaluates the rest.
+    // No more threads: those started and this one share the chunks.
   }
-  evaluate(chunks[0]);
-  for (std::size_t k = started; k < workers; ++k) evaluate(chunks[k]);
+  EvaluateChunks(work);
   for (std::thread& thread : threads) thread.join();
   return chunks;
 }
@@ -134,7 +162,7 @@ std::size_t EvaluatePoints(EvaluatorState& state, PreparedBinding& binding, Bulk
   }
 
   const std::vector<Chunk> chunks =
-      EvaluateChunks(state, text, inputs, count, workers, results, errors);
+      EvaluateMiddle(state, text, inputs, count, workers, results, errors);
   std::size_t resume = count - 1;  // the first point the instance evaluates in order
   for (const Chunk& chunk : chunks) {
     if (chunk.done < chunk.end) {
