@@ -122,7 +122,13 @@ void BM_PlotBulkThreads(benchmark::State& state) {
       static_cast<double>(xs.size()) * 1e-9,
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PlotBulkThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlotBulkThreads)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // 1d. A call of a host's function against a call of a built-in, and the corpus on an
 // instance that defines words it never uses.

@@ -16,7 +16,8 @@ Evaluator::Evaluator(std::unique_ptr<EvaluatorState> state) noexcept : state_(st
 Evaluator Evaluator::Clone() const {
   const EvaluatorState& from = *state_;
   if (from.Busy) {
-    throw CallFailed(FailureKind::InvalidArgument, "Clone during an evaluation of the same instance");
+    throw CallFailed(FailureKind::InvalidArgument,
+                     "Clone during an evaluation of the same instance");
   }
   auto to = std::make_unique<EvaluatorState>();
   to->Vars.CopyFrom(from.Vars);

@@ -155,8 +155,7 @@ std::size_t EvaluatePoints(EvaluatorState& state, PreparedBinding& binding, Bulk
   const std::size_t middle = count >= 2 ? count - 2 : 0;
   const std::size_t available =
       threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
-  const auto workers =
-      static_cast<unsigned>(std::min(available, middle / MIN_POINTS_PER_THREAD));
+  const auto workers = static_cast<unsigned>(std::min(available, middle / MIN_POINTS_PER_THREAD));
   if (workers < 2 || !text.program || !text.program->ChangesNothingElse()) {
     return EvaluateInOrder(state, text, inputs, 1, count, results, errors);
   }
@@ -174,8 +173,8 @@ std::size_t EvaluatePoints(EvaluatorState& state, PreparedBinding& binding, Bulk
   // point before it, so that the box sees the instance as the one-thread run shows it.
   std::size_t last = 0;  // the point the instance evaluated last
   const auto after_its_predecessor = [&](std::size_t point) {
-    const bool ended = last + 1 != point &&
-                       EvaluateOnInstance(state, text, inputs, point - 1, results, errors);
+    const bool ended =
+        last + 1 != point && EvaluateOnInstance(state, text, inputs, point - 1, results, errors);
     last = point - 1;
     return ended;
   };

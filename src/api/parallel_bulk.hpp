@@ -28,7 +28,8 @@ struct BulkInputs {
 // a formula whose program changes nothing but its result, the points between the first and
 // the last run in chunks on copies of the instance, one per thread; everything else (the
 // first and the last point, the points whose error box is shown, a point a copy could not
-// evaluate as the instance would, and all that follow it) runs on the instance, on the caller's thread, in point order.
+// evaluate as the instance would, and all that follow it) runs on the instance, on the
+// caller's thread, in point order.
 // Returns the number of points evaluated: all of them, unless the instance or the binding
 // was released during one (the instance's EndPending), which ends the run after it.
 // Expects: a PreparedRun is open on the binding and the inputs' slots exist.

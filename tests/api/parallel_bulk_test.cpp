@@ -54,7 +54,8 @@ std::vector<double> HostileValues(std::size_t count) {
         values.push_back(static_cast<double>(static_cast<std::int64_t>(bits() % 2001) - 1000) / 8);
         break;
       default:
-        values.push_back(i % 97 == 0 ? 0.0 : std::ldexp(1.0, static_cast<int>(bits() % 2100) - 1075));
+        values.push_back(i % 97 == 0 ? 0.0
+                                     : std::ldexp(1.0, static_cast<int>(bits() % 2100) - 1075));
         break;
     }
   }
@@ -66,9 +67,10 @@ std::vector<double> HostileValues(std::size_t count) {
 class ObservingDisplay final : public ErrorDisplay {
  public:
   void ShowError(std::u16string_view, std::u16string_view text) override {
-    seen.push_back(std::u16string{text} + u"|" + std::u16string{calc->VarsList()} + u"|" +
-                   std::u16string{u"r="} +
-                   Utf8ToUtf16(std::to_string(std::bit_cast<std::uint64_t>(calc->NumericalResult()))));
+    seen.push_back(
+        std::u16string{text} + u"|" + std::u16string{calc->VarsList()} + u"|" +
+        std::u16string{u"r="} +
+        Utf8ToUtf16(std::to_string(std::bit_cast<std::uint64_t>(calc->NumericalResult()))));
     if (release_at == seen.size()) formula->reset();
   }
   Evaluator* calc = nullptr;
@@ -146,10 +148,10 @@ const BulkCase SETUPS[] = {
     {"1/x + tan(x) - sqr(x)", true},  // errors mid-way, with their boxes
     {"(x*1e308)>1, ln(x) + y*z - k"},
     {"sum(x, x^2, 1/(x-y)) mod 7 + max(x, z)"},
-    {"x + fresh"},                // the first point creates a variable
-    {"x + rnd(1)"},               // draws in point order
-    {"w = w + x, w", true},       // carries a value from point to point
-    {"1/x", true, 3},             // the prepared expression released from the third box
+    {"x + fresh"},           // the first point creates a variable
+    {"x + rnd(1)"},          // draws in point order
+    {"w = w + x, w", true},  // carries a value from point to point
+    {"1/x", true, 3},        // the prepared expression released from the third box
 };
 
 TEST(ParallelBulk, EveryThreadCountGivesTheOneThreadCall) {
@@ -230,7 +232,8 @@ TEST(Clone, EqualsTheInstanceInEveryObservable) {
   RecordingDisplay boxes;
   calc.SetErrorDisplay(&boxes);
   calc.SetErrorWindowCaption("sums");
-  calc.DefineFunction("twice", 1, 1, [](std::span<const double> a) { return HostResult::Of(2 * a[0]); });
+  calc.DefineFunction("twice", 1, 1,
+                      [](std::span<const double> a) { return HostResult::Of(2 * a[0]); });
   calc.DefineChangingConstant("k", 7);
   calc.Evaluate("a = 2, b = a^10, rnd(1)");
   calc.SetVariable("c", -0.0);
@@ -276,7 +279,8 @@ TEST(Clone, IsRefusedFromTheErrorBox) {
 
 TEST(CopyFor, EvaluatesAsThatInstancesOwnPrepare) {
   Evaluator calc;
-  calc.DefineFunction("f", 1, 1, [](std::span<const double> a) { return HostResult::Of(a[0] + 1); });
+  calc.DefineFunction("f", 1, 1,
+                      [](std::span<const double> a) { return HostResult::Of(a[0] + 1); });
   calc.SetVariable("x", 2);
   PreparedExpression formula = calc.Prepare("f(x) * 3 + y");
   EXPECT_EQ(formula.EvaluateNumber(), 9.0);  // creates y
