@@ -14,6 +14,14 @@
 
 #include "api/entry.hpp"
 
+// A standard library without threads (MinGW's win32 thread model before GCC 13) leaves
+// every chunk to the caller's thread.
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
+#define VANDRELCALC_STARTS_THREADS 0
+#else
+#define VANDRELCALC_STARTS_THREADS 1
+#endif
+
 namespace vandrelcalc {
 namespace {
 
@@ -130,6 +138,7 @@ std::vector<Chunk> EvaluateMiddle(const EvaluatorState& state, const PreparedTex
   }
   SharedWork work{state, text, inputs, {}, BoxesShow(state), chunks, results, errors};
   std::fegetenv(&work.environment);
+#if VANDRELCALC_STARTS_THREADS
   std::vector<std::thread> threads;
   threads.reserve(workers - 1);
   try {
@@ -139,6 +148,9 @@ std::vector<Chunk> EvaluateMiddle(const EvaluatorState& state, const PreparedTex
   }
   EvaluateChunks(work);
   for (std::thread& thread : threads) thread.join();
+#else
+  EvaluateChunks(work);
+#endif
   return chunks;
 }
 
@@ -153,8 +165,13 @@ std::size_t EvaluatePoints(EvaluatorState& state, PreparedBinding& binding, Bulk
   // program up to the host's words, so the copies start from what the instance holds.
   if (EvaluateOnInstance(state, text, inputs, 0, results, errors)) return 1;
   const std::size_t middle = count >= 2 ? count - 2 : 0;
+#if VANDRELCALC_STARTS_THREADS
   const std::size_t available =
       threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+#else
+  const std::size_t available = 1;
+  (void)threads;
+#endif
   const auto workers = static_cast<unsigned>(std::min(available, middle / MIN_POINTS_PER_THREAD));
   if (workers < 2 || !text.program || !text.program->ChangesNothingElse()) {
     return EvaluateInOrder(state, text, inputs, 1, count, results, errors);
