@@ -137,7 +137,36 @@ void BM_PlotScalarLimit(benchmark::State& state) {
       static_cast<double>(xs.size()) * 1e-9,
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// 1c''. The thread scaling of the bulk form: the plotting formula over 10^7 points on 1, 2, 4
+// and 8 threads, in wall time (the work runs on threads this one waits for).
+constexpr std::size_t SCALING_POINTS = 10'000'000;
+void BM_PlotBulkThreads(benchmark::State& state) {
+  Evaluator calc;
+  calc.SetErrorShowEnabled(false);
+  std::vector<double> xs(SCALING_POINTS);
+  for (std::size_t i = 0; i < xs.size(); ++i)
+    xs[i] = -50.0 + 100.0 * static_cast<double>(i) / SCALING_POINTS;
+  std::vector<double> ys(xs.size());
+  PreparedExpression formula = calc.Prepare(PLOT_FORMULA);
+  const ParallelOptions options{static_cast<unsigned>(state.range(0))};
+  for (auto _ : state) {
+    formula.EvaluateMany("x", xs, ys, {}, options);
+    benchmark::DoNotOptimize(ys.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(xs.size()));
+  state.counters["ns_per_point"] = benchmark::Counter(
+      static_cast<double>(xs.size()) * 1e-9,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
 BENCHMARK(BM_PlotScalarLimit);
+BENCHMARK(BM_PlotBulkThreads)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // 1d. A call of a host's function against a call of a built-in, and the corpus on an
 // instance that defines words it never uses.

@@ -6,7 +6,10 @@
 /// UTF-16 as the evaluator works in them; every text member also has a UTF-8 overload.
 ///
 /// Instances share nothing: any number may live in one process, each used from one thread
-/// at a time. An evaluation or a Prepare at the nesting bound (500 open groups) needs a
+/// at a time. For one formula on many threads, each thread takes its own Evaluator::Clone
+/// of the instance and PreparedExpression::CopyFor of the formula; or one bulk evaluation
+/// spreads its points over threads (PreparedExpression::EvaluateMany with ParallelOptions).
+/// An evaluation or a Prepare at the nesting bound (500 open groups) needs a
 /// thread stack of 256 KiB when the library is optimised, 512 KiB when it is not, and 1 MiB
 /// when it is built with AddressSanitizer.
 ///
@@ -103,6 +106,13 @@ struct FormulaNames {
   Diagnostic diagnostic;
   /// The code part of the text passed (up to its comment), that the spans point into.
   std::u16string text;
+};
+
+/// How a bulk evaluation may spread its points over threads.
+struct ParallelOptions {
+  /// The threads that evaluate points, the caller's included: 0 takes one per processor
+  /// (std::thread::hardware_concurrency()); 1 evaluates every point on the caller's thread.
+  unsigned threads = 1;
 };
 
 /// One calculator instance: its variables, its error state and its two settings.
@@ -274,8 +284,19 @@ class VANDRELCALC_API Evaluator {
   FormulaNames Names(std::string_view text) const;
   /// UTF-16 form.
   FormulaNames Names(std::u16string_view text) const;
+  /// A new instance equal to this one in every observable: the variables (names, order and
+  /// values), the listing, the last evaluation's results, error state and diagnostic, the
+  /// settings (the error display included), the host's functions and constants, and the
+  /// state of `rnd` (both then draw the same numbers). Afterwards the two share only what
+  /// the host gave them: the error display and what the functions' callables hold (they are
+  /// copied). So a clone may be used on another thread while this instance is, when that
+  /// holds for those. No prepared expression comes along (see PreparedExpression::CopyFor).
+  /// Throws CallFailed (InvalidArgument) during an evaluation of this instance.
+  Evaluator Clone() const;
 
  private:
+  friend class PreparedExpression;  // CopyFor binds a text to another instance
+  explicit Evaluator(std::unique_ptr<EvaluatorState> state) noexcept;
   std::unique_ptr<EvaluatorState> state_;
 };
 
@@ -337,6 +358,19 @@ class VANDRELCALC_API PreparedExpression {
   /// twice (also when there are no points); BulkEvaluationStopped as the one-variable form.
   void EvaluateMany(std::span<const Column> columns, std::span<double> results,
                     std::span<bool> errors = {});
+  /// EvaluateMany over up to @p options.threads threads: the same results and error flags
+  /// bit for bit, the same exceptions, and the instance left exactly as the one-thread call
+  /// leaves it. The first and the last point run on the instance, on the caller's thread;
+  /// the points between (at least 1,024 per thread) are shared out in chunks to the
+  /// threads, each with its own copy of the instance, in the caller's floating-point
+  /// environment. A formula with an assignment, `rnd` or a host function, or one read anew
+  /// at every run (a text with an error found while reading it, a function without a group
+  /// of its own), runs on the caller's thread alone. Error boxes are shown on the caller's
+  /// thread in point order: while boxes are enabled with a display set, each failing point
+  /// is evaluated again on the instance, after the point before it, so the box sees what
+  /// the one-thread call shows; a release from the box stops as there.
+  void EvaluateMany(std::string_view name, std::span<const double> values,
+                    std::span<double> results, std::span<bool> errors, ParallelOptions options);
   /// The diagnostic of the instance's last evaluation (Evaluator::LastDiagnostic), which
   /// for an evaluation of this expression equals that of GetExpressionValue of its text.
   /// Throws CallFailed (InvalidArgument) once the instance has ended.
@@ -352,6 +386,13 @@ class VANDRELCALC_API PreparedExpression {
   /// The names of the text (Evaluator::Names), with the instance's words as they stand.
   /// Throws CallFailed (InvalidArgument) once the instance has ended.
   FormulaNames Names() const;
+
+  /// The same text prepared for @p instance, typically a Clone of this one's, without
+  /// working it out again: each evaluation there is that of instance.Prepare of the text.
+  /// (When the instance's host words are not those this text was worked out with, its
+  /// first evaluation works it out again, as after a change of them.) Throws CallFailed
+  /// (InvalidArgument) for a prepared expression moved from.
+  PreparedExpression CopyFor(Evaluator& instance) const;
 
  private:
   friend class Evaluator;

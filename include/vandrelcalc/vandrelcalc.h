@@ -514,6 +514,42 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_set_strict_names(vandrelcalc_inst
 
 /** @} */
 
+/** @name One formula on many threads
+ *  An instance is used from one thread at a time. For one formula on many threads, each
+ *  thread takes a clone of the instance and a copy of the prepared expression for it; or
+ *  one bulk evaluation spreads its points over threads.
+ *  @{ */
+
+/** A new instance equal to @p calc in every observable: the variables, the listing, the
+ *  last evaluation's results, error state and diagnostic, the settings and error-box
+ *  callback, the host's functions and constants, the state of rnd (both then draw the same
+ *  numbers). The callbacks' user pointers are shared: a clone used on another thread needs
+ *  callbacks that allow it. Destroy it with vandrelcalc_destroy(). Fails with
+ *  ::VANDRELCALC_FAILED_INVALID during an evaluation of @p calc.
+ *  @param[out] out receives the clone, NULL after a failure. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_clone(const vandrelcalc_instance* calc,
+                                                     vandrelcalc_instance** out)
+    VANDRELCALC_NOEXCEPT;
+/** The text of @p prepared prepared for @p calc (typically a clone of its instance) without
+ *  working it out again; its evaluations there are those of vandrelcalc_prepare() of the
+ *  text on @p calc. @param[out] out receives it, NULL after a failure. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_copy_for(
+    const vandrelcalc_prepared* prepared, vandrelcalc_instance* calc,
+    vandrelcalc_prepared** out) VANDRELCALC_NOEXCEPT;
+/** vandrelcalc_prepared_evaluate_many() on up to @p threads threads, the caller's included
+ *  (0: one per processor; 1: the caller's alone), with the same results, errors, status
+ *  and instance afterwards. The first and the last point run on the instance on the
+ *  caller's thread, the points between on copies of it (at least 1,024 per thread). A
+ *  formula with an assignment, rnd or a host function, or one read anew at every run,
+ *  runs on the caller's thread alone. The error-box callback is called on the caller's
+ *  thread in point order, each failing point evaluated again there after the point
+ *  before it. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_many_parallel(
+    vandrelcalc_prepared* prepared, const char* name_utf8, const double* values, size_t count,
+    double* results, int* errors, unsigned threads) VANDRELCALC_NOEXCEPT;
+
+/** @} */
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

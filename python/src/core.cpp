@@ -587,15 +587,19 @@ py::buffer AsBuffer(py::handle values) {
 // block is sized to take about kBlockTime: short enough that Ctrl-C answers at once, long
 // enough that taking the GIL back costs nothing per point.
 constexpr std::chrono::nanoseconds kBlockTime = std::chrono::milliseconds(1);
+// Over several threads a block starts them anew: it is made longer, so that starting them
+// stays a small part of it.
+constexpr std::chrono::nanoseconds kParallelBlockTime = std::chrono::milliseconds(20);
 constexpr std::size_t kFirstBlock = 32;      // small: the cost of a point is not known yet
 constexpr std::size_t kMaxBlock = 1u << 20;  // bounds the scratch of a converted buffer
 
 // As many points as would have taken kBlockTime in the block just run, at most twice as
 // many (a block that ran fast by chance does not make the next one long).
-std::size_t NextBlock(std::size_t block, std::chrono::nanoseconds took) {
+std::size_t NextBlock(std::size_t block, std::chrono::nanoseconds took,
+                      std::chrono::nanoseconds block_time) {
   const std::size_t most = std::min(2 * block, kMaxBlock);
   if (took.count() <= 0) return most;
-  const double fit = static_cast<double>(block) * static_cast<double>(kBlockTime.count()) /
+  const double fit = static_cast<double>(block) * static_cast<double>(block_time.count()) /
                      static_cast<double>(took.count());
   return fit >= static_cast<double>(most) ? most
                                           : std::max<std::size_t>(1, static_cast<std::size_t>(fit));
@@ -615,7 +619,8 @@ py::object ResultArray(const py::object& numpy, const std::vector<py::ssize_t>& 
   return py::memoryview(array).attr("cast")("B").attr("cast")(typecode, dims);
 }
 
-py::object EvaluateMany(PyPrepared& self, const Text& name, py::handle values, bool with_errors) {
+py::object EvaluateMany(PyPrepared& self, const Text& name, py::handle values, bool with_errors,
+                        unsigned threads) {
   Points points(AsBuffer(values));
   const std::size_t n = points.Count();
 
@@ -646,14 +651,16 @@ py::object EvaluateMany(PyPrepared& self, const Text& name, py::handle values, b
         const auto start = std::chrono::steady_clock::now();
         self.prepared.EvaluateMany(
             name.utf8, points.Next(k), all_results.subspan(done, k),
-            with_errors ? std::span<bool>(flags.get() + done, k) : std::span<bool>());
+            with_errors ? std::span<bool>(flags.get() + done, k) : std::span<bool>(),
+            vc::ParallelOptions{threads});
         done += k;
         if (fatal.Pending() || done == n) break;
         if (handles_signals) {
           py::gil_scoped_acquire gil;
           if (PyErr_CheckSignals() != 0) throw py::error_already_set();
         }
-        block = NextBlock(block, std::chrono::steady_clock::now() - start);
+        block = NextBlock(block, std::chrono::steady_clock::now() - start,
+                          threads == 1 ? kBlockTime : kParallelBlockTime);
       } while (done < n);
     } catch (...) {
       fatal.RaisePending();
@@ -770,7 +777,7 @@ py::object EvaluateColumns(PyPrepared& self, const std::vector<std::string>& nam
           py::gil_scoped_acquire gil;
           if (PyErr_CheckSignals() != 0) throw py::error_already_set();
         }
-        block = NextBlock(block, std::chrono::steady_clock::now() - start);
+        block = NextBlock(block, std::chrono::steady_clock::now() - start, kBlockTime);
       } while (done < n);
     } catch (...) {
       fatal.RaisePending();
@@ -937,7 +944,7 @@ PYBIND11_MODULE(_core, m) {
           "Evaluates the text without building the result text; returns numerical_result "
           "(0.0 after an error, unless errors raise: then EvaluationError).")
       .def("evaluate_many", &EvaluateMany, py::arg("name"), py::arg("values"), py::kw_only(),
-           py::arg("with_errors") = false,
+           py::arg("with_errors") = false, py::arg("threads") = 1,
            "For each value: sets variable name to it and evaluates, with every effect of each "
            "evaluation. values is a buffer of real numbers (a NumPy array of any integer, "
            "float or bool dtype, of any shape and strides; array.array; memoryview), each "
@@ -945,7 +952,11 @@ PYBIND11_MODULE(_core, m) {
            "numerical results in the shape of values, as a float64 NumPy array when NumPy is "
            "installed, else as array('d') (a memoryview of that shape unless one-dimensional); "
            "with with_errors=True, a pair (results, errors) where errors flags the points that "
-           "reported an error. Releases the GIL while the points run; Ctrl-C stops it.")
+           "reported an error. Releases the GIL while the points run; Ctrl-C stops it. "
+           "threads spreads the points over that many threads (0: one per processor) with "
+           "the same results bit for bit; a formula with an assignment, rnd or a host "
+           "function runs on one thread, and the error box is shown on the calling thread "
+           "in point order.")
       .def("evaluate_many", &EvaluateNamed, py::arg("names"), py::arg("values"), py::kw_only(),
            py::arg("with_errors") = false,
            "Several variables at once: for each point, sets every name to its column's value "

@@ -17,10 +17,8 @@
 #include "vandrelcalc/evaluator.hpp"
 
 namespace vandrelcalc {
-namespace {
 
-// Marks the points after the first `done` as not evaluated, and says so.
-[[noreturn]] VANDRELCALC_OUT_OF_LINE void StopBulk(std::size_t done, std::span<double> results,
+VANDRELCALC_OUT_OF_LINE void StopBulk(std::size_t done, std::span<double> results,
                                                    std::span<bool> errors) {
   std::fill(results.begin() + static_cast<std::ptrdiff_t>(done), results.end(),
             std::numeric_limits<double>::quiet_NaN());
@@ -29,6 +27,8 @@ namespace {
   }
   throw BulkEvaluationStopped(done, results.size());
 }
+
+namespace {
 
 double ValueAt(const PointColumn& column, std::size_t point) noexcept {
   return column.values[column.values.size() == 1 ? 0 : point];
@@ -50,7 +50,11 @@ bool AnyFlagged(const double* flags, std::size_t count) noexcept {
 }
 
 // Whether the text's evaluations all go through its program, and it runs over blocks.
+// Not while error boxes show: a box sees the instance as the point before left it (its
+// result, the listing), which the points of a block do not leave behind.
 bool GoesOverBlocks(const EvaluatorState& state, const PreparedText& text) {
+  const ErrorSettings& settings = state.Errors.Settings;
+  if (settings.ErrorShowEnabled && settings.Display != nullptr) return false;
   return FAST_PATHS && text.kind == PreparedText::Kind::Code && text.rewriting_reports.empty() &&
          !text.rewriting_failed && text.program &&
          text.words_generation == state.Words.Generation() &&

@@ -2,6 +2,7 @@
 // from columns, with every effect of evaluating the points one by one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -16,6 +17,10 @@ struct PointColumn {
   std::int32_t slot;
   std::span<const double> values;
 };
+
+// Marks the points after the first `done` as not evaluated (NaN, and an error where errors
+// are asked for), and throws BulkEvaluationStopped.
+[[noreturn]] void StopBulk(std::size_t done, std::span<double> results, std::span<bool> errors);
 
 // For each point i < results.size(): stores each column's value of point i into its
 // variable and evaluates the text as EvaluatePrepared does (without the result text),

@@ -12,6 +12,7 @@
 #include "api/entry.hpp"
 #include "api/evaluator_state.hpp"
 #include "api/host_variables.hpp"
+#include "api/parallel_bulk.hpp"
 #include "api/prepared_binding.hpp"
 #include "api/variable_names.hpp"
 #include "base/ascii.hpp"
@@ -510,23 +511,34 @@ double PreparedExpression::EvaluateNumber() {
   return state.NumericalResult;  // read before the run may end the state
 }
 
+namespace {
+
+// The checks before a bulk evaluation's first point, and the slot of its variable; 0 when
+// there are no values (a name SetVariable would refuse is refused all the same).
+std::int32_t BulkSlot(EvaluatorState& state, std::string_view name, std::size_t values,
+                      std::span<double> results, std::span<bool> errors) {
+  if (results.size() != values || (!errors.empty() && errors.size() != values)) {
+    throw CallFailed(FailureKind::InvalidArgument, "the result spans do not match the values");
+  }
+  RefuseWhileBusy(state, "EvaluateMany");
+  if (values == 0) {
+    const std::optional<std::u16string> folded = HostVariableName(Utf8ToUtf16(name));
+    if (!folded || (state.Host != nullptr && state.Host->Find(*folded) != nullptr)) RefuseName();
+    return 0;
+  }
+  // Nothing between the points can clear the variables (ClearVarList is refused while an
+  // evaluation runs), so the slot found for the first point holds for every point.
+  return HostVariableSlot(state, Utf8ToUtf16(name));
+}
+
+}  // namespace
+
 void PreparedExpression::EvaluateMany(std::string_view name, std::span<const double> values,
                                       std::span<double> results, std::span<bool> errors) {
   PreparedBinding* const binding = binding_.get();
   EvaluatorState& state = BoundState(binding);
-  if (results.size() != values.size() || (!errors.empty() && errors.size() != values.size())) {
-    throw CallFailed(FailureKind::InvalidArgument, "the result spans do not match the values");
-  }
-  RefuseWhileBusy(state, "EvaluateMany");
-  if (values.empty()) {
-    // No point, no SetVariable; a name it would refuse is refused all the same.
-    const std::optional<std::u16string> folded = HostVariableName(Utf8ToUtf16(name));
-    if (!folded || (state.Host != nullptr && state.Host->Find(*folded) != nullptr)) RefuseName();
-    return;
-  }
-  // Nothing between the points can clear the variables (ClearVarList is refused while an
-  // evaluation runs), so the slot found for the first point holds for every point.
-  const std::int32_t slot = HostVariableSlot(state, Utf8ToUtf16(name));
+  const std::int32_t slot = BulkSlot(state, name, values.size(), results, errors);
+  if (slot == 0) return;
   const PreparedRun run(*binding);
   const PointColumn column{slot, values};
   EvaluatePoints(state, binding->text, {&column, 1}, results, errors);
@@ -575,6 +587,34 @@ void PreparedExpression::EvaluateMany(std::span<const Column> columns, std::span
   }
   const PreparedRun run(*binding);
   EvaluatePoints(state, binding->text, point_columns, results, errors);
+}
+
+void PreparedExpression::EvaluateMany(std::string_view name, std::span<const double> values,
+                                      std::span<double> results, std::span<bool> errors,
+                                      ParallelOptions options) {
+  if (options.threads == 1) {
+    EvaluateMany(name, values, results, errors);
+    return;
+  }
+  PreparedBinding* const binding = binding_.get();
+  EvaluatorState& state = BoundState(binding);
+  const std::int32_t slot = BulkSlot(state, name, values.size(), results, errors);
+  if (slot == 0) return;
+  struct Column {
+    std::span<const double> values;
+    std::int32_t slot;
+  };
+  const Column column{values, slot};
+  const BulkInputs inputs{[](const void* context, VariableTable& vars, std::size_t point) {
+                            const auto& c = *static_cast<const Column*>(context);
+                            vars.Store(c.slot, c.values[point]);
+                          },
+                          &column};
+  const PreparedRun run(*binding);
+  const std::size_t done = EvaluatePoints(state, *binding, inputs, results, errors, options.threads);
+  if (state.EndPending) [[unlikely]] {
+    StopBulk(done, results, errors);
+  }
 }
 
 Diagnostic PreparedExpression::LastDiagnostic() const {

@@ -2,9 +2,25 @@
 #include "base/host_words.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace vandrelcalc {
+namespace {
+
+// Every change in the process takes the next number: a text worked out with one
+// instance's words is never taken as current for another's that differ.
+std::atomic<std::uint64_t> last_generation{0};
+
+}  // namespace
+
+void HostWords::CopyFrom(const HostWords& other) {
+  words_ = other.words_;
+  functions_ = other.functions_;
+  changing_values_ = other.changing_values_;
+  Summarise();
+  generation_ = other.generation_;
+}
 
 const HostWords::Word* HostWords::LookUp(std::u16string_view name) const {
   if (!few_.empty()) {
@@ -128,7 +144,7 @@ void HostWords::Summarise() {
     lengths_ |= LengthBit(name.size());
     if (words_.size() <= FEW_WORDS) few_.emplace_back(name, &word);
   }
-  ++generation_;
+  generation_ = last_generation.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 std::vector<std::u16string> HostWords::Names(bool functions) const {

@@ -21,6 +21,9 @@ class HostWords {
   HostWords() = default;
   HostWords(const HostWords&) = delete;
   HostWords& operator=(const HostWords&) = delete;
+  // Becomes a copy of `other`, callables shared, in its generation: what was worked out
+  // with the one holds for the other.
+  void CopyFrom(const HostWords& other);
 
   struct Function {
     int min_arguments;
@@ -67,7 +70,8 @@ class HostWords {
   // A new value for a changing constant, in the same generation; false (and nothing
   // changed) when the name is no changing constant.
   bool SetChangingValue(std::u16string_view name, double value);
-  // Counts the changes: what was worked out with one generation holds until the next.
+  // Names the table's state: what was worked out with one generation holds until the
+  // next. Generations are unique in the process, so tables share one only by CopyFrom.
   std::uint64_t Generation() const noexcept { return generation_; }
   std::vector<std::u16string> Names(bool functions) const;
 

@@ -46,6 +46,9 @@ class CallbackErrorDisplay final : public ErrorDisplay {
     show_ = show;
     user_ = user;
   }
+  // Another instance's callback and user pointer (a clone's box goes where its original's goes).
+  void SetFrom(const CallbackErrorDisplay& other) noexcept { Set(other.show_, other.user_); }
+  bool Shows() const noexcept { return show_ != nullptr; }
 
   void ShowError(std::u16string_view caption, std::u16string_view text) override {
     const std::string caption_utf8 = Utf16ToUtf8(caption);
@@ -183,6 +186,35 @@ vandrelcalc_status ProduceErrorHint(const vandrelcalc_instance* calc, std::size_
   if (index >= diagnostic.errors.size()) return VANDRELCALC_FAILED_INVALID;
   text = Utf16ToUtf8(diagnostic.errors[index].hint);
   return VANDRELCALC_OK;
+}
+
+// vandrelcalc_prepared_evaluate_many(), on the threads the options allow.
+vandrelcalc_status EvaluateMany(vandrelcalc_prepared* prepared, const char* name_utf8,
+                                const double* values, size_t count, double* results, int* errors,
+                                ParallelOptions options) noexcept {
+  if (prepared == nullptr || name_utf8 == nullptr ||
+      (count != 0 && (values == nullptr || results == nullptr))) {
+    return VANDRELCALC_NULL_ARGUMENT;
+  }
+  return GuardText(name_utf8, [&](std::string_view name) {
+    // std::span<bool> needs bools; the C caller's ints are written from them. The
+    // prepared expression may be gone once the call returns: only locals are read after it.
+    std::unique_ptr<bool[]> flags(errors != nullptr ? new bool[count]() : nullptr);
+    std::size_t done = count;
+    vandrelcalc_status status = VANDRELCALC_OK;
+    try {
+      prepared->expression.EvaluateMany(
+          name, std::span<const double>{values, count}, std::span<double>{results, count},
+          errors != nullptr ? std::span<bool>{flags.get(), count} : std::span<bool>{}, options);
+    } catch (const vandrelcalc::BulkEvaluationStopped& stopped) {
+      done = stopped.points_done();
+      status = VANDRELCALC_FAILED_INVALID;
+    }
+    for (std::size_t i = 0; errors != nullptr && i < count; ++i) {
+      errors[i] = i >= done ? -1 : flags[i] ? 1 : 0;
+    }
+    return status;
+  });
 }
 
 }  // namespace
@@ -470,29 +502,7 @@ vandrelcalc_status vandrelcalc_prepared_evaluate_many(vandrelcalc_prepared* prep
                                                       const char* name_utf8, const double* values,
                                                       size_t count, double* results,
                                                       int* errors) noexcept {
-  if (prepared == nullptr || name_utf8 == nullptr ||
-      (count != 0 && (values == nullptr || results == nullptr))) {
-    return VANDRELCALC_NULL_ARGUMENT;
-  }
-  return GuardText(name_utf8, [&](std::string_view name) {
-    // std::span<bool> needs bools; the C caller's ints are written from them. The
-    // prepared expression may be gone once the call returns: only locals are read after it.
-    std::unique_ptr<bool[]> flags(errors != nullptr ? new bool[count]() : nullptr);
-    std::size_t done = count;
-    vandrelcalc_status status = VANDRELCALC_OK;
-    try {
-      prepared->expression.EvaluateMany(
-          name, std::span<const double>{values, count}, std::span<double>{results, count},
-          errors != nullptr ? std::span<bool>{flags.get(), count} : std::span<bool>{});
-    } catch (const vandrelcalc::BulkEvaluationStopped& stopped) {
-      done = stopped.points_done();
-      status = VANDRELCALC_FAILED_INVALID;
-    }
-    for (std::size_t i = 0; errors != nullptr && i < count; ++i) {
-      errors[i] = i >= done ? -1 : flags[i] ? 1 : 0;
-    }
-    return status;
-  });
+  return EvaluateMany(prepared, name_utf8, values, count, results, errors, {});
 }
 
 vandrelcalc_status vandrelcalc_prepared_evaluate_columns(vandrelcalc_prepared* prepared,
@@ -714,6 +724,33 @@ vandrelcalc_status vandrelcalc_bound_set(vandrelcalc_bound* bound, double value)
   });
 }
 
+// Copies for other threads, and the bulk evaluation over threads.
+
+vandrelcalc_status vandrelcalc_clone(const vandrelcalc_instance* calc,
+                                     vandrelcalc_instance** out) noexcept {
+  if (calc == nullptr || out == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  *out = nullptr;
+  return Guard([&] {
+    auto clone = std::unique_ptr<vandrelcalc_instance>(
+        new vandrelcalc_instance{calc->evaluator.Clone(), {}});
+    clone->error_box.SetFrom(calc->error_box);  // its own box object, not the original's
+    clone->evaluator.SetErrorDisplay(clone->error_box.Shows() ? &clone->error_box : nullptr);
+    *out = clone.release();
+    return VANDRELCALC_OK;
+  });
+}
+
+vandrelcalc_status vandrelcalc_prepared_copy_for(const vandrelcalc_prepared* prepared,
+                                                 vandrelcalc_instance* calc,
+                                                 vandrelcalc_prepared** out) noexcept {
+  if (prepared == nullptr || calc == nullptr || out == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  *out = nullptr;
+  return Guard([&] {
+    *out = new vandrelcalc_prepared{prepared->expression.CopyFor(calc->evaluator)};
+    return VANDRELCALC_OK;
+  });
+}
+
 vandrelcalc_status vandrelcalc_bound_get(const vandrelcalc_bound* bound, double* value,
                                          int* exists) noexcept {
   if (bound == nullptr || value == nullptr || exists == nullptr) return VANDRELCALC_NULL_ARGUMENT;
@@ -738,6 +775,13 @@ vandrelcalc_status vandrelcalc_set_strict_names(vandrelcalc_instance* calc, int 
     calc->evaluator.SetStrictNames(strict != 0);
     return VANDRELCALC_OK;
   });
+}
+
+vandrelcalc_status vandrelcalc_prepared_evaluate_many_parallel(
+    vandrelcalc_prepared* prepared, const char* name_utf8, const double* values, size_t count,
+    double* results, int* errors, unsigned threads) noexcept {
+  return EvaluateMany(prepared, name_utf8, values, count, results, errors,
+                      vandrelcalc::ParallelOptions{threads});
 }
 
 }  // extern "C"

@@ -34,6 +34,17 @@ VANDRELCALC_OUT_OF_LINE double Program::CallWithoutItems(EvaluationParts& parts,
   return value;
 }
 
+bool Program::ChangesNothingElse() const noexcept {
+  for (const Instruction& instruction : code_) {
+    if (instruction.step == Step::Store || instruction.step == Step::CallHost ||
+        (instruction.step == Step::Call &&
+         FunctionOf(instruction.function).purity == FunctionPurity::Drawn)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::optional<double> Program::Run(EvaluationParts& parts) {
   if (!ResolveSlots(parts.Vars)) return std::nullopt;
   double* const stack = stack_.data();

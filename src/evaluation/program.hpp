@@ -45,6 +45,13 @@ class Program {
   // the grammar does, and returns the value of the text.
   std::optional<double> Run(EvaluationParts& parts);
 
+  // Whether a run changes nothing but what every evaluation sets anew (the error state and
+  // ArgList): no store, no "rnd", no host function. Copies of such a program may run on
+  // copies of an instance at once, each point's value the same wherever it runs.
+  bool ChangesNothingElse() const noexcept;
+  // Forgets the slots found: a copy runs on another instance's variables next.
+  void ForgetSlots() noexcept { slots_valid_ = false; }
+
  private:
   enum class Step : std::uint8_t {
     Number,          // push numbers[operand]

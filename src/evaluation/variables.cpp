@@ -145,6 +145,20 @@ std::u16string_view VariableTable::NameAt(std::int32_t slot) const noexcept {
   return std::u16string_view{name_list_}.substr(span.offset, span.length);
 }
 
+void VariableTable::CopyFrom(const VariableTable& other) {
+  name_list_.reserve(std::max(other.name_list_.capacity(), name_list_.capacity()));
+  name_list_ = other.name_list_;  // into the reserved capacity: no view moves later
+  names_ = other.names_;
+  values_ = other.values_;
+  buckets_ = other.buckets_;
+  one_character_ = other.one_character_;
+  generation_ = other.generation_;
+  listing_ = other.listing_;
+  listing_pending_ = other.listing_pending_;
+  snapshot_count_ = other.snapshot_count_;
+  overwritten_ = other.overwritten_;
+}
+
 void VariableTable::Clear() {
   if (listing_pending_) MaterialiseListing();
   ++generation_;

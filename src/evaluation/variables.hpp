@@ -22,6 +22,9 @@ class VariableTable {
   VariableTable() = default;
   VariableTable(const VariableTable&) = delete;
   VariableTable& operator=(const VariableTable&) = delete;
+  // Becomes a copy of `other`: the same names in the same slots, values, generation and
+  // listing. Copies are made on purpose only (an instance's clone, a bulk run's workers).
+  void CopyFrom(const VariableTable& other);
 
   // Slot of the variable with this exact (lower-case, trimmed) name, or 0 when absent.
   std::int32_t Find(std::u16string_view name) const noexcept;

@@ -905,6 +905,54 @@ static void TestStrictNames(void) {
   vandrelcalc_destroy(calc);
 }
 
+static void CountBox(void* user, const char* caption, const char* text) {
+  (void)caption;
+  (void)text;
+  ++*(int*)user;
+}
+
+/* A clone keeps working, box included, after its original is destroyed; the bulk form over
+ * threads gives the one-thread results and flags. */
+static void TestThreadCopies(void) {
+  enum { POINTS = 5000 };
+  static double xs[POINTS], one[POINTS], many[POINTS];
+  static int one_errors[POINTS], many_errors[POINTS];
+  int boxes = 0;
+  vandrelcalc_instance* calc = NewInstance();
+  CHECK_STATUS(vandrelcalc_set_variable(calc, "a", 2), VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_set_error_box(calc, CountBox, &boxes), VANDRELCALC_OK);
+  vandrelcalc_prepared* prepared = NULL;
+  CHECK_STATUS(vandrelcalc_prepare(calc, "1/x + a", &prepared), VANDRELCALC_OK);
+  for (int i = 0; i < POINTS; ++i) xs[i] = i % 10 == 7 ? 0 : (i % 10) - 4.5;
+  CHECK_STATUS(vandrelcalc_prepared_evaluate_many(prepared, "x", xs, POINTS, one, one_errors),
+               VANDRELCALC_OK);
+  CHECK(boxes == POINTS / 10);
+  CHECK_STATUS(vandrelcalc_prepared_evaluate_many_parallel(prepared, "x", xs, POINTS, many,
+                                                           many_errors, 4),
+               VANDRELCALC_OK);
+  CHECK(boxes == 2 * (POINTS / 10));
+  CHECK(memcmp(one, many, sizeof one) == 0);
+  CHECK(memcmp(one_errors, many_errors, sizeof one_errors) == 0);
+
+  vandrelcalc_instance* clone = NULL;
+  CHECK_STATUS(vandrelcalc_clone(calc, &clone), VANDRELCALC_OK);
+  vandrelcalc_prepared* copy = NULL;
+  CHECK_STATUS(vandrelcalc_prepared_copy_for(prepared, clone, &copy), VANDRELCALC_OK);
+  vandrelcalc_prepared_destroy(prepared);
+  vandrelcalc_destroy(calc);
+  CHECK_STATUS(vandrelcalc_set_variable(clone, "x", 0.5), VANDRELCALC_OK);
+  double value = 0;
+  CHECK_STATUS(vandrelcalc_prepared_evaluate_number(copy, &value), VANDRELCALC_OK);
+  CHECK(value == 4);
+  CHECK_STATUS(vandrelcalc_set_variable(clone, "x", 0), VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_prepared_evaluate_number(copy, &value), VANDRELCALC_OK);
+  CHECK(boxes == 2 * (POINTS / 10) + 1);
+  CHECK_STATUS(vandrelcalc_clone(NULL, &clone), VANDRELCALC_NULL_ARGUMENT);
+  CHECK_STATUS(vandrelcalc_prepared_copy_for(copy, NULL, &copy), VANDRELCALC_NULL_ARGUMENT);
+  vandrelcalc_prepared_destroy(copy);
+  vandrelcalc_destroy(clone);
+}
+
 int main(void) {
   TestVersion();
   TestDiagnostic();
@@ -925,6 +973,7 @@ int main(void) {
   TestLibraryOwnedTexts();
   TestFailedCalls();
   TestNames();
+  TestThreadCopies();
   if (failures != 0) {
     fprintf(stderr, "%d check(s) failed\n", failures);
     return 1;
