@@ -19,13 +19,15 @@ python_packages=(python3-dev python3-venv python3-setuptools python3-pybind11 py
 # Node and npm from Debian only where the machine has none of its own.
 web_packages=(emscripten chromium)
 { command -v node && command -v npm; } >/dev/null || web_packages+=(nodejs npm)
+# vandrelcalc.dask and its tests on a local cluster (the package itself needs none of them).
+dask_packages=(python3-pandas python3-dask python3-distributed)
 
 if [ "${1:-}" = "--run" ]; then
   shift
   packages=("${run_packages[@]}" "$@")
 else
   packages=("${run_packages[@]}" "${test_packages[@]}" "${python_packages[@]}" "${web_packages[@]}"
-            "$@")
+            "${dask_packages[@]}" "$@")
 fi
 
 missing=()
