@@ -122,6 +122,36 @@ def test_columns_of_any_numeric_dtype_are_read_as_locally(client):
             assert_same_bits(g.to_numpy(), want)
 
 
+def local_points(formula, frame):
+    """The local evaluation of a frame point by point: its row's columns set, then evaluated."""
+    calc = Evaluator()
+    calc.set_extra_functions()
+    for n, v in HOST["constants"].items():
+        calc.define_constant(n, v)
+    for n, f in HOST["functions"].items():
+        fn, lo, hi = (f, 1, 1) if callable(f) else f
+        calc.define_function(n, fn, lo, hi)
+    prepared = calc.prepare(formula)
+    results, errors = [], []
+    for row in frame.itertuples(index=False):
+        calc.update(row._asdict())
+        results.append(prepared.evaluate_number())
+        errors.append(calc.error_captured)
+    return np.array(results), np.array(errors)
+
+
+def test_several_columns_are_variables_of_their_names(client):
+    values = hostile_values(600)
+    rng = np.random.default_rng(3)
+    pframe = pd.DataFrame({"x": values, "y": rng.permutation(values),
+                           "n": rng.integers(-3, 4, size=len(values))})
+    frame = dd.from_pandas(pframe, npartitions=5)
+    formula = "hyp(x, y) / n + (x > y) - scaled(n)"
+    got = dask.compute(*vdask.evaluate(formula, frame, with_errors=True, **HOST))
+    for g, want in zip(got, local_points(formula, pframe)):
+        assert_same_bits(g.to_numpy(), want)
+
+
 def test_arrays_of_any_shape_and_chunks_with_numbers_broadcast(client):
     values = hostile_values(2400).reshape(40, 60)
     x = da.from_array(values, chunks=((7, 13, 20), (25, 35)))
