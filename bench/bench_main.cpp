@@ -83,6 +83,29 @@ void BM_CorpusPrepared(benchmark::State& state) {
 }
 BENCHMARK(BM_CorpusPrepared);
 
+// 1b'. The same loop with x, y and z set through bound variables: its peer is muparser's
+// loop over bound doubles (BM_PeerMuparserPrepared).
+void BM_CorpusBound(benchmark::State& state) {
+  Evaluator calc;
+  calc.SetErrorShowEnabled(false);
+  DefineVariables(calc);
+  std::vector<PreparedExpression> prepared;
+  for (const auto& line : Data().corpus) prepared.push_back(calc.Prepare(line));
+  BoundVariable x = calc.Bind("x"), y = calc.Bind("y"), z = calc.Bind("z");
+  std::size_t k = 0;
+  for (auto _ : state) {
+    for (PreparedExpression& expression : prepared) {
+      x.Set(PointValue(k, 0));
+      y.Set(PointValue(k, 1));
+      z.Set(PointValue(k, 2));
+      ++k;
+      benchmark::DoNotOptimize(expression.EvaluateNumber());
+    }
+  }
+  ReportPerExpression(state, static_cast<std::int64_t>(prepared.size()), CorpusBytes());
+}
+BENCHMARK(BM_CorpusBound);
+
 // 1c. The plotting case: one formula over 100,000 values of x, in the bulk form.
 void BM_PlotBulk(benchmark::State& state) {
   Evaluator calc;

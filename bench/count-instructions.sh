@@ -78,6 +78,19 @@ if "$count" muparser-plot 0 2>/dev/null; then
     printf "muparser bulk plot, per point        %.0f\n", q / 100000 }'
 fi
 
+# The host's whole loop with new x, y and z before each evaluation: three SetVariable
+# calls, or three Set calls of bound variables, and EvaluateNumber; beside muparser's loop
+# over bound doubles (three stores and Eval) where the counter was built with it.
+bound=$(per_run bound)
+boundsets=$(per_run boundsets)
+awk -v p="$prepared" -v b="$bound" -v s="$boundsets" -v n="$corpus_lines" 'BEGIN {
+  printf "loop with SetVariable, per line      %.0f\n", p / n
+  printf "loop with bound variables, per line  %.0f (Set %.0f each)\n", b / n, s / (3 * n) }'
+if "$count" muparser-plot 0 2>/dev/null; then
+  awk -v b="$bound" -v m="$mu_prepared" -v n="$corpus_lines" 'BEGIN {
+    printf "muparser loop over bound doubles     %.0f (bound variables %.2fx)\n", m / n, b / m }'
+fi
+
 # A host's function against a built-in, and the corpus on an instance with unused host words.
 builtin=$(per_run builtin)
 host=$(per_run host)

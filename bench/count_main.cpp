@@ -9,6 +9,9 @@
 //   vandrelcalc_count prepared <repetitions>      each corpus line prepared once, then per
 //                                                 evaluation new x, y, z and EvaluateNumber
 //   vandrelcalc_count setvars <repetitions>       only the SetVariable calls of `prepared`
+//   vandrelcalc_count bound|boundsets <repetitions>
+//                                                 `prepared` with x, y, z set through bound
+//                                                 variables, or only those Set calls
 //   vandrelcalc_count plot <repetitions>          the plotting formula over 100,000 values
 //   vandrelcalc_count builtin|host <repetitions>  abs(x)+1, or twice(x)+1 with a host function
 //   vandrelcalc_count hostwords <repetitions>     the corpus on an instance with unused host words
@@ -158,6 +161,24 @@ int Run(int argc, char** argv) {
         calc.SetVariable("x", PointValue(k, 0));
         calc.SetVariable("y", PointValue(k, 1));
         calc.SetVariable("z", PointValue(k, 2));
+        ++k;
+        if (evaluate) expression.EvaluateNumber();
+      }
+    }
+    return 0;
+  }
+  if ((workload == "bound" || workload == "boundsets") && argc == 3) {
+    for (auto definition : data.vars) calc.GetExpressionValue(definition);
+    std::vector<PreparedExpression> prepared;
+    for (const auto& line : data.corpus) prepared.push_back(calc.Prepare(line));
+    BoundVariable x = calc.Bind("x"), y = calc.Bind("y"), z = calc.Bind("z");
+    const bool evaluate = workload == "bound";
+    std::size_t k = 0;
+    for (long r = 0; r < repetitions; ++r) {
+      for (PreparedExpression& expression : prepared) {
+        x.Set(PointValue(k, 0));
+        y.Set(PointValue(k, 1));
+        z.Set(PointValue(k, 2));
         ++k;
         if (evaluate) expression.EvaluateNumber();
       }

@@ -327,6 +327,8 @@ bool Calculator::RunPrepared(std::uint64_t id, std::string& result) {
 
 bool Calculator::Release(std::uint64_t id) { return prepared_.erase(id) == 1; }
 
+BoundVariable Calculator::Bind(std::string_view name) { return control_->Engine().Bind(name); }
+
 std::string Calculator::Exp() const { return Utf16ToUtf8(exp_.text()); }
 
 Diagnostic Calculator::LastDiagnostic() const {

@@ -124,6 +124,8 @@ class Calculator {
   // unknown id.
   bool RunPrepared(std::uint64_t id, std::string& result);
   bool Release(std::uint64_t id);
+  // A variable of this instance bound by name (Evaluator::Bind); it ends with the instance.
+  BoundVariable Bind(std::string_view name);
 
   // The control's lifecycle and about box.
   // InitProperties on a fresh instance that replaces this one: no variables, no Exp.

@@ -25,13 +25,24 @@
 namespace vandrelcalc::cli {
 
 struct JsonHost::State {
-  State(Calculator& c, PreparedBound b) : calc(c), bound(b) {}
+  State(Calculator& c, PreparedBound b, BindingBound v) : calc(c), bound(b), binding_bound(v) {}
 
   Calculator& calc;
   PreparedBound bound;
   // The text bytes charged to each prepared id not yet released, and their sum.
   std::unordered_map<std::uint64_t, std::size_t> kept;
   std::size_t kept_bytes = 0;
+
+  // The bound variables by id (1, 2, 3, ... in the order of the run, never given twice),
+  // each with the bytes charged to it, and their sum.
+  struct Binding {
+    BoundVariable variable;
+    std::size_t charge;
+  };
+  BindingBound binding_bound;
+  std::unordered_map<std::uint64_t, Binding> bindings;
+  std::size_t binding_bytes = 0;
+  std::uint64_t last_binding_id = 0;
 };
 
 namespace {
@@ -227,10 +238,64 @@ Answer HandleRelease(State& host, const Request& request) {
   return Ok();
 }
 
-// A new or loaded instance starts with no prepared expression.
+// A new or loaded instance starts with no prepared expression and no bound variable.
 void ForgetPrepared(State& host) {
   host.kept.clear();
   host.kept_bytes = 0;
+  host.bindings.clear();
+  host.binding_bytes = 0;
+}
+
+// What a bound variable is charged beyond its name: the handle, its slot record and the
+// map's node.
+constexpr std::size_t BINDING_CHARGE = 128;
+
+// The bound variable of a request's "bound" field: an id a bind answer gave, not unbound.
+auto RequireBinding(State& host, const Request& request) {
+  const Request& field = RequireField(request, "bound");
+  if (!field.is_number_unsigned()) {
+    throw BadRequest{"field bound must be the integer a bind answer gave"};
+  }
+  const std::uint64_t id = field.get<std::uint64_t>();
+  const auto found = host.bindings.find(id);
+  if (found == host.bindings.end()) throw BadRequest{"no bound variable " + std::to_string(id)};
+  return found;
+}
+
+// The variable is bound as SetVariable would take its name; a bind past the host's bound
+// creates nothing.
+Answer HandleBind(State& host, const Request& request) {
+  const std::string& name = RequireString(request, "name");
+  const std::size_t charge = name.size() + BINDING_CHARGE;
+  const std::size_t limit = host.binding_bound.bytes;
+  if (charge > limit - host.binding_bytes) {
+    FailOverflow("the host keeps at most " + std::to_string(limit) + " bytes of bound variables, " +
+                 std::to_string(host.binding_bytes) +
+                 " of them in use: unbind some to bind another");
+  }
+  BoundVariable variable = host.calc.Bind(name);
+  const std::uint64_t id = ++host.last_binding_id;
+  host.bindings.emplace(id, State::Binding{std::move(variable), charge});
+  host.binding_bytes += charge;
+  return Answer{{"bound", id}};
+}
+
+Answer HandleSetBound(State& host, const Request& request) {
+  const auto binding = RequireBinding(host, request);
+  binding->second.variable.Set(RequireExactNumber(request, "value"));
+  return Ok();
+}
+
+Answer HandleGetBound(State& host, const Request& request) {
+  const std::optional<double> value = RequireBinding(host, request)->second.variable.Value();
+  return Answer{{"value", value ? ExactNumber(*value) : Answer(nullptr)}};
+}
+
+Answer HandleUnbind(State& host, const Request& request) {
+  const auto binding = RequireBinding(host, request);
+  host.binding_bytes -= binding->second.charge;
+  host.bindings.erase(binding);
+  return Ok();
 }
 
 // The fields are read one statement each: a bad request names the first wrong one, the
@@ -324,6 +389,8 @@ constexpr std::array OPS = {
     Op{"setvar", HandleSetVar, false},   Op{"getnum", HandleGetNum, false},
     Op{"prepare", HandlePrepare, false}, Op{"run", HandleRun, true},
     Op{"release", HandleRelease, false}, Op{"defconst", HandleDefConst, false},
+    Op{"bind", HandleBind, false},       Op{"setbound", HandleSetBound, false},
+    Op{"unbind", HandleUnbind, false},   Op{"getbound", HandleGetBound, false},
 };
 
 const Op& FindOp(const std::string& name) {
@@ -391,8 +458,8 @@ Answer Serve(State& host, std::string_view line) {
 
 }  // namespace
 
-JsonHost::JsonHost(Calculator& calc, PreparedBound bound)
-    : state_(std::make_unique<State>(calc, bound)) {}
+JsonHost::JsonHost(Calculator& calc, PreparedBound bound, BindingBound bindings)
+    : state_(std::make_unique<State>(calc, bound, bindings)) {}
 
 JsonHost::~JsonHost() = default;
 

@@ -26,10 +26,17 @@ struct PreparedBound {
   std::size_t text_bytes = 8'388'608;  // 8 MiB of texts, UTF-8 as sent: ~170 MB at most
 };
 
+// How much a JSON host keeps bound at once: each bound variable is charged its name as
+// sent and a fixed share for its handle; a bind past the bound answers a failed line, and
+// an unbind frees its share.
+struct BindingBound {
+  std::size_t bytes = 4'194'304;  // 4 MiB: ~40,000 short names, ~6 MB of memory
+};
+
 // One JSON Lines conversation with one calculator, and what it keeps between lines.
 class JsonHost {
  public:
-  explicit JsonHost(Calculator& calc, PreparedBound bound = {});
+  explicit JsonHost(Calculator& calc, PreparedBound bound = {}, BindingBound bindings = {});
   ~JsonHost();
   JsonHost(const JsonHost&) = delete;
   JsonHost& operator=(const JsonHost&) = delete;

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vandrelcalc/bound_variable.hpp"
 #include "vandrelcalc/diagnostic.hpp"
 #include "vandrelcalc/error_display.hpp"
 #include "vandrelcalc/export.hpp"
@@ -131,7 +132,8 @@ class VANDRELCALC_API Evaluator {
   /// Convenience: evaluates a UTF-8 text whose folded form is not needed.
   std::string Evaluate(std::string_view expression);
 
-  /// Removes every variable. The listing keeps its text until the next evaluation.
+  /// Removes every variable. The listing keeps its text until the next evaluation. Bound
+  /// variables stay bound (see BoundVariable).
   void ClearVarList();
   /// The value text of one variable, or the empty text when there is no such variable.
   /// Leading and trailing spaces of @p varName are ignored, and so is its case (names are
@@ -204,6 +206,14 @@ class VANDRELCALC_API Evaluator {
   /// reported); NaN after an evaluation that ended before (a blank text, a comment line, a
   /// rewriting error, no first token, a failed call).
   double RawResult() const noexcept;
+
+  /// A handle to variable @p name, which is created with value 0 when it does not exist
+  /// yet: setting through it is SetVariable(@p name, value) without the name's lookup (see
+  /// BoundVariable, also for what ClearVarList does to it). The name rules, the failures
+  /// and the refusal during an evaluation of this instance are SetVariable's.
+  BoundVariable Bind(std::string_view name);
+  /// UTF-16 form.
+  BoundVariable Bind(std::u16string_view name);
 
   /// @}
 

@@ -445,6 +445,40 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_names_error_at(const vandrelcalc_
 VANDRELCALC_API void vandrelcalc_names_destroy(vandrelcalc_names* names) VANDRELCALC_NOEXCEPT;
 /** @} */
 
+/** @name Bound variables
+ *  A bound variable is one variable of an instance held by the host: setting it is
+ *  vandrelcalc_set_variable() of its name, without looking the name up each time. After
+ *  vandrelcalc_clear_var_list() the next set creates the variable again, as
+ *  vandrelcalc_set_variable() would, and reading finds nothing until it exists again. It
+ *  may outlive its instance: its calls then fail with ::VANDRELCALC_FAILED_INVALID, and
+ *  destroying it stays safe.
+ *  @{ */
+
+/** A variable of an instance, bound by name. */
+typedef struct vandrelcalc_bound vandrelcalc_bound;
+
+/** Binds variable @p name_utf8 of @p calc, created with value 0 when it does not exist yet.
+ *  The name rules and failures are vandrelcalc_set_variable()'s, and so is the refusal
+ *  while the instance evaluates. @param[out] out receives the handle, NULL after a failure. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_bind(vandrelcalc_instance* calc,
+                                                    const char* name_utf8,
+                                                    vandrelcalc_bound** out) VANDRELCALC_NOEXCEPT;
+/** Destroys a bound variable (not the variable). NULL is allowed and does nothing. */
+VANDRELCALC_API void vandrelcalc_bound_destroy(vandrelcalc_bound* bound) VANDRELCALC_NOEXCEPT;
+/** Stores @p value in the bound variable (NaN and infinities as given).
+ *  ::VANDRELCALC_FAILED_INVALID while the instance evaluates (from the error-box callback
+ *  or a host function) and once it has been destroyed; then nothing changed. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_bound_set(vandrelcalc_bound* bound,
+                                                         double value) VANDRELCALC_NOEXCEPT;
+/** The exact value of the bound variable in @p value and 1 in @p exists; 0 in both while
+ *  it does not exist (after vandrelcalc_clear_var_list()). Allowed while the instance
+ *  evaluates; ::VANDRELCALC_FAILED_INVALID once it has been destroyed. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_bound_get(const vandrelcalc_bound* bound,
+                                                         double* value,
+                                                         int* exists) VANDRELCALC_NOEXCEPT;
+
+/** @} */
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

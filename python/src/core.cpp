@@ -206,6 +206,12 @@ struct PyPrepared {
   std::shared_ptr<SharedState> state;
 };
 
+// A bound variable and the state of its instance, whose thread guard it shares.
+struct PyBound {
+  vc::BoundVariable variable;
+  std::shared_ptr<SharedState> state;
+};
+
 struct PyEvaluator {
   vc::Evaluator evaluator;
   std::shared_ptr<SharedState> state = std::make_shared<SharedState>();
@@ -804,6 +810,37 @@ PYBIND11_MODULE(_core, m) {
           },
           "The text as exp gives it, such as <vandrelcalc.PreparedExpression 'x^2 '>.");
 
+  py::class_<PyBound>(m, "BoundVariable",
+                      "A variable of an instance bound once with Evaluator.bind, set and read "
+                      "without looking its name up. Setting value is Evaluator.update of that "
+                      "one name. After Evaluator.clear the variable is gone: value reads None, "
+                      "and setting it creates the variable again.")
+      .def_property(
+          "value",
+          [](const PyBound& self) {
+            ThreadGuard::Scope scope(self.state->guard);
+            return self.variable.Value();
+          },
+          [](PyBound& self, double value) {
+            ThreadGuard::Scope scope(self.state->guard);
+            self.variable.Set(value);
+          },
+          "The variable's value as a float, None while it does not exist (after clear). "
+          "Setting it raises CallFailed during an evaluation of the instance (from a host "
+          "function or the error box).")
+      .def_property_readonly(
+          "name", [](const PyBound& self) { return self.variable.Name(); },
+          "The name as the instance keeps it (lower case, without outer spaces).")
+      .def(
+          "__repr__",
+          [](const PyBound& self) {
+            ThreadGuard::Scope scope(self.state->guard);
+            const std::optional<double> value = self.variable.Value();
+            return py::str("<vandrelcalc.BoundVariable {}={!r}>")
+                .format(self.variable.Name(), value ? py::object(py::float_(*value)) : py::none());
+          },
+          "The name and the value, such as <vandrelcalc.BoundVariable x=2.5>.");
+
   py::class_<PyEvaluator>(m, "Evaluator",
                           "One calculator instance: its variables (a mapping of names to "
                           "floats), its error state and its two settings. An instance is used "
@@ -932,6 +969,17 @@ PYBIND11_MODULE(_core, m) {
           py::arg("text"), py::keep_alive<0, 1>(),
           "The text worked out once, to be evaluated many times (the prepared expression keeps "
           "its Evaluator alive).")
+      .def(
+          "bind",
+          [](PyEvaluator& self, const Text& name) {
+            ThreadGuard::Scope scope(self.state->guard);
+            return PyBound{self.evaluator.Bind(name.utf8), self.state};
+          },
+          py::arg("name"), py::keep_alive<0, 1>(),
+          "The variable name as a BoundVariable, created with 0.0 when it does not exist yet: "
+          "for a loop that sets inputs before each evaluation of a prepared expression. The "
+          "name rules and failures are update's (the bound variable keeps its Evaluator "
+          "alive).")
       .def(
           "clear",
           [](PyEvaluator& self) {

@@ -10,6 +10,7 @@
 
 #include "api/entry.hpp"
 #include "api/evaluator_state.hpp"
+#include "api/host_variables.hpp"
 #include "api/prepared_binding.hpp"
 #include "api/variable_names.hpp"
 #include "base/ascii.hpp"
@@ -191,7 +192,8 @@ void MarkCheckedHostName(EvaluatorState& state, std::int32_t slot) {
   state.HostNameChecked[index] = true;
 }
 
-// The slot of a host's variable, created with value 0 when it does not exist yet.
+}  // namespace
+
 std::int32_t HostVariableSlot(EvaluatorState& state, std::u16string_view name) {
   if (IsFoldedName(name)) {
     // A name this instance has checked before costs one lookup.
@@ -219,6 +221,8 @@ std::int32_t HostVariableSlot(EvaluatorState& state, std::u16string_view name) {
   MarkCheckedHostName(state, slot);
   return slot;
 }
+
+namespace {
 
 // Calls f with the UTF-16 form of a UTF-8 name; short ASCII names need no allocation.
 template <typename F>

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "api/bound_slot.hpp"
 #include "api/prepared_binding.hpp"
 #include "base/host_words.hpp"
 #include "evaluation/evaluation_parts.hpp"
@@ -49,8 +50,13 @@ struct EvaluatorState : EvaluationParts {
   std::vector<bool> HostNameChecked;
   std::uint64_t HostNamesGeneration = 0;
 
+  BoundSlot* Bound = nullptr;  // the host's bound variables of this instance
+
   EvaluatorState() = default;
-  ~EvaluatorState() { ReleaseBindings(Prepared); }
+  ~EvaluatorState() {
+    ReleaseBindings(Prepared);
+    ReleaseBoundSlots(Bound);
+  }
 };
 
 }  // namespace vandrelcalc

@@ -130,6 +130,10 @@ struct vandrelcalc_prepared {
   vandrelcalc::PreparedExpression expression;
 };
 
+struct vandrelcalc_bound {
+  vandrelcalc::BoundVariable variable;
+};
+
 namespace vandrelcalc::capi {
 namespace {
 
@@ -647,5 +651,40 @@ vandrelcalc_status vandrelcalc_names_error_at(const vandrelcalc_names* names, si
 }
 
 void vandrelcalc_names_destroy(vandrelcalc_names* names) noexcept { delete names; }
+
+vandrelcalc_status vandrelcalc_bind(vandrelcalc_instance* calc, const char* name_utf8,
+                                    vandrelcalc_bound** out) noexcept {
+  if (out == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  *out = nullptr;
+  if (calc == nullptr || name_utf8 == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  return GuardText(name_utf8, [&](std::string_view name) {
+    *out = new vandrelcalc_bound{calc->evaluator.Bind(name)};
+    return VANDRELCALC_OK;
+  });
+}
+
+void vandrelcalc_bound_destroy(vandrelcalc_bound* bound) noexcept { delete bound; }
+
+vandrelcalc_status vandrelcalc_bound_set(vandrelcalc_bound* bound, double value) noexcept {
+  if (bound == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  return Guard([&] {
+    bound->variable.Set(value);
+    return VANDRELCALC_OK;
+  });
+}
+
+vandrelcalc_status vandrelcalc_bound_get(const vandrelcalc_bound* bound, double* value,
+                                         int* exists) noexcept {
+  if (bound == nullptr || value == nullptr || exists == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  *value = 0;
+  *exists = 0;
+  return Guard([&] {
+    if (const std::optional<double> found = bound->variable.Value()) {
+      *value = *found;
+      *exists = 1;
+    }
+    return VANDRELCALC_OK;
+  });
+}
 
 }  // extern "C"

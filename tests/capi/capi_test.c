@@ -594,6 +594,71 @@ static void TestPreparedExpressions(void) {
   CHECK(prepared == NULL);
 }
 
+/* A host function that tries to set a bound variable of its own instance. */
+typedef struct {
+  vandrelcalc_bound* bound;
+  vandrelcalc_status status;
+} SetInside;
+
+static vandrelcalc_host_outcome SetBoundInside(void* user, const double* arguments, size_t count,
+                                               double* result) {
+  SetInside* inside = (SetInside*)user;
+  (void)count;
+  inside->status = vandrelcalc_bound_set(inside->bound, 100);
+  *result = arguments[0];
+  return VANDRELCALC_HOST_VALUE;
+}
+
+static void TestBoundVariables(void) {
+  vandrelcalc_instance* calc = NewInstance();
+  vandrelcalc_bound* x = NULL;
+  vandrelcalc_prepared* prepared = NULL;
+  CHECK_STATUS(vandrelcalc_bind(calc, " X ", &x), VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_prepare(calc, "x*x", &prepared), VANDRELCALC_OK);
+  double numerical = 0;
+  double sum = 0;
+  for (int k = 1; k <= 3; ++k) {
+    CHECK_STATUS(vandrelcalc_bound_set(x, k), VANDRELCALC_OK);
+    CHECK_STATUS(vandrelcalc_prepared_evaluate_number(prepared, &numerical), VANDRELCALC_OK);
+    sum += numerical;
+  }
+  CHECK(sum == 14);
+  double value = -1;
+  int exists = -1;
+  CHECK_STATUS(vandrelcalc_bound_get(x, &value, &exists), VANDRELCALC_OK);
+  CHECK(exists == 1 && value == 3);
+
+  /* Refused inside an evaluation of its instance; nothing changed. */
+  SetInside inside = {x, VANDRELCALC_OK};
+  CHECK_STATUS(vandrelcalc_define_function(calc, "probe", 1, 1, SetBoundInside, &inside),
+               VANDRELCALC_OK);
+  CHECK_TEXT(Evaluate(calc, "probe(x)").result, "3");
+  CHECK_STATUS(inside.status, VANDRELCALC_FAILED_INVALID);
+
+  /* Cleared: nothing to read until the next set creates it again. */
+  CHECK_STATUS(vandrelcalc_clear_var_list(calc), VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_bound_get(x, &value, &exists), VANDRELCALC_OK);
+  CHECK(exists == 0 && value == 0);
+  CHECK_STATUS(vandrelcalc_bound_set(x, -2), VANDRELCALC_OK);
+  CHECK_TEXT(Evaluate(calc, "x").result, "-2");
+
+  vandrelcalc_bound* refused = x;
+  CHECK_STATUS(vandrelcalc_bind(calc, "probe", &refused), VANDRELCALC_FAILED_INVALID);
+  CHECK(refused == NULL);
+  CHECK_STATUS(vandrelcalc_bind(calc, "\xff", &refused), VANDRELCALC_BAD_UTF8);
+  CHECK_STATUS(vandrelcalc_bind(NULL, "x", &refused), VANDRELCALC_NULL_ARGUMENT);
+  CHECK_STATUS(vandrelcalc_bound_set(NULL, 1), VANDRELCALC_NULL_ARGUMENT);
+  CHECK_STATUS(vandrelcalc_bound_get(x, NULL, &exists), VANDRELCALC_NULL_ARGUMENT);
+
+  /* The handle outlives its instance: its calls fail, safely. */
+  vandrelcalc_prepared_destroy(prepared);
+  vandrelcalc_destroy(calc);
+  CHECK_STATUS(vandrelcalc_bound_set(x, 1), VANDRELCALC_FAILED_INVALID);
+  CHECK_STATUS(vandrelcalc_bound_get(x, &value, &exists), VANDRELCALC_FAILED_INVALID);
+  vandrelcalc_bound_destroy(x);
+  vandrelcalc_bound_destroy(NULL);
+}
+
 /* The item as vandrelcalc_error_item_at() gives it. */
 static vandrelcalc_error_item ErrorItem(const vandrelcalc_instance* calc, size_t index) {
   vandrelcalc_error_item item;
@@ -753,6 +818,7 @@ int main(void) {
   TestReleasePreparedDuringItsRun();
   TestBulkEvaluationCutShort();
   TestPreparedExpressions();
+  TestBoundVariables();
   TestResults();
   TestVariables();
   TestErrorBox();

@@ -37,7 +37,8 @@ constexpr const char* BOX_TEXT_1 = "错误号：1\r\n错误信息：括号不配
 
 // A calculator and the conversation the --json mode holds with it.
 struct Host {
-  explicit Host(PreparedBound bound = {}) : json(calc, bound) {}
+  explicit Host(PreparedBound bound = {}, BindingBound bindings = {})
+      : json(calc, bound, bindings) {}
   operator JsonHost&() { return json; }
   Calculator calc;
   JsonHost json;
@@ -623,6 +624,55 @@ TEST(JsonPrepared, TheBoundOnCountAndBytesHoldsAndAReleaseFreesItsShare) {
   EXPECT_EQ(Answer(calc, R"({"op":"run","id":9})")["result"], "1234567890");
 }
 
+// Each bound variable is charged its name as sent and 128 bytes; a refused bind creates no
+// variable and takes no id, an unbind frees its share, and a new instance forgets them all.
+TEST(JsonBound, TheBoundOnBytesHoldsAndUnbindAndNewFreeTheirShares) {
+  Host calc{{}, BindingBound{.bytes = 2 * 128 + 5}};
+  const auto bind = [](std::string_view name) { return Request("bind", "name", name); };
+  const auto setbound = [](int id, double value) {
+    return json{{"op", "setbound"}, {"bound", id}, {"value", value}}.dump();
+  };
+  Converse(calc, {
+                     {bind("abc"), {{"bound", 1}}},
+                     {bind("xy"), {{"bound", 2}}},  // 261 bytes: the bound exactly
+                     {bind("q"),
+                      {{"failed", "overflow"},
+                       {"reason",
+                        "the host keeps at most 261 bytes of bound variables, 261 of them in use: "
+                        "unbind some to bind another"}}},
+                     {R"({"op":"getnum","name":"q"})", {{"value", nullptr}}},  // not created
+                     {R"({"op":"unbind","bound":2})", OK},
+                     {bind("q"), {{"bound", 3}}},  // ids are never given twice
+                     {setbound(3, 0.5), OK},
+                     {R"({"op":"getbound","bound":3})", {{"value", 0.5}}},
+                     {setbound(2, 1), {{"bad_request", "no bound variable 2"}}},
+                     {R"({"op":"getbound","bound":-1})",
+                      {{"bad_request", "field bound must be the integer a bind answer gave"}}},
+                     {R"({"op":"new"})", OK},
+                     {setbound(1, 1), {{"bad_request", "no bound variable 1"}}},
+                     {bind("abc"), {{"bound", 4}}},
+                     {bind("xy"), {{"bound", 5}}},
+                 });
+}
+
+// A bound variable set through setbound is the variable setvar sets, as every later
+// request sees it, exact values included.
+TEST(JsonBound, SetboundIsSetvarOfTheName) {
+  Host by_name, bound;
+  Converse(bound, {{Request("bind", "name", "Rate"), {{"bound", 1}}}});
+  for (const json& value : {json(0.1), json("nan"), json("-inf"), json(-0.0), json(1e300)}) {
+    EXPECT_EQ(Answer(by_name, json{{"op", "setvar"}, {"name", "rate"}, {"value", value}}.dump()),
+              OK);
+    EXPECT_EQ(Answer(bound, json{{"op", "setbound"}, {"bound", 1}, {"value", value}}.dump()), OK);
+    for (const char* line : {R"({"op":"eval","exp":"rate*2"})", R"({"op":"getnum","name":"rate"})",
+                             R"({"op":"state"})"}) {
+      EXPECT_EQ(Answer(bound, line), Answer(by_name, line)) << line << " after " << value;
+    }
+    EXPECT_EQ(Answer(bound, R"({"op":"getbound","bound":1})"),
+              Answer(by_name, R"({"op":"getnum","name":"rate"})"));
+  }
+}
+
 // Every failed answer says why; one of an op that evaluates nothing carries no evaluation
 // field, whatever the evaluation before left.
 TEST(JsonPrepared, FailedAnswersOfOpsThatEvaluateNothingTellOnlyTheFailure) {
@@ -765,7 +815,8 @@ TEST(JsonProtocolDocument, EveryExampleAnswersAsWritten) {
   EXPECT_EQ(ops_shown, (std::set<std::string>{"eval", "get", "clear", "set", "state", "new",
                                                "load", "save", "resize", "about", "setvar",
                                                "getnum", "defconst", "prepare", "run",
-                                               "release"}))
+                                               "release", "bind", "setbound", "getbound",
+                                               "unbind"}))
       << "every op has an example that it serves";
 }
 

@@ -25,6 +25,7 @@ EvaluationError (a ValueError):
 from collections.abc import MutableMapping as _MutableMapping
 
 from ._core import (
+    BoundVariable,
     CallFailed,
     Diagnostic,
     DiagnosticError,
@@ -37,6 +38,7 @@ from ._core import (
 )
 
 __all__ = [
+    "BoundVariable",
     "CallFailed",
     "Diagnostic",
     "DiagnosticError",
