@@ -19,9 +19,12 @@ This module needs Dask (dask.dataframe and dask.array, and so pandas and NumPy);
 itself does not import it.
 """
 
+from __future__ import annotations
+
 import collections
 import threading
-from collections.abc import Mapping
+from collections.abc import Callable, Mapping
+from typing import Any, Union
 
 import cloudpickle
 import dask.array as da
@@ -40,8 +43,13 @@ __all__ = ["evaluate"]
 MAX_CACHED_FORMULAS = 64
 
 
-def evaluate(formula, data, *, constants=None, functions=None, extra_functions=False,
-             with_errors=False):
+# A host function: a callable of one argument, or (callable, min_args, max_args).
+HostFunction = Union[Callable[..., float], "tuple[Callable[..., float], int, int]"]
+
+
+def evaluate(formula: str, data: Any, *, constants: Mapping[str, float] | None = None,
+             functions: Mapping[str, HostFunction] | None = None, extra_functions: bool = False,
+             with_errors: bool = False) -> Any:
     """Evaluates formula at every point of data, lazily, partition by partition.
 
     data is a Dask DataFrame, each column a variable of its name (select the columns the
