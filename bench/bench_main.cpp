@@ -124,6 +124,21 @@ void BM_PlotBulk(benchmark::State& state) {
 }
 BENCHMARK(BM_PlotBulk);
 
+// 1c'. The limit of the plotting case: the same libm calls in a hand loop.
+void BM_PlotScalarLimit(benchmark::State& state) {
+  const std::vector<double> xs = PlotAbscissas();
+  std::vector<double> ys(xs.size());
+  for (auto _ : state) {
+    PlotScalarLimit(xs, ys);
+    benchmark::DoNotOptimize(ys.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(xs.size()));
+  state.counters["ns_per_point"] = benchmark::Counter(
+      static_cast<double>(xs.size()) * 1e-9,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlotScalarLimit);
+
 // 1d. A call of a host's function against a call of a built-in, and the corpus on an
 // instance that defines words it never uses.
 void RunCall(benchmark::State& state, std::u16string_view text) {

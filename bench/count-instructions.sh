@@ -63,19 +63,25 @@ awk -v h=$((host_twice - host_once)) -v c="$corpus" -v n="$corpus_lines" 'BEGIN 
 # One formula, many evaluations: each corpus line prepared once and evaluated with new x,
 # y and z every time (the SetVariable calls counted apart), and the plotting formula over
 # 100,000 values in the bulk form; beside muparser where the counter was built with it.
+# The plotting formula's limit is a hand loop of the same libm calls; muparser's bulk mode
+# runs on one OpenMP thread, as this library's does (its other threads' work would count).
 prepared=$(per_run prepared)
 setvars=$(per_run setvars)
 plot=$(per_run plot)
-awk -v p="$prepared" -v s="$setvars" -v n="$corpus_lines" -v q="$plot" 'BEGIN {
+limit=$(per_run scalar-limit)
+awk -v p="$prepared" -v s="$setvars" -v n="$corpus_lines" -v q="$plot" -v l="$limit" 'BEGIN {
   printf "prepared corpus, per EvaluateNumber  %.0f (SetVariable %.0f each)\n", (p - s) / n, s / (3 * n)
-  printf "plotting formula, per point          %.0f\n", q / 100000 }'
+  printf "plotting formula, per point          %.0f (%.2fx the scalar limit)\n", q / 100000, q / l
+  printf "scalar limit, per point              %.0f\n", l / 100000 }'
 if "$count" muparser-plot 0 2>/dev/null; then
+  export OMP_NUM_THREADS=1
   mu_prepared=$(per_run muparser-prepared)
   mu_setvars=$(per_run muparser-setvars)
   mu_plot=$(per_run muparser-plot)
-  awk -v p="$mu_prepared" -v s="$mu_setvars" -v n="$corpus_lines" -v q="$mu_plot" 'BEGIN {
+  awk -v p="$mu_prepared" -v s="$mu_setvars" -v n="$corpus_lines" -v q="$mu_plot" -v b="$plot" 'BEGIN {
     printf "muparser corpus, per Eval            %.0f\n", (p - s) / n
-    printf "muparser bulk plot, per point        %.0f\n", q / 100000 }'
+    printf "muparser bulk plot, one thread       %.0f (plotting formula %.2fx)\n", q / 100000, b / q }'
+  unset OMP_NUM_THREADS
 fi
 
 # The host's whole loop with new x, y and z before each evaluation: three SetVariable

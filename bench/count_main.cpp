@@ -13,6 +13,7 @@
 //                                                 `prepared` with x, y, z set through bound
 //                                                 variables, or only those Set calls
 //   vandrelcalc_count plot <repetitions>          the plotting formula over 100,000 values
+//   vandrelcalc_count scalar-limit <repetitions>  the same libm calls in a hand loop
 //   vandrelcalc_count builtin|host <repetitions>  abs(x)+1, or twice(x)+1 with a host function
 //   vandrelcalc_count hostwords <repetitions>     the corpus on an instance with unused host words
 //   vandrelcalc_count failing|succeeding <repetitions>
@@ -20,6 +21,7 @@
 //                                                 overflows), or 1^1^...^1, both 32,767 long
 //   vandrelcalc_count muparser-prepared|muparser-setvars|muparser-plot <repetitions>
 //                                                 the same with muparser, when built with it
+//                                                 (its bulk mode on one thread)
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -71,6 +73,7 @@ int RunMuparser(std::string_view workload, long repetitions) {
   if (workload == "muparser-plot") {
     std::vector<double> xs = PlotAbscissas();
     std::vector<double> ys(xs.size());
+    UseOneOpenMpThread();
     mu::Parser parser;
     parser.DefineVar("x", xs.data());
     parser.SetExpr(PLOT_FORMULA);
@@ -201,6 +204,12 @@ int Run(int argc, char** argv) {
     std::vector<double> ys(xs.size());
     PreparedExpression formula = calc.Prepare(PLOT_FORMULA);
     for (long r = 0; r < repetitions; ++r) formula.EvaluateMany("x", xs, ys);
+    return 0;
+  }
+  if (workload == "scalar-limit" && argc == 3) {
+    const std::vector<double> xs = PlotAbscissas();
+    std::vector<double> ys(xs.size());
+    for (long r = 0; r < repetitions; ++r) PlotScalarLimit(xs, ys);
     return 0;
   }
 #ifdef VANDRELCALC_HAVE_MUPARSER

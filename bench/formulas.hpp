@@ -3,6 +3,7 @@
 // over many values of x.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -21,6 +22,23 @@ inline double PointValue(std::size_t k, int which) {
 // The plotting case: the formula and its abscissas.
 inline constexpr const char* PLOT_FORMULA = "sin(x)*exp(-x/10)+x^2/3";
 inline constexpr std::size_t PLOT_POINTS = 100000;
+
+// The limit of the plotting case: a hand loop of the same libm calls. The exponent is read
+// through a volatile so that the compiler keeps pow(x, 2), as "^" must (x*x differs).
+inline void PlotScalarLimit(const std::vector<double>& xs, std::vector<double>& ys) {
+  static volatile double exponent = 2;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const double x = xs[i];
+    ys[i] = std::sin(x) * std::exp(-x / 10) + std::pow(x, exponent) / 3;
+  }
+}
+
+// muparser's bulk mode runs on OpenMP's threads; the peer is measured on one, as this
+// library's bulk form runs. Declared weak: nothing happens without OpenMP.
+extern "C" [[gnu::weak]] void omp_set_num_threads(int threads);
+inline void UseOneOpenMpThread() {
+  if (&omp_set_num_threads != nullptr) omp_set_num_threads(1);
+}
 
 inline std::vector<double> PlotAbscissas() {
   std::vector<double> xs(PLOT_POINTS);

@@ -72,8 +72,9 @@ void BM_PeerMuparserPrepared(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerMuparserPrepared);
 
-// The plotting case in muparser's bulk mode.
+// The plotting case in muparser's bulk mode, on one thread.
 void BM_PeerMuparserBulk(benchmark::State& state) {
+  UseOneOpenMpThread();
   std::vector<double> xs = PlotAbscissas();
   std::vector<double> ys(xs.size());
   mu::Parser parser;

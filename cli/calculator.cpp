@@ -201,6 +201,7 @@ void Calculator::Replace(std::unique_ptr<control::VandrelCalc> control) {
   error_box_.shown = false;
   // The host's choice, not the instance's: a fresh instance has no variable in the way.
   if (extra_functions_) vandrelcalc::SetExtraFunctions(control_->Engine(), true);
+  if (strict_names_) control_->Engine().SetStrictNames(true);
   // A new instance starts as a new run does: ans is 0 there, if it is offered.
   answer_ = 0;
   if (answer_offered_) control_->Engine().DefineChangingConstant(ANSWER_NAME, answer_);
@@ -248,6 +249,11 @@ void Calculator::SetVariable(std::string_view name, double value) {
 void Calculator::SetExtraFunctions(bool defined) {
   vandrelcalc::SetExtraFunctions(control_->Engine(), defined);
   extra_functions_ = defined;
+}
+
+void Calculator::SetStrictNames(bool strict) {
+  control_->Engine().SetStrictNames(strict);
+  strict_names_ = strict;
 }
 
 void Calculator::DefineConstant(std::string_view name, double value) {

@@ -99,6 +99,10 @@ class Calculator {
   // one of their names is a variable.
   void SetExtraFunctions(bool defined);
   bool ExtraFunctions() const noexcept { return extra_functions_; }
+  // Strict names (Evaluator::SetStrictNames), on this instance and on each new or loaded
+  // one that replaces it.
+  void SetStrictNames(bool strict);
+  bool StrictNames() const noexcept { return strict_names_; }
   // `ans`, the last result: a constant of the instance (read-only, in no listing), 0 until
   // the first result, whose value is read when an evaluation runs, so that keeping it up
   // to date prepares nothing again. Offered again, it has the value it had. Throws
@@ -207,6 +211,7 @@ class Calculator {
   std::map<std::uint64_t, PreparedExpression> prepared_;
   std::uint64_t last_prepared_id_ = 0;
   bool extra_functions_ = false;
+  bool strict_names_ = false;
   bool answer_offered_ = false;
   double answer_ = 0;
 };

@@ -54,6 +54,8 @@ using Answer = nlohmann::ordered_json;  // answers keep the order their fields a
 constexpr std::string_view JSON_SPACES = " \t\r\n";
 constexpr std::string_view PROPERTY_ERROR_SHOW_ENABLED = "ErrorShowEnabled";
 constexpr std::string_view PROPERTY_ERROR_WINDOW_CAPTION = "ErrorWindowCaption";
+// The host's own setting, not the control's: kept for new and loaded instances.
+constexpr std::string_view PROPERTY_STRICT_NAMES = "StrictNames";
 // The answer to a line too large to hold in memory, which never reaches the parser.
 constexpr std::string_view LINE_TOO_LARGE = R"({"bad_request":"line too large"})";
 // Written when no answer could be made (memory exhausted while building it, say); every
@@ -332,6 +334,8 @@ Answer HandleSet(State& host, const Request& request) {
     host.calc.SetErrorShowEnabled(RequireBoolean(request, "value"));
   } else if (property == PROPERTY_ERROR_WINDOW_CAPTION) {
     host.calc.SetErrorWindowCaption(RequireString(request, "value"));
+  } else if (property == PROPERTY_STRICT_NAMES) {
+    host.calc.SetStrictNames(RequireBoolean(request, "value"));
   } else {
     throw BadRequest{"unknown property: " + property};
   }

@@ -58,7 +58,7 @@ int RunMode(const vandrelcalc::cli::Options& options, vandrelcalc::cli::Calculat
   }
   if (at_prompt) {
     const auto lines = MakeTerminalLineSource(PROMPT, HistoryFilePath(options.history));
-    return RunRepl(*lines, calc, console);
+    return RunRepl(*lines, calc, console, options.explain_errors.value_or(true));
   }
   return RunLineMode(input, calc, console);
 }
@@ -78,6 +78,7 @@ int Run(const vandrelcalc::cli::Options& options) {
   if (!options.show_error_box) calc->SetErrorShowEnabled(false);
   if (options.caption) calc->SetErrorWindowCaption(*options.caption);
   if (options.extras) calc->SetExtraFunctions(true);
+  if (options.strict) calc->SetStrictNames(true);
 
   int status = RunMode(options, *calc);
   if (form && !form->Save(*calc, std::cerr)) status = EXIT_RUN_FAILED;

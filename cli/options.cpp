@@ -27,7 +27,8 @@ enum class Flag {
   MaxPrepared,
   Extras,
   Ans,
-  NoAns
+  NoAns,
+  Strict
 };
 
 struct FlagName {
@@ -50,6 +51,7 @@ constexpr std::array FLAG_NAMES = {
     FlagName{"--extras", Flag::Extras},
     FlagName{"--ans", Flag::Ans},
     FlagName{"--no-ans", Flag::NoAns},
+    FlagName{"--strict", Flag::Strict},
 };
 
 constexpr std::string_view CAPTION_EQUALS = "--caption=";
@@ -133,7 +135,9 @@ Options:
                     messages and the text with a caret line under the error's
                     place to standard error (the default when standard error is
                     a terminal; independent of --no-error-box)
-  --quiet-errors    never write that explanation
+  --quiet-errors    never write that explanation, nor the note at the prompt
+                    on a name read before anything assigned it: r is a new
+                    variable (0)
   --caption TEXT    the caption of the error box (ErrorWindowCaption); a blank
                     caption becomes the control's caption for blank ones
   --form FILE       keep the two settings (ErrorShowEnabled, ErrorWindowCaption)
@@ -144,6 +148,10 @@ Options:
                     acos, atan, atan2, sinh, cosh, tanh, log10, log2, cbrt,
                     hypot and pow (also on each new or loaded --json instance);
                     at the prompt :extras on|off
+  --strict          strict names: a variable read before anything assigned or
+                    set it is error 4 instead of a new variable worth 0 (also on
+                    each new or loaded --json instance); at the prompt
+                    :strict on|off
   --no-history      at the prompt, neither read nor save the history (as
                     VANDRELCALC_HISTORY=off does)
   --ans             offer ans, the last result, in line and argument mode too
@@ -202,6 +210,7 @@ Prompt commands:
   :clear       remove every variable
   :extras on   define the extra functions (as --extras does)
   :extras off  remove them
+  :strict on|off  strict names (as --strict does), or not
   :ans on|off  offer ans, the last result, or not
   :about       the about box
   :help        the prompt commands
@@ -299,6 +308,9 @@ ParsedArguments ParseArguments(std::span<const char* const> arguments) {
         break;
       case Flag::NoAns:
         options.ans = false;
+        break;
+      case Flag::Strict:
+        options.strict = true;
         break;
       case Flag::Caption:
         if (i + 1 == arguments.size()) {

@@ -18,6 +18,7 @@ struct Options {
   bool show_error_box = true;  // --no-error-box clears it
   bool history = true;         // --no-history clears it
   bool extras = false;         // --extras: the extra functions on the instance
+  bool strict = false;         // --strict: strict names on the instance
   // --explain-errors: true, --quiet-errors: false; unset: when standard error is a terminal.
   std::optional<bool> explain_errors;
   // --ans: true, --no-ans: false; unset: ans is offered at the prompt only.

@@ -11,13 +11,14 @@
 #include "cli/exit_status.hpp"
 #include "cli/failed_call.hpp"
 #include "cli/line_mode.hpp"
+#include "cli/new_variables.hpp"
 #include "cli/options.hpp"
 #include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc::cli {
 namespace {
 
-enum class Command { Vars, Get, Clear, Extras, Ans, About, Help, Quit };
+enum class Command { Vars, Get, Clear, Extras, Strict, Ans, About, Help, Quit };
 
 struct CommandName {
   std::string_view name;
@@ -27,7 +28,7 @@ struct CommandName {
 constexpr std::array COMMAND_NAMES = {
     CommandName{":vars", Command::Vars},   CommandName{":get", Command::Get},
     CommandName{":clear", Command::Clear}, CommandName{":extras", Command::Extras},
-    CommandName{":ans", Command::Ans},
+    CommandName{":strict", Command::Strict}, CommandName{":ans", Command::Ans},
     CommandName{":about", Command::About}, CommandName{":help", Command::Help},
     CommandName{":quit", Command::Quit},   CommandName{":q", Command::Quit},
 };
@@ -57,6 +58,9 @@ constexpr std::string_view PROMPT_HELP =
   :extras on   define the extra functions floor, ceil, round, trunc, asin, acos,
                atan, atan2, sinh, cosh, tanh, log10, log2, cbrt, hypot and pow
   :extras off  remove them
+  :strict on   strict names: a variable read before anything assigned it is
+               error 4, not a new variable worth 0
+  :strict off  new variables as they are read again
   :ans on|off  offer ans, the last result (0 before the first), or not
   :about       the about box
   :help        this text
@@ -142,6 +146,30 @@ void SwitchExtras(Calculator& calc, std::string_view argument, Console& console)
   }
 }
 
+// ":strict on" and ":strict off"; alone, it tells which holds.
+void SwitchStrict(Calculator& calc, std::string_view argument, Console& console) {
+  if (argument == "on" || argument == "off") {
+    calc.SetStrictNames(argument == "on");
+  } else if (argument.empty()) {
+    console.Note(std::string{"strict names are "} + (calc.StrictNames() ? "on" : "off") +
+                 "; :strict on|off switches them");
+  } else {
+    console.Note("usage: :strict on|off");
+  }
+}
+
+// After an evaluation without strict names: one note for each variable it created by
+// reading it, which reads as 0 (most often a misspelt name).
+void NoteNewVariables(Calculator& calc, std::size_t known, Console& console) {
+  const std::vector<std::string> names = calc.VariableNames();
+  if (names.size() <= known) return;
+  const std::span<const std::string> created{names.begin() + static_cast<std::ptrdiff_t>(known),
+                                             names.end()};
+  for (const std::string& name : CreatedByReading(calc.Exp(), created)) {
+    console.Note(name + " is a new variable (0)");
+  }
+}
+
 // Runs one command line; returns false for :quit.
 bool RunCommand(std::string_view line, Calculator& calc, Console& console) {
   const std::size_t word_end = std::min(line.find_first_of(SPACES), line.size());
@@ -154,6 +182,7 @@ bool RunCommand(std::string_view line, Calculator& calc, Console& console) {
   }
   const bool takes_argument = entry->command == Command::Get ||
                               entry->command == Command::Extras ||
+                              entry->command == Command::Strict ||
                               entry->command == Command::Ans;
   if (!takes_argument && !argument.empty()) {
     console.Note(std::string{word} + " takes no argument");
@@ -173,6 +202,9 @@ bool RunCommand(std::string_view line, Calculator& calc, Console& console) {
         break;
       case Command::Extras:
         SwitchExtras(calc, argument, console);
+        break;
+      case Command::Strict:
+        SwitchStrict(calc, argument, console);
         break;
       case Command::Ans:
         SwitchAnswer(calc, argument, console);
@@ -213,7 +245,7 @@ std::vector<std::string> PromptCompletions(const Calculator& calc, std::string_v
   return Completions(line_before, word, COMMAND_WORDS_FOR_COMPLETION, variables, host_names);
 }
 
-int RunRepl(LineSource& lines, Calculator& calc, Console& console) {
+int RunRepl(LineSource& lines, Calculator& calc, Console& console, bool note_new_variables) {
   lines.SetCompleter([&calc](std::string_view line_before, std::string_view word) {
     return PromptCompletions(calc, line_before, word);
   });
@@ -228,8 +260,18 @@ int RunRepl(LineSource& lines, Calculator& calc, Console& console) {
     if (text.front() == COMMAND_MARK) {
       if (!RunCommand(text, calc, console)) return EXIT_ALL_EVALUATED;
     } else {
+      // A command word's hint says it is a variable already: one note is enough.
+      const CommandWord* word = FindCommandWord(text);
+      const bool noting = note_new_variables && word == nullptr && !calc.StrictNames();
+      std::size_t known = 0;
+      if (noting) {
+        static_cast<void>(CatchFailure([&] { known = calc.VariableNames().size(); }));
+      }
       EvaluateAndReport(calc, line, {}, console, result);
-      if (const CommandWord* word = FindCommandWord(text)) {
+      if (noting) {
+        static_cast<void>(CatchFailure([&] { NoteNewVariables(calc, known, console); }));
+      }
+      if (word != nullptr) {
         console.Note(std::string{word->hint} + "; " + std::string{text} + " is a variable here");
       }
     }

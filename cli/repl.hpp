@@ -19,7 +19,10 @@ std::vector<std::string> PromptCompletions(const Calculator& calc, std::string_v
                                            std::string_view word);
 
 // Runs until :quit or the end of input; the exit status is 0, or 2 when standard output
-// cannot be written (the prompt stops at once then).
-int RunRepl(LineSource& lines, Calculator& calc, Console& console);
+// cannot be written (the prompt stops at once then). With `note_new_variables`, and strict
+// names off, a variable that an evaluation created by reading it gets a note on standard
+// error ("raduis is a new variable (0)").
+int RunRepl(LineSource& lines, Calculator& calc, Console& console,
+            bool note_new_variables = false);
 
 }  // namespace vandrelcalc::cli

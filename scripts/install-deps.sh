@@ -2,8 +2,13 @@
 # Installs the Debian packages that VandrelCalc needs, and any packages named after them:
 #
 #   scripts/install-deps.sh [PACKAGE...]        building and testing everything (the
-#                                               Python package and the web package too)
+#                                               Python package, the web package and the
+#                                               SQL extensions too)
 #   scripts/install-deps.sh --run [PACKAGE...]  building and running the calculator only
+#   scripts/install-deps.sh --without-postgres [PACKAGE...]
+#                                               everything but the PostgreSQL server and its
+#                                               headers (the PostgreSQL extension's test then
+#                                               skips)
 #
 # Does nothing when they are all present; uses sudo when not run as root.
 set -euo pipefail
@@ -14,20 +19,30 @@ run_packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libedit-dev)
 test_packages=(clang clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev)
 # The Python package (python/): its build, its tests and the peers of its benchmark.
 python_packages=(python3-dev python3-venv python3-setuptools python3-pybind11 pybind11-dev
-                 python3-pytest python3-numpy python3-numexpr python3-simpleeval python3-asteval)
+                 python3-pytest python3-numpy python3-numexpr python3-simpleeval python3-asteval
+                 python3-pandas)
+# vandrelcalc.dask and its tests on a local cluster (the package itself needs neither).
+python_packages+=(python3-dask python3-distributed)
+# The SQLite extension (sql/sqlite): its header, and the shell its tests run.
+sqlite_packages=(libsqlite3-dev sqlite3)
+# The PostgreSQL extension (sql/postgres): PGXS and the headers it builds with, and the
+# server its test starts (initdb, pg_ctl, psql).
+postgres_packages=(postgresql-15 postgresql-server-dev-15)
 # The WebAssembly build, the npm package's tests and the playground's browser test (web/);
 # Node and npm from Debian only where the machine has none of its own.
 web_packages=(emscripten chromium)
 { command -v node && command -v npm; } >/dev/null || web_packages+=(nodejs npm)
-# vandrelcalc.dask and its tests on a local cluster (the package itself needs none of them).
-dask_packages=(python3-pandas python3-dask python3-distributed)
 
 if [ "${1:-}" = "--run" ]; then
   shift
   packages=("${run_packages[@]}" "$@")
+elif [ "${1:-}" = "--without-postgres" ]; then
+  shift
+  packages=("${run_packages[@]}" "${test_packages[@]}" "${python_packages[@]}" "${web_packages[@]}"
+            "${sqlite_packages[@]}" "$@")
 else
   packages=("${run_packages[@]}" "${test_packages[@]}" "${python_packages[@]}" "${web_packages[@]}"
-            "${dask_packages[@]}" "$@")
+            "${sqlite_packages[@]}" "${postgres_packages[@]}" "$@")
 fi
 
 missing=()

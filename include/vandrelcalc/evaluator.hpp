@@ -173,6 +173,15 @@ class VANDRELCALC_API Evaluator {
   /// Where the error box goes; nullptr (the default) shows nothing. Not owned.
   void SetErrorDisplay(ErrorDisplay* display) noexcept;
 
+  /// Strict names (off by default): a variable read before anything assigned or set it is
+  /// error 4 at its name (hint "<name> is not defined") instead of a new variable worth 0,
+  /// and it is not created. Assignments, SetVariable and the host's constants define names;
+  /// an assignment in an evaluation that has already reported an error creates no variable.
+  /// Throws CallFailed (InvalidArgument) while an evaluation of this instance runs.
+  void SetStrictNames(bool strict);
+  /// Whether strict names are on.
+  bool StrictNames() const noexcept;
+
   /// @name Values in and out
   /// @{
 
@@ -224,6 +233,7 @@ class VANDRELCALC_API Evaluator {
   /// name it is one, with the built-ins' rules (followed by its group; full-width and
   /// upper-case spellings fold to it). @p function receives the items of its group as
   /// doubles; a call with fewer than @p min_args or more than @p max_args items is error 5.
+  /// With @p min_args 0 it may be called with an empty group, `now()`, and receives no item.
   /// The name follows SetVariable's rules and must be no variable of the instance yet;
   /// otherwise, and for a missing callable or a range that is empty, throws CallFailed
   /// (InvalidArgument) and changes nothing. Defining a name again replaces its definition.
@@ -311,6 +321,22 @@ class VANDRELCALC_API PreparedExpression {
   /// BulkEvaluationStopped.
   void EvaluateMany(std::string_view name, std::span<const double> values,
                     std::span<double> results, std::span<bool> errors = {});
+  /// A variable for EvaluateMany over several variables: its name and its values, one per
+  /// point, or a single value that every point takes.
+  struct Column {
+    std::string_view name;
+    std::span<const double> values;
+  };
+  /// EvaluateMany over several variables at once: for each point, SetVariable of every
+  /// column's name to its value at that point, in the order of @p columns, and
+  /// EvaluateNumber(), with every effect of each, as the one-variable form. The columns
+  /// have one length, the number of points (a column of one value goes with any length);
+  /// @p results and @p errors (when not empty) are that long. Throws CallFailed
+  /// (InvalidArgument) before any point and with nothing changed for no column, columns of
+  /// different lengths, spans that do not match, a name SetVariable refuses or a name given
+  /// twice (also when there are no points); BulkEvaluationStopped as the one-variable form.
+  void EvaluateMany(std::span<const Column> columns, std::span<double> results,
+                    std::span<bool> errors = {});
   /// The diagnostic of the instance's last evaluation (Evaluator::LastDiagnostic), which
   /// for an evaluation of this expression equals that of GetExpressionValue of its text.
   /// Throws CallFailed (InvalidArgument) once the instance has ended.

@@ -308,7 +308,8 @@ typedef vandrelcalc_host_outcome (*vandrelcalc_host_fn)(void* user, const double
                                                         size_t count, double* result);
 
 /** Defines function @p name_utf8 (see Evaluator::DefineFunction): a call with fewer than
- *  @p min_args or more than @p max_args items is error 5. ::VANDRELCALC_FAILED_INVALID for a
+ *  @p min_args or more than @p max_args items is error 5. With @p min_args 0 it is called
+ *  as `now()`, with @p count 0 (@p arguments may then be NULL). ::VANDRELCALC_FAILED_INVALID for a
  *  name that is a built-in word, a variable, or no name an expression reads, and for an
  *  empty range; then nothing changed. */
 VANDRELCALC_API vandrelcalc_status vandrelcalc_define_function(vandrelcalc_instance* calc,
@@ -377,6 +378,26 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_number(
 VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_many(
     vandrelcalc_prepared* prepared, const char* name_utf8, const double* values, size_t count,
     double* results, int* errors) VANDRELCALC_NOEXCEPT;
+
+/** A variable for vandrelcalc_prepared_evaluate_columns(): its name and its @p length
+ *  values, one per point, or a single value that every point takes (@p length 1). */
+typedef struct vandrelcalc_column {
+  const char* name_utf8;
+  const double* values;
+  size_t length;
+} vandrelcalc_column;
+
+/** vandrelcalc_prepared_evaluate_many() over several variables at once: for each of the
+ *  @p points points, vandrelcalc_set_variable() of every column's name to its value at
+ *  that point, in the order of @p columns, and vandrelcalc_prepared_evaluate_number(),
+ *  with every effect of each. Every column has @p points values or one. Fails with
+ *  ::VANDRELCALC_FAILED_INVALID before any point, and with nothing changed, for no column,
+ *  a column of another length, a name vandrelcalc_set_variable() refuses or a name given
+ *  twice; @p results and @p errors as for vandrelcalc_prepared_evaluate_many(), also when
+ *  the points are cut short. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_columns(
+    vandrelcalc_prepared* prepared, const vandrelcalc_column* columns, size_t column_count,
+    size_t points, double* results, int* errors) VANDRELCALC_NOEXCEPT;
 
 /** @} */
 
@@ -476,6 +497,20 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_bound_set(vandrelcalc_bound* boun
 VANDRELCALC_API vandrelcalc_status vandrelcalc_bound_get(const vandrelcalc_bound* bound,
                                                          double* value,
                                                          int* exists) VANDRELCALC_NOEXCEPT;
+
+/** @} */
+
+/** @name Strict names
+ *  @{ */
+
+/** 1 when strict names are on (see Evaluator::SetStrictNames): a variable read before
+ *  anything assigned or set it is error 4 and is not created. 0 otherwise and for NULL. */
+VANDRELCALC_API int vandrelcalc_strict_names(const vandrelcalc_instance* calc)
+    VANDRELCALC_NOEXCEPT;
+/** Turns strict names on (@p strict non-zero) or off; ::VANDRELCALC_FAILED_INVALID while the
+ *  instance evaluates. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_set_strict_names(vandrelcalc_instance* calc,
+                                                                int strict) VANDRELCALC_NOEXCEPT;
 
 /** @} */
 

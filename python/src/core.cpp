@@ -668,6 +668,163 @@ py::object EvaluateMany(PyPrepared& self, const Text& name, py::handle values, b
   return py::make_tuple(results, errors);
 }
 
+// evaluate_many over several variables: each column a buffer of values or a single value
+// for every point. With NumPy, the columns broadcast as NumPy broadcasts them (a column of
+// one value is kept as one, any other is viewed in the common shape); without it they have
+// one length or a single value. The points run in blocks as evaluate_many's, each column
+// read a block at a time.
+py::object EvaluateColumns(PyPrepared& self, const std::vector<std::string>& names,
+                           const std::vector<py::object>& values, bool with_errors,
+                           const py::object& index) {
+  if (names.empty()) throw py::value_error("evaluate_many: no column");
+  py::object numpy = py::none();
+  try {
+    numpy = py::module_::import("numpy");
+  } catch (py::error_already_set&) {
+  }
+  std::vector<py::object> arrays;
+  std::vector<py::ssize_t> shape;
+  if (!numpy.is_none()) {
+    py::list shapes;
+    for (const py::object& v : values) {
+      // Arrays, numbers and lists as NumPy takes them; any other iterable as the
+      // one-variable form takes it.
+      const bool numpy_reads = PyObject_CheckBuffer(v.ptr()) || py::hasattr(v, "__array__") ||
+                               PyNumber_Check(v.ptr()) || PyList_Check(v.ptr()) ||
+                               PyTuple_Check(v.ptr());
+      arrays.push_back(numpy.attr("asarray")(numpy_reads ? v : py::object(AsBuffer(v))));
+      shapes.append(numpy.attr("shape")(arrays.back()));
+    }
+    for (py::handle extent : numpy.attr("broadcast_shapes")(*shapes)) {
+      shape.push_back(extent.cast<py::ssize_t>());
+    }
+    py::tuple dims(shape.size());
+    for (std::size_t d = 0; d < shape.size(); ++d) dims[d] = py::int_(shape[d]);
+    for (py::object& a : arrays) {
+      if (numpy.attr("size")(a).cast<std::size_t>() != 1 && !dims.equal(a.attr("shape"))) {
+        a = numpy.attr("broadcast_to")(a, dims);
+      }
+    }
+  } else {
+    for (const py::object& v : values) {
+      arrays.push_back(PyNumber_Check(v.ptr()) && !PyObject_CheckBuffer(v.ptr())
+                           ? py::module_::import("array").attr("array")("d", py::make_tuple(v))
+                           : py::object(AsBuffer(v)));
+    }
+  }
+  std::vector<Points> columns;
+  columns.reserve(arrays.size());
+  for (const py::object& a : arrays) columns.emplace_back(AsBuffer(a));
+  // The points: the length the columns share, a column of one value going with any.
+  std::size_t n = 1;
+  bool all_single = true;
+  for (const Points& column : columns) {
+    if (column.Count() == 1) continue;
+    if (!all_single && column.Count() != n) {
+      throw py::value_error("evaluate_many: the columns differ in length: " + std::to_string(n) +
+                            " and " + std::to_string(column.Count()) +
+                            " values (one value goes with any length)");
+    }
+    if (all_single && shape.empty() && numpy.is_none()) shape = column.Shape();
+    n = column.Count();
+    all_single = false;
+  }
+  if (numpy.is_none() && shape.empty()) shape = columns.front().Shape();
+  // The single values, read once; the others a block at a time.
+  std::vector<double> singles(columns.size());
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (columns[c].Count() == 1 && n != 1) singles[c] = columns[c].Next(1)[0];
+  }
+
+  py::object results = ResultArray(numpy, shape, n, "float64", "d", sizeof(double));
+  py::object errors = with_errors ? ResultArray(numpy, shape, n, "bool", "b", 1) : py::none();
+  py::buffer_info out = py::reinterpret_borrow<py::buffer>(results).request(true);
+  const std::span<double> all_results(static_cast<double*>(out.ptr), n);
+  std::unique_ptr<bool[]> flags;
+  if (with_errors) flags = std::make_unique<bool[]>(n);
+
+  SharedState& state = *self.state;
+  Fatal& fatal = *state.fatal;
+  const bool handles_signals = PyThread_get_thread_ident() == g_main_thread;
+  {
+    ThreadGuard::Scope scope(state.guard);
+    try {
+      py::gil_scoped_release release;
+      std::vector<vc::PreparedExpression::Column> block_columns(columns.size());
+      std::size_t done = 0;
+      std::size_t block = kFirstBlock;
+      do {  // at least once: the names are checked when there are no points too
+        const std::size_t k = std::min(block, n - done);
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+          const bool single = columns[c].Count() == 1 && n != 1;
+          block_columns[c] = {names[c], single ? std::span<const double>{&singles[c], 1}
+                                               : columns[c].Next(k)};
+        }
+        self.prepared.EvaluateMany(
+            block_columns, all_results.subspan(done, k),
+            with_errors ? std::span<bool>(flags.get() + done, k) : std::span<bool>());
+        done += k;
+        if (fatal.Pending() || done == n) break;
+        if (handles_signals) {
+          py::gil_scoped_acquire gil;
+          if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+        }
+        block = NextBlock(block, std::chrono::steady_clock::now() - start);
+      } while (done < n);
+    } catch (...) {
+      fatal.RaisePending();
+      throw;
+    }
+  }
+  fatal.RaisePending();
+  if (with_errors) {
+    py::buffer_info eout = py::reinterpret_borrow<py::buffer>(errors).request(true);
+    auto* e = static_cast<unsigned char*>(eout.ptr);
+    for (std::size_t i = 0; i < n; ++i) e[i] = flags[i] ? 1 : 0;
+  }
+  // A DataFrame's points come back as Series on its index.
+  if (!index.is_none()) {
+    const py::object series = py::module_::import("pandas").attr("Series");
+    results = series(results, py::arg("index") = index);
+    if (with_errors) errors = series(errors, py::arg("index") = index);
+  }
+  if (!with_errors) return results;
+  return py::make_tuple(results, errors);
+}
+
+// evaluate_many(mapping): the mapping's names and columns; a pandas DataFrame's columns by
+// name, the results on its index.
+py::object EvaluateMapping(PyPrepared& self, py::handle mapping, bool with_errors) {
+  std::vector<std::string> names;
+  std::vector<py::object> values;
+  const bool frame = py::hasattr(mapping, "columns") && py::hasattr(mapping, "index") &&
+                     py::hasattr(mapping, "to_numpy");
+  for (py::handle item : mapping.attr("items")()) {
+    const py::tuple pair = py::reinterpret_borrow<py::tuple>(item);
+    names.push_back(py::cast<Text>(pair[0]).utf8);
+    values.push_back(frame ? pair[1].attr("to_numpy")() : py::reinterpret_borrow<py::object>(pair[1]));
+  }
+  return EvaluateColumns(self, names, values, with_errors,
+                         frame ? py::object(mapping.attr("index")) : py::object(py::none()));
+}
+
+// evaluate_many(names, columns): one column per name, in order.
+py::object EvaluateNamed(PyPrepared& self, const std::vector<Text>& names, py::sequence values,
+                         bool with_errors) {
+  if (static_cast<std::size_t>(py::len(values)) != names.size()) {
+    throw py::value_error("evaluate_many: " + std::to_string(names.size()) + " names and " +
+                          std::to_string(py::len(values)) + " columns");
+  }
+  std::vector<std::string> utf8;
+  std::vector<py::object> columns;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    utf8.push_back(names[k].utf8);
+    columns.push_back(values[k]);
+  }
+  return EvaluateColumns(self, utf8, columns, with_errors, py::none());
+}
+
 py::str Repr(PyEvaluator& self) {
   ThreadGuard::Scope scope(self.state->guard);
   const std::size_t count = self.evaluator.Variables().size();
@@ -789,6 +946,19 @@ PYBIND11_MODULE(_core, m) {
            "installed, else as array('d') (a memoryview of that shape unless one-dimensional); "
            "with with_errors=True, a pair (results, errors) where errors flags the points that "
            "reported an error. Releases the GIL while the points run; Ctrl-C stops it.")
+      .def("evaluate_many", &EvaluateNamed, py::arg("names"), py::arg("values"), py::kw_only(),
+           py::arg("with_errors") = false,
+           "Several variables at once: for each point, sets every name to its column's value "
+           "there, in order, and evaluates. names is a sequence of names, values a sequence of "
+           "columns, one per name, each taken as the one-variable form takes values; with "
+           "NumPy the columns broadcast as NumPy broadcasts them (a scalar goes with every "
+           "point), without it they have one length or a single value. Returns as the "
+           "one-variable form, in the common shape.")
+      .def("evaluate_many", &EvaluateMapping, py::arg("columns"), py::kw_only(),
+           py::arg("with_errors") = false,
+           "Several variables at once from a mapping of names to columns, as "
+           "evaluate_many(names, values); a pandas DataFrame's columns by name, the results "
+           "then pandas Series on its index.")
       .def_property_readonly(
           "exp",
           [](const PyPrepared& self) {
@@ -1055,6 +1225,19 @@ PYBIND11_MODULE(_core, m) {
           },
           "The caption the error box is shown with.")
       .def_property(
+          "strict_names",
+          [](const PyEvaluator& self) {
+            ThreadGuard::Scope scope(self.state->guard);
+            return self.evaluator.StrictNames();
+          },
+          [](PyEvaluator& self, bool on) {
+            ThreadGuard::Scope scope(self.state->guard);
+            self.evaluator.SetStrictNames(on);
+          },
+          "Whether a variable read before anything assigned or set it is error 4 at its name "
+          "(hint '<name> is not defined'), and stays undefined, instead of a new variable "
+          "worth 0. False by default; raises CallFailed during an evaluation of this instance.")
+      .def_property(
           "error_box",
           [](const PyEvaluator& self) {
             ThreadGuard::Scope scope(self.state->guard);
@@ -1176,7 +1359,7 @@ PYBIND11_MODULE(_core, m) {
           },
           py::arg("name"), py::arg("function"), py::arg("min_args") = 1, py::arg("max_args") = 1,
           "Defines a function of this instance, called with its arguments as floats and "
-          "returning a float. ValueError from it is error 5, OverflowError error 6, any other "
+          "returning a float; with min_args 0 it is called as f(), with no argument. ValueError from it is error 5, OverflowError error 6, any other "
           "Exception error 9 (and reported as unraisable). KeyboardInterrupt, SystemExit and "
           "any other BaseException that is no Exception end the whole call, which raises it.")
       .def(

@@ -562,3 +562,49 @@ def test_stubs_are_installed_and_name_the_public_interface():
         }
         public = {name for name in vars(cls) if not name.startswith("_")}
         assert public <= members, public - members
+
+
+class TestStrictNames:
+    def test_a_misspelt_name_is_error_4_and_stays_undefined(self, calc):
+        assert calc.strict_names is False
+        calc.strict_names = True
+        calc["radius"] = 2
+        assert calc.evaluate("3.14*raduis^2") == "Error" and calc.error_number == 4
+        first = calc.last_diagnostic.errors[0]
+        assert (first.start, first.end, first.hint) == (5, 11, "raduis is not defined")
+        assert "raduis" not in calc
+        assert calc.evaluate("area = 3.14*radius^2") == "12.56" and "area" in calc
+
+    def test_prepared_and_bulk_evaluations_define_nothing_either(self, calc):
+        calc.strict_names = True
+        prepared = calc.prepare("t*k")
+        results, errors = prepared.evaluate_many("t", np.array([1.0, 2.0]), with_errors=True)
+        assert list(results) == [0, 0] and list(errors) == [True, True]
+        assert "k" not in calc and calc["t"] == 2
+        calc["k"] = 10
+        assert prepared.evaluate_number() == 20
+
+    def test_cannot_change_during_an_evaluation(self, calc):
+        def turn():
+            calc.strict_names = True
+            return 1
+
+        calc.define_function("turn", turn, 0, 0)
+        with unraisable() as reported:
+            assert calc.evaluate("turn()") == "Error" and calc.error_number == 9
+        assert [type(r.exc_value) for r in reported] == [CallFailed]
+        assert calc.strict_names is False
+
+
+def test_a_host_function_of_no_argument_is_called_with_an_empty_group(calc):
+    calls = []
+
+    def opt(*items):
+        calls.append(items)
+        return 100 + sum(items)
+
+    calc.define_function("opt", opt, 0, 2)
+    assert calc.evaluate("opt() + opt(1, 2)") == "203"
+    assert calls == [(), (1.0, 2.0)]
+    assert calc.prepare("2*opt()").evaluate_number() == 200
+    assert calc.evaluate("sin()") == "Error" and calc.error_number == 0

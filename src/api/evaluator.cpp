@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/bulk.hpp"
 #include "api/entry.hpp"
 #include "api/evaluator_state.hpp"
 #include "api/host_variables.hpp"
@@ -165,17 +166,6 @@ void RefuseWhileBusy(const EvaluatorState& state, const char* what) {
                    "not a name an expression reads back as a variable");
 }
 
-// Marks the points after the first `done` as not evaluated, and says so.
-[[noreturn]] VANDRELCALC_OUT_OF_LINE void StopBulk(std::size_t done, std::span<double> results,
-                                                   std::span<bool> errors) {
-  std::fill(results.begin() + static_cast<std::ptrdiff_t>(done), results.end(),
-            std::numeric_limits<double>::quiet_NaN());
-  if (!errors.empty()) {
-    std::fill(errors.begin() + static_cast<std::ptrdiff_t>(done), errors.end(), true);
-  }
-  throw BulkEvaluationStopped(done, results.size());
-}
-
 bool IsCheckedHostName(const EvaluatorState& state, std::int32_t slot) noexcept {
   const auto index = static_cast<std::size_t>(slot);
   return state.HostNamesGeneration == state.Vars.Generation() &&
@@ -250,6 +240,13 @@ std::u16string ReadName(std::u16string_view name) {
 }
 
 }  // namespace
+
+void Evaluator::SetStrictNames(bool strict) {
+  RefuseWhileBusy(*state_, "SetStrictNames");
+  state_->StrictNames = strict;
+}
+
+bool Evaluator::StrictNames() const noexcept { return state_->StrictNames; }
 
 void Evaluator::SetVariable(std::u16string_view name, double value) {
   RefuseWhileBusy(*state_, "SetVariable");
@@ -531,16 +528,53 @@ void PreparedExpression::EvaluateMany(std::string_view name, std::span<const dou
   // evaluation runs), so the slot found for the first point holds for every point.
   const std::int32_t slot = HostVariableSlot(state, Utf8ToUtf16(name));
   const PreparedRun run(*binding);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    state.Vars.Store(slot, values[i]);
-    EvaluatePrepared(state, binding->text, false);
-    results[i] = state.NumericalResult;
-    if (!errors.empty()) errors[i] = state.Errors.ErrorCaptured;
-    // Released during the point (from the error box or a host function): no further one.
-    if (state.EndPending) [[unlikely]] {
-      StopBulk(i + 1, results, errors);
-    }
+  const PointColumn column{slot, values};
+  EvaluatePoints(state, binding->text, {&column, 1}, results, errors);
+}
+
+void PreparedExpression::EvaluateMany(std::span<const Column> columns, std::span<double> results,
+                                      std::span<bool> errors) {
+  PreparedBinding* const binding = binding_.get();
+  EvaluatorState& state = BoundState(binding);
+  if (columns.empty()) {
+    throw CallFailed(FailureKind::InvalidArgument, "EvaluateMany needs at least one column");
   }
+  // The points: the length the columns share, a column of one value going with any.
+  std::size_t points = 1;
+  for (const Column& column : columns) {
+    const std::size_t length = column.values.size();
+    if (length == 1 || length == points) continue;
+    if (points != 1) {
+      throw CallFailed(FailureKind::InvalidArgument,
+                       "the columns differ in length: " + std::to_string(points) + " and " +
+                           std::to_string(length) + " values (one value goes with any length)");
+    }
+    points = length;
+  }
+  if (results.size() != points || (!errors.empty() && errors.size() != points)) {
+    throw CallFailed(FailureKind::InvalidArgument, "the result spans do not match the columns");
+  }
+  RefuseWhileBusy(state, "EvaluateMany");
+  // Every name is checked, and none given twice, before a variable is created.
+  std::vector<std::u16string> names;
+  names.reserve(columns.size());
+  for (const Column& column : columns) {
+    std::optional<std::u16string> folded = HostVariableName(Utf8ToUtf16(column.name));
+    if (!folded || (state.Host != nullptr && state.Host->Find(*folded) != nullptr)) RefuseName();
+    if (std::find(names.begin(), names.end(), *folded) != names.end()) {
+      throw CallFailed(FailureKind::InvalidArgument,
+                       "EvaluateMany was given variable " + Utf16ToUtf8(*folded) + " twice");
+    }
+    names.push_back(std::move(*folded));
+  }
+  if (points == 0) return;
+  std::vector<PointColumn> point_columns;
+  point_columns.reserve(columns.size());
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    point_columns.push_back({HostVariableSlot(state, names[k]), columns[k].values});
+  }
+  const PreparedRun run(*binding);
+  EvaluatePoints(state, binding->text, point_columns, results, errors);
 }
 
 Diagnostic PreparedExpression::LastDiagnostic() const {

@@ -230,6 +230,12 @@ Hint DigitsBeforeAName(const Site& site) {
          std::u16string{written.substr(letters)};
 }
 
+// "raduis" under strict names: a variable read before anything defined it.
+Hint UndefinedName(const Site& site) {
+  if (!IsNameShaped(site.Name())) return std::nullopt;
+  return std::u16string{site.Written()} + u" is not defined";
+}
+
 // "x?1:2": the choice operator of other languages.
 Hint ChoiceOperator(const Site& site) {
   const std::u16string_view written = site.Written();
@@ -326,6 +332,7 @@ constexpr std::array HINT_RULES = std::to_array<HintRule>({
     {ERR_SYNTAX, NotAFunction},
     {ERR_UNDEFINED, HexadecimalNumber},
     {ERR_UNDEFINED, DigitsBeforeAName},
+    {ERR_UNDEFINED, UndefinedName},
     {ERR_BAD_NAME, ChoiceOperator},
     {ERR_BAD_NAME, CallWithoutParentheses},
     {ERR_BAD_NAME, OperandsSideBySide},

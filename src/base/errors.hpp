@@ -39,7 +39,7 @@ inline constexpr std::array ERROR_TEXTS = std::to_array<ErrorText>({
     {ERR_EMPTY, u"表达式不可为空或全为空格(没有输入表达式)! ", u"the expression is empty"},
     {ERR_BAD_SYMBOL, u"表达式中出现了无法识别的标识符!", u"a character that starts no token"},
     {ERR_UNDEFINED, u"发现未定义过的函数或变量的标识符错误!",
-     u"a name that begins with a digit is not defined"},
+     u"a name that was never defined"},
     {ERR_BAD_ARGUMENT, u"函数自变量参数(或运算符的操作数)无效或错误!",
      u"an invalid argument or operand"},
     {ERR_OVERFLOW, u"溢出! 数值已超出范围!", u"overflow: the value is out of range"},

@@ -495,6 +495,47 @@ vandrelcalc_status vandrelcalc_prepared_evaluate_many(vandrelcalc_prepared* prep
   });
 }
 
+vandrelcalc_status vandrelcalc_prepared_evaluate_columns(vandrelcalc_prepared* prepared,
+                                                         const vandrelcalc_column* columns,
+                                                         size_t column_count, size_t points,
+                                                         double* results, int* errors) noexcept {
+  if (prepared == nullptr || (column_count != 0 && columns == nullptr) ||
+      (points != 0 && results == nullptr)) {
+    return VANDRELCALC_NULL_ARGUMENT;
+  }
+  for (std::size_t k = 0; k < column_count; ++k) {
+    if (columns[k].name_utf8 == nullptr || (columns[k].length != 0 && columns[k].values == nullptr)) {
+      return VANDRELCALC_NULL_ARGUMENT;
+    }
+  }
+  return Guard([&] {
+    std::vector<vandrelcalc::PreparedExpression::Column> spans;
+    spans.reserve(column_count);
+    for (std::size_t k = 0; k < column_count; ++k) {
+      const std::string_view name{columns[k].name_utf8};
+      if (vandrelcalc::FindInvalidUtf8(name)) return VANDRELCALC_BAD_UTF8;
+      spans.push_back({name, std::span<const double>{columns[k].values, columns[k].length}});
+    }
+    // As in vandrelcalc_prepared_evaluate_many: bools for the C caller's ints, and only
+    // locals read once the call returns.
+    std::unique_ptr<bool[]> flags(errors != nullptr ? new bool[points]() : nullptr);
+    std::size_t done = points;
+    vandrelcalc_status status = VANDRELCALC_OK;
+    try {
+      prepared->expression.EvaluateMany(
+          spans, std::span<double>{results, points},
+          errors != nullptr ? std::span<bool>{flags.get(), points} : std::span<bool>{});
+    } catch (const vandrelcalc::BulkEvaluationStopped& stopped) {
+      done = stopped.points_done();
+      status = VANDRELCALC_FAILED_INVALID;
+    }
+    for (std::size_t i = 0; errors != nullptr && i < points; ++i) {
+      errors[i] = i >= done ? -1 : flags[i] ? 1 : 0;
+    }
+    return status;
+  });
+}
+
 vandrelcalc_status vandrelcalc_define_function(vandrelcalc_instance* calc, const char* name_utf8,
                                                int min_args, int max_args,
                                                vandrelcalc_host_fn function, void* user) noexcept {
@@ -683,6 +724,18 @@ vandrelcalc_status vandrelcalc_bound_get(const vandrelcalc_bound* bound, double*
       *value = *found;
       *exists = 1;
     }
+    return VANDRELCALC_OK;
+  });
+}
+
+int vandrelcalc_strict_names(const vandrelcalc_instance* calc) noexcept {
+  return calc != nullptr && calc->evaluator.StrictNames() ? 1 : 0;
+}
+
+vandrelcalc_status vandrelcalc_set_strict_names(vandrelcalc_instance* calc, int strict) noexcept {
+  if (calc == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  return Guard([&] {
+    calc->evaluator.SetStrictNames(strict != 0);
     return VANDRELCALC_OK;
   });
 }

@@ -20,6 +20,9 @@ struct ScanParts {
   ErrorSink Errors;    // the error state and the error box's settings
   // The host's functions and constants; nullptr while it has defined none.
   const HostWords* Host = nullptr;
+  // Strict names: a name that is no variable yet is not created as it is read; reading it
+  // is ERR_UNDEFINED, and only an assignment creates it.
+  bool StrictNames = false;
 
   ScanParts() = default;
   ScanParts(const ScanParts&) = delete;

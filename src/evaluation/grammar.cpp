@@ -51,6 +51,32 @@ VANDRELCALC_COLD void ReportAtToken(ScanParts& state, ErrorCode n) {
   ReportError(state.Errors, n, state.Scan.TokenSite());
 }
 
+// A variable token without a slot: one that needs folding, read by its text, or under
+// strict names one that is no variable, which is ERR_UNDEFINED and stays uncreated.
+VANDRELCALC_COLD double ReadUnslotted(EvaluationParts& state) {
+  const std::u16string_view name = state.Scan.Token;
+  if (state.StrictNames && !state.Vars.Exists(name)) {
+    ReportAtToken(state, ERR_UNDEFINED);
+    return 0;
+  }
+  return state.Vars.Read(name);
+}
+
+// The target of an assignment to a token without a slot; 0 under strict names for a name
+// that is no variable yet, which the store creates.
+VANDRELCALC_COLD std::int32_t UnslottedTarget(EvaluationParts& state, std::u16string_view name) {
+  if (state.StrictNames && !state.Vars.Exists(name)) return 0;
+  return state.Vars.Index(name);
+}
+
+// Under strict names, the store that creates its variable. An evaluation that has reported
+// an error creates none: "x = x + 1" leaves an undefined x undefined.
+VANDRELCALC_COLD void StoreIntoNew(EvaluationParts& state, std::u16string_view name,
+                                   double value) {
+  if (state.Errors.ErrorCaptured) return;
+  state.Vars.Store(state.Vars.Add(name), value);
+}
+
 // The actions that compute in place: the evaluation's own.
 struct InPlace {
   using Parts = EvaluationParts;
@@ -66,7 +92,7 @@ struct InPlace {
   }
   VANDRELCALC_HOT_INLINE static double Variable(Parts& state) {
     const Cursor& scan = state.Scan;
-    return scan.TokenSlot != 0 ? state.Vars.ValueAt(scan.TokenSlot) : state.Vars.Read(scan.Token);
+    return scan.TokenSlot != 0 ? state.Vars.ValueAt(scan.TokenSlot) : ReadUnslotted(state);
   }
 
   VANDRELCALC_HOT_INLINE static double Negate(Parts&, double value) { return -value; }
@@ -80,6 +106,12 @@ struct InPlace {
   VANDRELCALC_HOT_INLINE static double GroupValue(Parts&, double value) { return value; }
   // A function read without a group of its own reads the list completed before.
   VANDRELCALC_HOT_INLINE static void ArgumentsWithoutGroup(Parts&) {}
+  // "()" after a host's function that takes no arguments: a list of no items.
+  static double EmptyList(Parts& state) {
+    state.Args.Values.clear();
+    state.Args.Exists = true;
+    return 0;
+  }
   VANDRELCALC_HOT_INLINE static double Call(Parts& state, FunctionId function,
                                             std::uint32_t name_start, std::int32_t host_function,
                                             double value) {
@@ -97,9 +129,14 @@ struct InPlace {
   VANDRELCALC_HOT_INLINE static std::int32_t AssignmentTarget(Parts& state,
                                                               std::u16string_view name,
                                                               std::int32_t name_slot) {
-    return name_slot != 0 ? name_slot : state.Vars.Index(name);
+    return name_slot != 0 ? name_slot : UnslottedTarget(state, name);
   }
-  VANDRELCALC_HOT_INLINE static void Store(Parts& state, std::int32_t target, double value) {
+  VANDRELCALC_HOT_INLINE static void Store(Parts& state, std::int32_t target,
+                                           std::u16string_view name, double value) {
+    if (target == 0) [[unlikely]] {
+      StoreIntoNew(state, name, value);
+      return;
+    }
     state.Vars.Store(target, value);
   }
 
@@ -195,10 +232,12 @@ VANDRELCALC_HOT_INLINE double EvalOperand(typename A::Parts& state, double value
 }
 
 // group -> "(" comma-list ")" | operand
+// arguments -> "(" ")" | group      ("()" only where `takes_none`)
 // A function's group (ARGUMENTS) leaves its items for the function; any other keeps its
-// last.
+// last. An empty group elsewhere stays the syntax error at ")" it always was.
 template <class A, bool ARGUMENTS = false>
-VANDRELCALC_HOT_INLINE double EvalGroup(typename A::Parts& state, double value) {
+VANDRELCALC_HOT_INLINE double EvalGroup(typename A::Parts& state, double value,
+                                        bool takes_none = false) {
   if (!IsSymbol(state, Op::LParen)) {
     if constexpr (ARGUMENTS) A::ArgumentsWithoutGroup(state);
     return EvalOperand<A>(state, value);
@@ -206,6 +245,12 @@ VANDRELCALC_HOT_INLINE double EvalGroup(typename A::Parts& state, double value) 
   {
     const GroupDepthGuard<A> open(state);
     Next(state);
+    if constexpr (ARGUMENTS) {
+      if (takes_none && IsSymbol(state, Op::RParen)) {
+        Next(state);
+        return A::EmptyList(state);
+      }
+    }
     value = EvalCommaList<A>(state, value);
   }
   if (IsSymbol(state, Op::RParen)) {
@@ -217,7 +262,15 @@ VANDRELCALC_HOT_INLINE double EvalGroup(typename A::Parts& state, double value) 
   return value;
 }
 
-// call -> group [ function group ]
+// Whether the function may be called with "()": a host's function whose minimum is no
+// argument. The built-ins all take one at least.
+template <class Parts>
+bool TakesNoArguments(const Parts& state, FunctionId function, std::int32_t host_function) {
+  return function == FunctionId::Host &&
+         state.Host->FunctionAt(static_cast<std::uint32_t>(host_function)).min_arguments == 0;
+}
+
+// call -> group [ function arguments ]
 template <class A>
 VANDRELCALC_HOT_INLINE double EvalFunctionCall(typename A::Parts& state, double value) {
   const bool started_on_function = state.Scan.TokenKind == TK_FUNCTION;
@@ -231,8 +284,9 @@ VANDRELCALC_HOT_INLINE double EvalFunctionCall(typename A::Parts& state, double 
       static_cast<std::uint64_t>(state.Scan.TokenFunction) |
       static_cast<std::uint64_t>(state.Scan.RestPos - state.Scan.Token.size()) << 8;
   const std::int32_t host_function = state.Scan.TokenSlot;
+  const bool takes_none = TakesNoArguments(state, state.Scan.TokenFunction, host_function);
   Next(state);
-  value = EvalGroup<A, true>(state, value);
+  value = EvalGroup<A, true>(state, value, takes_none);
   return A::Call(state, static_cast<FunctionId>(function_and_start & 0xFF),
                  static_cast<std::uint32_t>(function_and_start >> 8), host_function, value);
 }
@@ -326,7 +380,7 @@ double EvalAssignment(typename A::Parts& state, double value) {
       value = EvalLogical<A>(state, value);
       // Stored whatever the right-hand side reported; the token after it is left for
       // the levels above.
-      A::Store(state, target, value);
+      A::Store(state, target, name, value);
       return value;
     }
     // Not an assignment: put the look-ahead back. Rescanning from just after the name

@@ -27,7 +27,8 @@ inline constexpr std::size_t STACK_FOR_UNOPTIMISED_BUILDS = std::size_t{512} << 
 inline constexpr std::size_t STACK_FOR_SANITIZED_BUILDS = std::size_t{1} << 20;
 
 // ScanToken: reads the next token of the rest into the cursor's token. A name that is not
-// a function name becomes a variable as it is read.
+// a function name becomes a variable as it is read (under strict names, only a variable
+// that exists already has its slot).
 void ScanToken(ScanParts& parts);
 
 // The scanner's reading of the text, from the cursor on: spaces, the end, names, numbers

@@ -59,7 +59,7 @@ std::int32_t NameCollector::AssignmentTarget(Parts& collector, std::u16string_vi
   return static_cast<std::int32_t>(collector.targets_.size() - 1);
 }
 
-void NameCollector::Store(Parts& collector, std::int32_t target, double) {
+void NameCollector::Store(Parts& collector, std::int32_t target, std::u16string_view, double) {
   collector.Names.push_back(collector.targets_[static_cast<std::size_t>(target)]);
 }
 

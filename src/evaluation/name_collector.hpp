@@ -54,11 +54,13 @@ class NameCollector : public ScanParts {
   static double Binary(Parts&, Op, std::uint32_t, double, double) { return 0; }
   static double GroupValue(Parts&, double) { return 0; }
   static void ArgumentsWithoutGroup(Parts&) {}
+  static double EmptyList(Parts&) { return 0; }
   static double Call(Parts& collector, FunctionId function, std::uint32_t name_start,
                      std::int32_t host_function, double value);
   static std::int32_t AssignmentTarget(Parts& collector, std::u16string_view name,
                                        std::int32_t name_slot);
-  static void Store(Parts& collector, std::int32_t target, double value);
+  static void Store(Parts& collector, std::int32_t target, std::u16string_view name,
+                    double value);
   static void OneItemList(Parts&, double) {}
   static std::size_t OpenList(Parts&, double) { return 0; }
   static double AddItem(Parts&, double, double) { return 0; }

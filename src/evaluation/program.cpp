@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "base/attributes.hpp"
 #include "base/errors.hpp"
 #include "evaluation/operators.hpp"
 #include "functions/apply.hpp"
@@ -20,6 +21,17 @@ bool Program::ResolveSlots(const VariableTable& vars) {
   slots_generation_ = vars.Generation();
   slots_valid_ = true;
   return true;
+}
+
+// A host's function called with "()": its value goes where no item stood; a failed call
+// leaves 0, as the grammar's does. Out of line, to keep the run's loop as it was.
+VANDRELCALC_OUT_OF_LINE double Program::CallWithoutItems(EvaluationParts& parts,
+                                                         const Instruction& instruction) {
+  double value = 0;
+  parts.Errors.FunctionSite = instruction.site;
+  ApplyHostFunction(parts.Host->FunctionAt(instruction.host), std::span<const double>{},
+                    parts.Errors, value);
+  return value;
 }
 
 std::optional<double> Program::Run(EvaluationParts& parts) {
@@ -72,6 +84,10 @@ std::optional<double> Program::Run(EvaluationParts& parts) {
       }
       case Step::CallHost: {
         const std::size_t items = instruction.operand;
+        if (items == 0) [[unlikely]] {
+          stack[top++] = CallWithoutItems(parts, instruction);
+          break;
+        }
         double value = stack[top - 1];
         errors.FunctionSite = instruction.site;
         ApplyHostFunction(parts.Host->FunctionAt(instruction.host),

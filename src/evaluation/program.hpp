@@ -70,8 +70,10 @@ class Program {
     std::uint32_t site = 0;
   };
   friend class ProgramCompiler;
+  friend class BlockRunner;
 
   bool ResolveSlots(const VariableTable& vars);
+  static double CallWithoutItems(EvaluationParts& parts, const Instruction& instruction);
 
   std::vector<Instruction> code_;
   std::vector<double> numbers_;

@@ -54,6 +54,11 @@ double ProgramCompiler::GroupValue(Parts& compiler, double) {
 // Its arguments would be whatever list was completed last, perhaps at an earlier run.
 void ProgramCompiler::ArgumentsWithoutGroup(Parts&) { throw NotCompiled{}; }
 
+double ProgramCompiler::EmptyList(Parts& compiler) {
+  compiler.list_items_ = 0;
+  return 0;
+}
+
 double ProgramCompiler::Call(Parts& compiler, FunctionId function, std::uint32_t name_start,
                              std::int32_t host_function, double) {
   // The function's group was the list completed last.
@@ -69,7 +74,7 @@ std::int32_t ProgramCompiler::AssignmentTarget(Parts& compiler, std::u16string_v
   return static_cast<std::int32_t>(compiler.NameIndex(name));
 }
 
-void ProgramCompiler::Store(Parts& compiler, std::int32_t target, double) {
+void ProgramCompiler::Store(Parts& compiler, std::int32_t target, std::u16string_view, double) {
   compiler.Emit(Step::Store, static_cast<std::uint32_t>(target));
 }
 
@@ -178,7 +183,11 @@ void ProgramCompiler::EmitCall(FunctionId function, std::uint32_t host_function,
   if (function == FunctionId::Host) {
     Emit(Step::CallHost, static_cast<std::uint32_t>(items), Op::None, function, host_function,
          name_start);
-    Pop(items - 1);
+    if (items == 0) {
+      Push();  // its value, where no item stood
+    } else {
+      Pop(items - 1);
+    }
     return;
   }
   // A function that draws from the instance's generator is never computed ahead.

@@ -43,11 +43,12 @@ class ProgramCompiler : public ScanParts {
   static double Binary(Parts& compiler, Op op, std::uint32_t op_end, double value, double right);
   static double GroupValue(Parts& compiler, double value);
   [[noreturn]] static void ArgumentsWithoutGroup(Parts& compiler);
+  static double EmptyList(Parts& compiler);
   static double Call(Parts& compiler, FunctionId function, std::uint32_t name_start,
                      std::int32_t host_function, double value);
   static std::int32_t AssignmentTarget(Parts& compiler, std::u16string_view name,
                                        std::int32_t name_slot);
-  static void Store(Parts& compiler, std::int32_t target, double value);
+  static void Store(Parts& compiler, std::int32_t target, std::u16string_view name, double value);
   static void OneItemList(Parts& compiler, double value);
   static std::size_t OpenList(Parts& compiler, double first);
   static double AddItem(Parts& compiler, double value, double item);

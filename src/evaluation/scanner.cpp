@@ -91,7 +91,8 @@ VANDRELCALC_OUT_OF_LINE void ScanName(ScanParts& parts, std::size_t pos,
   // stays empty with this kind, as the levels above then see it.
   static_cast<ScannedToken&>(scan) = ScannedToken::Variable();
   scan.Token = {};
-  scan.TokenSlot = parts.Vars.Intern(token, canonical);
+  scan.TokenSlot = parts.StrictNames ? parts.Vars.Lookup(token, canonical)
+                                     : parts.Vars.Intern(token, canonical);
   scan.Token = token;
 }
 
@@ -112,7 +113,7 @@ void TakeVariable(ScanParts& parts, const CanonicalToken& token, std::size_t at)
   // As ScanName: the kind first, the token once its variable exists.
   static_cast<ScannedToken&>(scan) = token.scanned;
   scan.Token = {};
-  scan.TokenSlot = parts.Vars.Intern(name, true);
+  scan.TokenSlot = parts.StrictNames ? parts.Vars.Lookup(name, true) : parts.Vars.Intern(name, true);
   scan.Token = name;
 }
 

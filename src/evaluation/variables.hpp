@@ -48,6 +48,11 @@ class VariableTable {
     }
     return InternNew(token, canonical);
   }
+  // Intern for strict names: the slot of an existing variable of a canonical token, 0 for
+  // any other (a missing name creates nothing; a token that needs folding is read by text).
+  std::int32_t Lookup(std::u16string_view token, bool canonical) const noexcept {
+    return canonical ? Find(token) : 0;
+  }
   // The slot of the trimmed name; 1 when it is not present.
   std::int32_t Index(std::u16string_view name) const noexcept;
   // The value of the trimmed name (slot 1's when it is not present); a failure when the

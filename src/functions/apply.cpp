@@ -2,6 +2,7 @@
 // failures inside a function.
 #include "functions/apply.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -137,6 +138,67 @@ void ApplyFunction(FunctionId id, std::span<const double> items, RandomState& ra
                    ErrorSink& errors, double& value) {
   if (IsAlias(id)) return;
   EvaluateInto(id, Arguments{items}, random, errors, value);
+}
+
+namespace {
+
+// Adds 0 to a lane's flag for a finite argument, NaN for any other: a flag that is 0 stays
+// 0 while its values are finite, and once nonzero stays so.
+inline double NotFinite(double r) noexcept { return r - r; }
+
+// The lanes of one kind of scalar function: `lane` computes one lane's result, or the
+// failure that the point would report, and says through `reported` whether it reported.
+template <typename Lane>
+void RunLanes(const double* in, double* out, std::size_t count, double* flags, Lane lane) {
+  for (std::size_t i = 0; i < count; ++i) {
+    try {
+      bool reported = false;
+      flags[i] += NotFinite(in[i]);
+      const Checked<double> result = lane(in[i], reported);
+      if (result.Failed() || reported) {
+        flags[i] = 1;
+        continue;
+      }
+      out[i] = result.Value();
+    } catch (const ArithmeticFailure&) {
+      flags[i] = 1;  // the point catches and reports it
+    }
+  }
+}
+
+}  // namespace
+
+bool ApplyFunctionLanes(FunctionId id, const double* in, double* out, std::size_t count,
+                        double* flags) {
+  if (IsAlias(id)) {  // does nothing, reports nothing
+    std::copy(in, in + count, out);
+    return true;
+  }
+  const FunctionEntry& entry = FUNCTION_TABLE[static_cast<std::size_t>(id)];
+  switch (entry.kind) {
+    case Implementation::Pure:
+      for (std::size_t i = 0; i < count; ++i) {
+        flags[i] += NotFinite(in[i]);
+        out[i] = entry.pure(in[i]);
+      }
+      return true;
+    case Implementation::Fallible:
+      RunLanes(in, out, count, flags, [&](double x, bool&) { return entry.fallible(x); });
+      return true;
+    case Implementation::Checked: {
+      ErrorSink scratch;
+      scratch.Settings.ErrorShowEnabled = false;
+      RunLanes(in, out, count, flags, [&](double x, bool& reported) {
+        scratch.ErrorCaptured = false;
+        const Checked<double> result = entry.checked(x, scratch);
+        reported = scratch.ErrorCaptured;
+        return result;
+      });
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 }  // namespace vandrelcalc

@@ -1,6 +1,8 @@
 // ApplyFunction: the function library's single entry.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "base/errors.hpp"
@@ -25,5 +27,17 @@ void ApplyFunction(FunctionId id, const ArgList& args, RandomState& random, Erro
 // The same for the items of a list just completed, which need not be kept in an ArgList.
 void ApplyFunction(FunctionId id, std::span<const double> items, RandomState& random,
                    ErrorSink& errors, double& value);
+
+// The scalar function id over `count` lanes of one-item lists: out[i] is the function's
+// result for in[i] as ApplyFunction computes it (in and out may be the same lanes). A
+// lane whose argument is not finite, or where ApplyFunction reports a failure or a domain
+// error, gets a nonzero flag, which stays nonzero (out[i] then means nothing); flags[i]
+// takes no other change. A result that is not finite for a finite argument (which
+// ApplyFunction reports as an overflow) is not flagged here: the caller's later checks
+// meet it.
+// False, and nothing done, for a function that is no scalar function of its value alone
+// (a list function, "rnd").
+bool ApplyFunctionLanes(FunctionId id, const double* in, double* out, std::size_t count,
+                        double* flags);
 
 }  // namespace vandrelcalc

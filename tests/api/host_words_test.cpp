@@ -119,6 +119,92 @@ TEST(HostWords, NamesAreRefusedWhereTheyWouldChangeTheLanguage) {
   EXPECT_EQ(calc.Evaluate("f+1"), "2");
 }
 
+// now() of no argument, opt of 0 to 2 (100 + 10 per item + their sum), one of exactly one,
+// bad() of none that fails; each call's items are kept.
+void DefineNoArgumentWords(Evaluator& calc, std::vector<std::vector<double>>& calls) {
+  calc.DefineFunction("now", 0, 0, [&calls](std::span<const double> a) {
+    calls.emplace_back(a.begin(), a.end());
+    return HostResult::Of(7);
+  });
+  calc.DefineFunction("opt", 0, 2, [&calls](std::span<const double> a) {
+    calls.emplace_back(a.begin(), a.end());
+    double value = 100 + 10 * static_cast<double>(a.size());
+    for (const double item : a) value += item;
+    return HostResult::Of(value);
+  });
+  calc.DefineFunction("one", 1, 1, [](std::span<const double> a) { return HostResult::Of(a[0]); });
+  calc.DefineFunction("bad", 0, 0, [](std::span<const double>) { return HostResult::Domain(); });
+}
+
+struct CallRow {
+  const char* text;
+  const char* result;
+  int error;
+  std::size_t start;  // of the first error
+  std::vector<std::vector<double>> calls;
+};
+
+TEST(HostWords, AFunctionOfNoArgumentIsCalledWithAnEmptyGroup) {
+  const CallRow rows[] = {
+      {"now()", "7", -1, 0, {{}}},
+      {"2*now()+1", "15", -1, 0, {{}}},
+      {"-now( )", "-7", -1, 0, {{}}},
+      {"((now()))", "7", -1, 0, {{}}},
+      {"ＮＯＷ（）", "7", -1, 0, {{}}},
+      {"opt()", "100", -1, 0, {{}}},
+      {"opt() + opt(1) + opt(1, 2)", "334", -1, 0, {{}, {1}, {1, 2}}},
+      {"sum(now(), opt())", "107", -1, 0, {{}, {}}},
+      {"x = now(), x*now()", "49", -1, 0, {{}, {}}},
+      {"opt(now())", "117", -1, 0, {{}, {7}}},
+      {"now(1)", "Error", ERR_BAD_ARGUMENT, 0, {}},
+      {"bad()", "Error", ERR_BAD_ARGUMENT, 0, {}},
+      {"now()(1)", "Error", ERR_SYNTAX, 4, {}},
+      // Where no argument is no list of the function's, "()" is refused as it always was.
+      {"one()", "Error", ERR_SYNTAX, 4, {}},
+      {"sin()", "Error", ERR_SYNTAX, 4, {}},
+      {"()", "Error", ERR_SYNTAX, 1, {}},
+      {"1 + ()", "Error", ERR_SYNTAX, 5, {}},
+  };
+  for (const CallRow& row : rows) {
+    Evaluator calc;
+    std::vector<std::vector<double>> calls;
+    DefineNoArgumentWords(calc, calls);
+    EXPECT_EQ(calc.Evaluate(row.text), row.result) << row.text;
+    EXPECT_EQ(calc.ErrorNumber(), row.error) << row.text;
+    if (row.error >= 0) {
+      EXPECT_EQ(calc.LastDiagnostic().first().start, row.start) << row.text;
+    } else {
+      EXPECT_EQ(calls, row.calls) << row.text;
+    }
+    // A prepared run reads or runs the same text: the grammar's first, then the program's.
+    PreparedExpression prepared = calc.Prepare(row.text);
+    for (int run = 0; run < 2; ++run) {
+      calls.clear();
+      EXPECT_EQ(prepared.EvaluateUtf8(), row.result) << row.text;
+      EXPECT_EQ(calc.ErrorNumber(), row.error) << row.text;
+      if (row.error < 0) {
+        EXPECT_EQ(calls, row.calls) << row.text;
+      }
+      const double raw = calc.RawResult();
+      EXPECT_EQ(calc.Evaluate(row.text), row.result) << row.text;
+      EXPECT_TRUE(raw == calc.RawResult() || (std::isnan(raw) && std::isnan(calc.RawResult())))
+          << row.text;
+    }
+  }
+}
+
+TEST(HostWords, ABulkEvaluationCallsAFunctionOfNoArgumentAtEveryPoint) {
+  Evaluator calc;
+  std::vector<std::vector<double>> calls;
+  DefineNoArgumentWords(calc, calls);
+  const double xs[] = {1, 2, 3};
+  double ys[3] = {};
+  calc.Prepare("opt(x) + now()").EvaluateMany("x", xs, ys);
+  EXPECT_EQ(ys[0], 118);
+  EXPECT_EQ(ys[2], 120);
+  EXPECT_EQ(calls.size(), 6u);
+}
+
 TEST(HostWords, AnInstanceThatDefinesNothingIsUnchanged) {
   Evaluator plain;
   Evaluator emptied;

@@ -580,6 +580,28 @@ static void TestPreparedExpressions(void) {
   CHECK_STATUS(vandrelcalc_prepared_evaluate_many(prepared, "x", NULL, 3, ys, NULL),
                VANDRELCALC_NULL_ARGUMENT);
 
+  /* Several variables at once, one of them a single value for every point. */
+  {
+    vandrelcalc_prepared* sum = NULL;
+    CHECK_STATUS(vandrelcalc_prepare(calc, "x*y+z", &sum), VANDRELCALC_OK);
+    const double zs[1] = {100};
+    const double ws[2] = {1, 2};
+    vandrelcalc_column columns[3] = {{"x", xs, 3}, {"y", xs, 3}, {"z", zs, 1}};
+    CHECK_STATUS(vandrelcalc_prepared_evaluate_columns(sum, columns, 3, 3, ys, errors),
+                 VANDRELCALC_OK);
+    CHECK(ys[0] == 104 && ys[1] == 100 && ys[2] == 116);
+    CHECK(errors[0] == 0 && errors[1] == 0 && errors[2] == 0);
+    columns[2].values = ws;
+    columns[2].length = 2;
+    CHECK_STATUS(vandrelcalc_prepared_evaluate_columns(sum, columns, 3, 3, ys, NULL),
+                 VANDRELCALC_FAILED_INVALID);
+    CHECK(ys[0] == 104);
+    columns[2].name_utf8 = NULL;
+    CHECK_STATUS(vandrelcalc_prepared_evaluate_columns(sum, columns, 3, 3, ys, NULL),
+                 VANDRELCALC_NULL_ARGUMENT);
+    vandrelcalc_prepared_destroy(sum);
+  }
+
   /* The prepared expression outlives its instance: its evaluations fail, safely. */
   vandrelcalc_destroy(calc);
   result_size = sizeof result;
@@ -808,12 +830,89 @@ static void TestNames(void) {
   vandrelcalc_names_destroy(NULL);
 }
 
+/* now() of no item (arguments may be NULL then); records the count it was called with. */
+static vandrelcalc_host_outcome Now(void* user, const double* a, size_t count, double* result) {
+  (void)a;
+  *(size_t*)user = count;
+  *result = 42;
+  return VANDRELCALC_HOST_VALUE;
+}
+
+/* Turns strict names on from inside an evaluation: refused. */
+typedef struct {
+  vandrelcalc_instance* calc;
+  vandrelcalc_status status;
+} StrictSwitch;
+
+static vandrelcalc_host_outcome TurnStrict(void* user, const double* a, size_t count,
+                                           double* result) {
+  StrictSwitch* turn = (StrictSwitch*)user;
+  (void)a;
+  (void)count;
+  turn->status = vandrelcalc_set_strict_names(turn->calc, 1);
+  *result = 1;
+  return VANDRELCALC_HOST_VALUE;
+}
+
+static void TestNoArgumentFunctions(void) {
+  vandrelcalc_instance* calc = NewInstance();
+  size_t count = 99;
+  CHECK_STATUS(vandrelcalc_define_function(calc, "now", 0, 1, Now, &count), VANDRELCALC_OK);
+  CHECK_TEXT(Evaluate(calc, "now() + 1").result, "43");
+  CHECK(count == 0);
+  CHECK_TEXT(Evaluate(calc, "now(5)").result, "42");
+  CHECK(count == 1);
+  CHECK_TEXT(Evaluate(calc, "sin()").result, "Error"); /* built-ins refuse "()" as before */
+  CHECK(vandrelcalc_error_number(calc) == 0);
+  vandrelcalc_prepared* prepared = NULL;
+  CHECK_STATUS(vandrelcalc_prepare(calc, "2*now()", &prepared), VANDRELCALC_OK);
+  double numerical = 0;
+  count = 99;
+  CHECK_STATUS(vandrelcalc_prepared_evaluate_number(prepared, &numerical), VANDRELCALC_OK);
+  CHECK(numerical == 84 && count == 0);
+  vandrelcalc_prepared_destroy(prepared);
+  vandrelcalc_destroy(calc);
+}
+
+static void TestStrictNames(void) {
+  vandrelcalc_instance* calc = NewInstance();
+  CHECK(vandrelcalc_strict_names(calc) == 0);
+  CHECK(vandrelcalc_strict_names(NULL) == 0);
+  CHECK_STATUS(vandrelcalc_set_strict_names(NULL, 1), VANDRELCALC_NULL_ARGUMENT);
+  CHECK_STATUS(vandrelcalc_set_strict_names(calc, 1), VANDRELCALC_OK);
+  CHECK(vandrelcalc_strict_names(calc) == 1);
+  CHECK_STATUS(vandrelcalc_set_variable(calc, "radius", 2), VANDRELCALC_OK);
+  CHECK_TEXT(Evaluate(calc, "3.14*raduis^2").result, "Error");
+  CHECK(vandrelcalc_error_number(calc) == 4);
+  CheckItem(ErrorItem(calc, 0), 4, 5, 11, 5, 11);
+  char hint[64];
+  size_t hint_size = sizeof hint;
+  CHECK_STATUS(vandrelcalc_error_hint(calc, 0, hint, &hint_size), VANDRELCALC_OK);
+  CHECK_TEXT(hint, "raduis is not defined");
+  CHECK_TEXT(vandrelcalc_error_message(4, VANDRELCALC_ENGLISH), "a name that was never defined");
+  double value = 1;
+  int exists = 1;
+  CHECK_STATUS(vandrelcalc_get_variable_number(calc, "raduis", &value, &exists), VANDRELCALC_OK);
+  CHECK(exists == 0);
+  CHECK_TEXT(Evaluate(calc, "area = 3.14*radius^2").result, "12.56");
+  CHECK_STATUS(vandrelcalc_set_strict_names(calc, 0), VANDRELCALC_OK);
+  CHECK_TEXT(Evaluate(calc, "raduis").result, "0"); /* off: a new variable, as always */
+  StrictSwitch turn = {calc, VANDRELCALC_OK};
+  CHECK_STATUS(vandrelcalc_define_function(calc, "turn", 0, 0, TurnStrict, &turn), VANDRELCALC_OK);
+  CHECK_TEXT(Evaluate(calc, "turn()").result, "1");
+  CHECK_STATUS(turn.status, VANDRELCALC_FAILED_INVALID);
+  CHECK(vandrelcalc_strict_names(calc) == 0);
+  vandrelcalc_destroy(calc);
+}
+
 int main(void) {
   TestVersion();
   TestDiagnostic();
   TestHostValues();
   TestExtraFunctions();
   TestHostWords();
+  TestNoArgumentFunctions();
+  TestStrictNames();
   TestReleaseFromErrorBox();
   TestReleasePreparedDuringItsRun();
   TestBulkEvaluationCutShort();

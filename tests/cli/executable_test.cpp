@@ -546,12 +546,53 @@ TEST(PipedLines, AnsOnlyWithTheOption) {
   EXPECT_EQ(RunCli({"--ans", "6*7", "ans*2"}).out, "42\n84\n");
 }
 
+// Strict names in every mode; the note on a name read as a new variable at the prompt only.
+TEST(PipedLines, StrictNamesRefuseANameNothingDefined) {
+  const ProcessResult strict =
+      RunCli({"--strict", "--no-error-box", "--quiet-errors"}, "radius = 2\n3.14*raduis^2\nraduis\n");
+  EXPECT_EQ(strict.out, "2\nError\nError\n");
+  EXPECT_EQ(strict.err, "");
+  EXPECT_EQ(strict.exit_status, 1);
+  EXPECT_EQ(RunCli({"--strict", "--no-error-box", "x = 4", "x/2"}).out, "4\n2\n");
+  // Without it, lines and arguments are answered as always, with no note.
+  const ProcessResult plain = RunCli({"--explain-errors"}, "3.14*raduis^2\n");
+  EXPECT_EQ(plain.out, "0\n");
+  EXPECT_EQ(plain.err, "");
+}
+
+TEST(Prompt, ANameReadBeforeAnythingAssignedItGetsANote) {
+  PromptConversation prompt({"--no-error-box"});
+  ASSERT_TRUE(prompt.WaitFor("> "));
+  prompt.Type("radius = 2\n");
+  ASSERT_TRUE(prompt.WaitFor("2\r\n> "));
+  prompt.Type("3.14*raduis^2\n");
+  EXPECT_TRUE(prompt.WaitFor("0\r\nraduis is a new variable (0)\r\n> "));
+  prompt.Type(":strict on\n");
+  ASSERT_TRUE(prompt.WaitFor("> "));
+  prompt.Type("radius + other\n");
+  EXPECT_TRUE(prompt.WaitFor("hint: other is not defined"));  // the explanation, then the result
+  EXPECT_TRUE(prompt.WaitFor("Error\r\n> "));
+  prompt.Type(":q\n");
+  const ProcessResult r = prompt.Finish();
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out.find("other is a new variable"), std::string::npos) << r.out;
+
+  PromptConversation quiet({"--quiet-errors"});
+  ASSERT_TRUE(quiet.WaitFor("> "));
+  quiet.Type("raduis\n");
+  ASSERT_TRUE(quiet.WaitFor("raduis\r\n0\r\n> "));
+  quiet.Type(":q\n");
+  const ProcessResult q = quiet.Finish();
+  EXPECT_EQ(q.out.find("new variable"), std::string::npos) << q.out;
+}
+
 TEST(Options, HelpVersionAndMistakes) {
   const ProcessResult help = RunCli({"--help"});
   EXPECT_EQ(help.exit_status, 0);
   for (const char* mention :
        {"Usage: vandrelcalc", "--json", "--no-error-box", "--no-history", "--caption", "--form",
-        "--max-prepared", "--version", "--ans", "--no-ans", ":vars", ":get NAME", ":clear",
+        "--max-prepared", "--version", "--ans", "--no-ans", "--strict", ":strict on|off",
+        ":vars", ":get NAME", ":clear",
         ":about", ":quit", "Exit status"}) {
     EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
   }

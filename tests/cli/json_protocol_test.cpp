@@ -230,6 +230,27 @@ TEST(JsonProtocol, NewAndLoadReplaceTheInstance) {
            });
 }
 
+TEST(JsonProtocol, StrictNamesHoldForRunsAndLoadedInstances) {
+  Host calc;
+  const json undefined_r = Diagnostic(4, 0, 1, "r", "a name that was never defined", "r is not defined");
+  const auto run = [&] { return Answer(calc, R"({"op":"run","id":1,"vars":false})"); };
+  Converse(calc, {
+                     {R"({"op":"set","property":"StrictNames","value":true})", OK},
+                     {R"({"op":"set","property":"ErrorShowEnabled","value":false})", OK},
+                     {R"({"op":"prepare","exp":"r*2"})", {{"prepared", 1}}},
+                 });
+  EXPECT_EQ(run()["diagnostic"], undefined_r);
+  EXPECT_EQ(run()["diagnostic"], undefined_r);
+  EXPECT_EQ(Answer(calc, R"({"op":"getnum","name":"r"})"), json({{"value", nullptr}}));
+  Converse(calc, {{R"({"op":"setvar","name":"r","value":4})", OK}});
+  EXPECT_EQ(run()["result"], "8");
+  Converse(calc, {{R"({"op":"load","store":{}})", OK}});
+  EXPECT_EQ(Answer(calc, R"({"op":"eval","exp":"r","vars":false})")["diagnostic"], undefined_r);
+  Converse(calc, {{R"({"op":"set","property":"StrictNames","value":false})", OK}});
+  EXPECT_EQ(Answer(calc, R"({"op":"eval","exp":"r"})"),
+            EvalAnswer("0", "r", 0, false, -1, nullptr, "r\t=\t0\r\n"));
+}
+
 TEST(JsonProtocol, LoadReadsTheStoreAsTheControlConvertsIt) {
   struct Case {
     std::string store;

@@ -20,13 +20,13 @@ struct Transcript {
   std::string err;
 };
 
-Transcript RunPrompt(const std::string& typed, Calculator& calc) {
+Transcript RunPrompt(const std::string& typed, Calculator& calc, bool note_new_variables = false) {
   std::istringstream in(typed);
   std::ostringstream out;
   std::ostringstream err;
   StreamLineSource lines(in, out, PROMPT);
   Console console(out, err, {.each_result = true});
-  EXPECT_EQ(RunRepl(lines, calc, console), 0);
+  EXPECT_EQ(RunRepl(lines, calc, console, note_new_variables), 0);
   return {out.str(), err.str()};
 }
 
@@ -186,6 +186,58 @@ TEST(Repl, ExtrasCommandAndItsNotes) {
             "defined: pow is a variable of this instance\n"
             "usage: :extras on|off\n");
   EXPECT_FALSE(calc.ExtraFunctions()) << "the refused :extras on left them off";
+}
+
+TEST(Repl, ANameReadBeforeAnythingAssignedItIsNoted) {
+  Calculator calc;
+  calc.SetErrorShowEnabled(false);
+  const Transcript t = RunPrompt(
+      "radius = 2\n"
+      "3.14*raduis^2\n"
+      "raduis + 1\n"                // known now: no second note
+      "a = b + C, d = 1\n"          // b and c read, a and d assigned
+      "u == 1, f <= 2, g=3\n"       // comparisons read
+      "h = h + 1\n"                 // assigned here, so not noted
+      ":strict on\n"
+      "k + 1\n",
+      calc, true);
+  EXPECT_EQ(t.out, Banner() + "> 2\n> 0\n> 1\n> 1\n> 3\n> 1\n> > Error\n> \n");
+  EXPECT_EQ(t.err,
+            "raduis is a new variable (0)\n"
+            "b is a new variable (0)\n"
+            "c is a new variable (0)\n"
+            "u is a new variable (0)\n"
+            "f is a new variable (0)\n");
+  EXPECT_FALSE(calc.VariableNumber("k"));
+  // Without the notes (--quiet-errors), the prompt says nothing of them.
+  Calculator quiet;
+  EXPECT_EQ(RunPrompt("raduis\n", quiet).err, "");
+}
+
+TEST(Repl, StrictCommandAndItsNotes) {
+  Calculator calc;
+  calc.SetErrorShowEnabled(false);
+  const Transcript t = RunPrompt(
+      ":strict\n"
+      ":strict on\n"
+      ":strict\n"
+      "r\n"
+      "r = 2\n"
+      "r*3\n"
+      ":strict off\n"
+      "s\n"
+      ":strict maybe\n",
+      calc);
+  EXPECT_EQ(t.out, Banner() + "> > > > Error\n> 2\n> 6\n> > 0\n> > \n");
+  EXPECT_EQ(t.err,
+            "strict names are off; :strict on|off switches them\n"
+            "strict names are on; :strict on|off switches them\n"
+            "usage: :strict on|off\n");
+  EXPECT_FALSE(calc.StrictNames());
+  calc.SetStrictNames(true);
+  calc.PlaceNewInstance();  // the host's choice stays for the instance that replaces it
+  EXPECT_EQ(calc.Evaluate("r"), "Error");
+  EXPECT_EQ(calc.ErrorNumber(), 4);
 }
 
 TEST(Repl, AboutShowsTheControlsAboutBoxOnStandardError) {

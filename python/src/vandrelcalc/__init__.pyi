@@ -1,5 +1,5 @@
 import enum
-from collections.abc import Callable, Iterable, Iterator, Mapping, MutableMapping
+from collections.abc import Callable, Iterable, Iterator, Mapping, MutableMapping, Sequence
 from typing import Any, NamedTuple, SupportsFloat, SupportsIndex, TypeAlias, TypeVar, overload
 
 __version__: str
@@ -44,8 +44,17 @@ _Results: TypeAlias = Any
 class PreparedExpression:
     def evaluate(self, *, raise_errors: bool | None = None) -> str: ...
     def evaluate_number(self, *, raise_errors: bool | None = None) -> float: ...
+    @overload
     def evaluate_many(self, name: str, values: _Values, *,
                       with_errors: bool = False) -> _Results | tuple[_Results, _Results]: ...
+    # Several variables at once: names and their columns, a mapping of names to columns, or
+    # a pandas DataFrame (its columns by name; the results are Series on its index).
+    @overload
+    def evaluate_many(self, names: Sequence[str], values: Sequence[_Values | float], *,
+                      with_errors: bool = False) -> _Results | tuple[_Results, _Results]: ...
+    @overload
+    def evaluate_many(self, columns: Mapping[str, _Values | float] | Any, *,
+                      with_errors: bool = False) -> Any: ...
     @property
     def exp(self) -> str: ...
     @property
@@ -89,6 +98,7 @@ class Evaluator(MutableMapping[str, float]):
     def vars_list(self) -> str: ...
     error_show_enabled: bool
     error_window_caption: str
+    strict_names: bool
     error_box: Callable[[str, str], object] | None
     def __setitem__(self, name: str, value: _Number) -> None: ...
     def __getitem__(self, name: str) -> float: ...
