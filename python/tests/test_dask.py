@@ -71,8 +71,8 @@ FORMULAS = [
 ]
 
 
-def local(formula, name, values, **scalars):
-    """What one local instance with the same host words answers over all the values."""
+def host_instance():
+    """A local instance with the same host words."""
     calc = Evaluator()
     calc.set_extra_functions()
     for n, v in HOST["constants"].items():
@@ -80,6 +80,12 @@ def local(formula, name, values, **scalars):
     for n, f in HOST["functions"].items():
         fn, lo, hi = (f, 1, 1) if callable(f) else f
         calc.define_function(n, fn, lo, hi)
+    return calc
+
+
+def local(formula, name, values, **scalars):
+    """What one local instance answers over all the values."""
+    calc = host_instance()
     calc.update(scalars)
     return calc.prepare(formula).evaluate_many(name, values, with_errors=True)
 
@@ -122,24 +128,6 @@ def test_columns_of_any_numeric_dtype_are_read_as_locally(client):
             assert_same_bits(g.to_numpy(), want)
 
 
-def local_points(formula, frame):
-    """The local evaluation of a frame point by point: its row's columns set, then evaluated."""
-    calc = Evaluator()
-    calc.set_extra_functions()
-    for n, v in HOST["constants"].items():
-        calc.define_constant(n, v)
-    for n, f in HOST["functions"].items():
-        fn, lo, hi = (f, 1, 1) if callable(f) else f
-        calc.define_function(n, fn, lo, hi)
-    prepared = calc.prepare(formula)
-    results, errors = [], []
-    for row in frame.itertuples(index=False):
-        calc.update(row._asdict())
-        results.append(prepared.evaluate_number())
-        errors.append(calc.error_captured)
-    return np.array(results), np.array(errors)
-
-
 def test_several_columns_are_variables_of_their_names(client):
     values = hostile_values(600)
     rng = np.random.default_rng(3)
@@ -148,20 +136,26 @@ def test_several_columns_are_variables_of_their_names(client):
     frame = dd.from_pandas(pframe, npartitions=5)
     formula = "hyp(x, y) / n + (x > y) - scaled(n)"
     got = dask.compute(*vdask.evaluate(formula, frame, with_errors=True, **HOST))
-    for g, want in zip(got, local_points(formula, pframe)):
-        assert_same_bits(g.to_numpy(), want)
+    want = host_instance().prepare(formula).evaluate_many(pframe, with_errors=True)
+    for g, w in zip(got, want):
+        assert g.index.equals(w.index)
+        assert_same_bits(g.to_numpy(), w.to_numpy())
 
 
-def test_arrays_of_any_shape_and_chunks_with_numbers_broadcast(client):
+def test_arrays_of_any_shape_and_chunks_broadcast_with_numbers(client):
     values = hostile_values(2400).reshape(40, 60)
+    row = hostile_values()[-60:].copy()
     x = da.from_array(values, chunks=((7, 13, 20), (25, 35)))
-    results, errors = vdask.evaluate("scaled(x) / k + rate", {"x": x, "k": 0.25}, with_errors=True,
+    y = da.from_array(row, chunks=30)  # other blocks than x's: aligned before the run
+    formula = "scaled(x) / k + rate * y - (x > y)"
+    results, errors = vdask.evaluate(formula, {"x": x, "y": y, "k": 0.25}, with_errors=True,
                                      **HOST)
-    assert results.shape == (40, 60) and results.chunks == x.chunks
-    got_results, got_errors = dask.compute(results, errors)
-    want_results, want_errors = local("scaled(x) / k + rate", "x", values, k=0.25)
-    assert_same_bits(got_results, want_results)
-    assert_same_bits(got_errors, want_errors)
+    assert results.shape == errors.shape == (40, 60)
+    got = dask.compute(results, errors)
+    want = host_instance().prepare(formula).evaluate_many({"x": values, "y": row, "k": 0.25},
+                                                          with_errors=True)
+    for g, w in zip(got, want):
+        assert_same_bits(g, w)
     assert_same_bits(vdask.evaluate("x^2", {"x": x}).compute(), local("x^2", "x", values)[0])
 
 

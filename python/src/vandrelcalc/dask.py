@@ -117,11 +117,9 @@ def _over_frame(payload, frame, with_errors):
 
 def _frame_partition(partition, payload, with_errors):
     results, errors = _evaluate_partition(payload, partition, with_errors)
-    results = pd.Series(np.asarray(results, dtype="float64"), index=partition.index)
     if not with_errors:
         return results
-    return pd.DataFrame({"result": results,
-                         "error": np.asarray(errors, dtype="bool")}, index=partition.index)
+    return pd.DataFrame({"result": results, "error": errors})
 
 
 def _over_arrays(payload, mapping, with_errors):
@@ -161,35 +159,10 @@ def _evaluate_partition(payload, columns, with_errors):
     calc, prepared = _cache.take(payload)
     try:
         calc.clear()  # no variable of an earlier partition
-        out = _evaluate_many(calc, prepared, columns, with_errors)
+        out = prepared.evaluate_many(columns, with_errors=with_errors)
     finally:
         _cache.give_back(payload, (calc, prepared))
     return out if with_errors else (out, None)
-
-
-def _evaluate_many(calc, prepared, columns, with_errors):
-    # The bulk call over several columns, in the form of evaluate_many(mapping): scalars set
-    # once, a single column through evaluate_many(name, values), several point by point.
-    if isinstance(columns, pd.DataFrame):
-        columns = {name: columns[name].to_numpy() for name in columns.columns}
-    varying = {}
-    for name, values in columns.items():
-        if np.ndim(values) == 0:
-            calc[name] = values
-        else:
-            varying[name] = values
-    if len(varying) == 1:
-        ((name, values),) = varying.items()
-        return prepared.evaluate_many(name, values, with_errors=with_errors)
-    names = list(varying)
-    points = np.broadcast_arrays(*(np.asarray(v) for v in varying.values()))
-    results = np.zeros(points[0].shape if points else (), dtype="float64")
-    errors = np.zeros(results.shape, dtype="bool")
-    for index in np.ndindex(results.shape):
-        calc.update({name: float(p[index]) for name, p in zip(names, points)})
-        results[index] = prepared.evaluate_number()
-        errors[index] = calc.error_captured
-    return (results, errors) if with_errors else results
 
 
 class _Cache:
