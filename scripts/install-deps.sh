@@ -21,6 +21,8 @@ test_packages=(clang clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbe
 python_packages=(python3-dev python3-venv python3-setuptools python3-pybind11 pybind11-dev
                  python3-pytest python3-numpy python3-numexpr python3-simpleeval python3-asteval
                  python3-pandas)
+# vandrelcalc.dask and its tests on a local cluster (the package itself needs neither).
+python_packages+=(python3-dask python3-distributed)
 # The SQLite extension (sql/sqlite): its header, and the shell its tests run.
 sqlite_packages=(libsqlite3-dev sqlite3)
 # The PostgreSQL extension (sql/postgres): PGXS and the headers it builds with, and the
