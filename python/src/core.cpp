@@ -239,6 +239,33 @@ py::object DiagnosticToPy(const vc::Diagnostic& diagnostic) {
   return m.attr("Diagnostic")(ToPy(diagnostic.text), py::tuple(errors));
 }
 
+// The names a text uses: each kind a tuple of names, their spans (as the diagnostic's, in
+// indices of the text) in a tuple of pairs beside it.
+py::object NamesToPy(const vc::FormulaNames& names) {
+  py::module_ m = py::module_::import("vandrelcalc._core");
+  const auto names_of = [](const std::vector<vc::NameUse>& list) {
+    py::list out;
+    for (const vc::NameUse& use : list) out.append(py::str(use.name));
+    return py::tuple(out);
+  };
+  const auto spans_of = [&](const std::vector<vc::NameUse>& list) {
+    py::list out;
+    for (const vc::NameUse& use : list) {
+      out.append(py::make_tuple(vc::CodePointOffset(names.text, use.start),
+                                vc::CodePointOffset(names.text, use.end)));
+    }
+    return py::tuple(out);
+  };
+  py::dict spans;
+  spans["reads"] = spans_of(names.reads);
+  spans["assigns"] = spans_of(names.assigns);
+  spans["functions"] = spans_of(names.functions);
+  spans["constants"] = spans_of(names.constants);
+  return m.attr("Names")(names_of(names.reads), names_of(names.assigns),
+                         names_of(names.functions), names_of(names.constants), spans,
+                         DiagnosticToPy(names.diagnostic));
+}
+
 // Whether this call raises on an error: its own raise_errors when given, else the instance's.
 bool Raises(const SharedState& state, std::optional<bool> per_call) {
   return per_call.value_or(state.raise_errors);
@@ -736,6 +763,16 @@ PYBIND11_MODULE(_core, m) {
       "empty when there was none) and the code part of the text evaluated (text) that their "
       "spans point into.";
   m.attr("Diagnostic") = diagnostic_type;
+  py::object names_type = collections.attr("namedtuple")(
+      "Names", py::make_tuple("reads", "assigns", "functions", "constants", "spans", "diagnostic"));
+  names_type.attr("__module__") = "vandrelcalc";
+  names_type.attr("__doc__") =
+      "The names a text uses, worked out without evaluating it: the variables it reads and "
+      "assigns, the functions it calls and the constants it uses, each a tuple of canonical "
+      "names (lower case, aliases resolved) in the order of first appearance; spans, a dict "
+      "of the same four keys, holds the (start, end) of each first appearance, indices of "
+      "the text; diagnostic is what reading the text reported (a Diagnostic).";
+  m.attr("Names") = names_type;
 
   m.def(
       "error_message",
@@ -932,6 +969,15 @@ PYBIND11_MODULE(_core, m) {
           py::arg("text"), py::keep_alive<0, 1>(),
           "The text worked out once, to be evaluated many times (the prepared expression keeps "
           "its Evaluator alive).")
+      .def(
+          "names",
+          [](PyEvaluator& self, const Text& text) {
+            ThreadGuard::Scope scope(self.state->guard);
+            return NamesToPy(self.evaluator.Names(text.utf8));
+          },
+          py::arg("text"),
+          "The names the text uses, without evaluating it (a Names); nothing about the "
+          "instance changes.")
       .def(
           "clear",
           [](PyEvaluator& self) {

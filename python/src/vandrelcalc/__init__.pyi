@@ -31,6 +31,14 @@ class Diagnostic(NamedTuple):
     text: str
     errors: tuple[DiagnosticError, ...]
 
+class Names(NamedTuple):
+    reads: tuple[str, ...]
+    assigns: tuple[str, ...]
+    functions: tuple[str, ...]
+    constants: tuple[str, ...]
+    spans: dict[str, tuple[tuple[int, int], ...]]
+    diagnostic: Diagnostic
+
 def error_message(number: int, chinese: bool = False) -> str: ...
 
 # What evaluate_many takes: a buffer of real numbers of any shape and layout (a NumPy array
@@ -65,6 +73,7 @@ class Evaluator(MutableMapping[str, float]):
                         raise_errors: bool | None = None) -> float: ...
     raise_errors: bool
     def prepare(self, text: str) -> PreparedExpression: ...
+    def names(self, text: str) -> Names: ...
     def clear(self) -> None: ...
     @property
     def numerical_result(self) -> float: ...
