@@ -414,4 +414,8 @@ MessageBoxText Calculator::About() {
   return about_box_.box;
 }
 
+FormulaNames Calculator::Names(std::string_view expression) const {
+  return control_->Engine().Names(expression);
+}
+
 }  // namespace vandrelcalc::cli

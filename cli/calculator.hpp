@@ -137,6 +137,9 @@ class Calculator {
   // The box that ShowAbout shows.
   MessageBoxText About();
 
+  // The names a text uses, without evaluating it (Evaluator::Names).
+  FormulaNames Names(std::string_view expression) const;
+
  private:
   // One box as the site recorded it.
   class RecordedBox {

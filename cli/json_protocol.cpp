@@ -146,10 +146,9 @@ std::uint64_t RequireId(const Request& request) {
   throw BadRequest{"field id must be the integer a prepare answer gave"};
 }
 
-// Where the errors of the evaluation that has just run are: null when it reported none;
-// offsets in UTF-16 code units of the request's exp, the message in English.
-Answer DiagnosticAnswer(const Calculator& calc) {
-  const Diagnostic diagnostic = calc.LastDiagnostic();
+// Where the errors are: null when there are none; offsets in UTF-16 code units of the
+// request's exp, the message in English.
+Answer DiagnosticAnswer(const Diagnostic& diagnostic) {
   if (diagnostic.empty()) return Answer(nullptr);
   const DiagnosticError& first = diagnostic.first();
   Answer errors = Answer::array();
@@ -163,6 +162,9 @@ Answer DiagnosticAnswer(const Calculator& calc) {
                 {"errors", std::move(errors)},
                 {"hint", Utf16ToUtf8(first.hint)}};
 }
+
+// The errors of the evaluation that has just run.
+Answer DiagnosticAnswer(const Calculator& calc) { return DiagnosticAnswer(calc.LastDiagnostic()); }
 
 // The answer of an evaluation that has just run.
 Answer EvaluationAnswer(Calculator& calc, const std::string& result, bool with_vars) {
@@ -304,6 +306,32 @@ Answer HandleResize(State& host, const Request& request) {
   return Answer{{"width", size.width}, {"height", size.height}};
 }
 
+// The names a text uses: one list per kind, and the spans of their first appearances
+// beside them, in UTF-16 code units of exp as the diagnostic's.
+Answer HandleNames(State& host, const Request& request) {
+  const FormulaNames names = host.calc.Names(RequireString(request, "exp"));
+  Answer answer;
+  Answer spans = Answer::object();
+  const std::pair<std::string_view, const std::vector<NameUse>*> kinds[] = {
+      {"reads", &names.reads},
+      {"assigns", &names.assigns},
+      {"functions", &names.functions},
+      {"constants", &names.constants}};
+  for (const auto& [key, list] : kinds) {
+    Answer kind_names = Answer::array();
+    Answer kind_spans = Answer::array();
+    for (const NameUse& use : *list) {
+      kind_names.push_back(use.name);
+      kind_spans.push_back(Answer::array({use.start, use.end}));
+    }
+    answer[std::string{key}] = std::move(kind_names);
+    spans[std::string{key}] = std::move(kind_spans);
+  }
+  answer["spans"] = std::move(spans);
+  answer["diagnostic"] = DiagnosticAnswer(names.diagnostic);
+  return answer;
+}
+
 Answer HandleAbout(State& host, const Request&) {
   const MessageBoxText box = host.calc.About();
   return Answer{{"caption", box.caption}, {"text", box.text}};
@@ -324,6 +352,7 @@ constexpr std::array OPS = {
     Op{"setvar", HandleSetVar, false},   Op{"getnum", HandleGetNum, false},
     Op{"prepare", HandlePrepare, false}, Op{"run", HandleRun, true},
     Op{"release", HandleRelease, false}, Op{"defconst", HandleDefConst, false},
+    Op{"names", HandleNames, false},
 };
 
 const Op& FindOp(const std::string& name) {

@@ -765,7 +765,7 @@ TEST(JsonProtocolDocument, EveryExampleAnswersAsWritten) {
   EXPECT_EQ(ops_shown, (std::set<std::string>{"eval", "get", "clear", "set", "state", "new",
                                                "load", "save", "resize", "about", "setvar",
                                                "getnum", "defconst", "prepare", "run",
-                                               "release"}))
+                                               "release", "names"}))
       << "every op has an example that it serves";
 }
 
