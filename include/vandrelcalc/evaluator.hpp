@@ -74,6 +74,7 @@ class VANDRELCALC_API BulkEvaluationStopped : public CallFailed {
 struct EvaluatorState;
 struct PreparedBinding;
 class PreparedExpression;
+class FormulaSet;
 
 /// One name a text uses: its canonical form and where it first stands in the text.
 struct NameUse {
@@ -256,6 +257,7 @@ class VANDRELCALC_API Evaluator {
   FormulaNames Names(std::u16string_view text) const;
 
  private:
+  friend class FormulaSet;  // keeps its values in the instance's variables
   std::unique_ptr<EvaluatorState> state_;
 };
 

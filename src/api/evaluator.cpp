@@ -10,6 +10,7 @@
 
 #include "api/entry.hpp"
 #include "api/evaluator_state.hpp"
+#include "api/formula_graph.hpp"
 #include "api/prepared_binding.hpp"
 #include "api/variable_names.hpp"
 #include "base/ascii.hpp"
@@ -78,7 +79,9 @@ Evaluator& Evaluator::operator=(Evaluator&& other) noexcept {
 std::u16string Evaluator::GetExpressionValue(std::u16string& Exp) {
   EvaluatorState& state = *state_;
   const EvaluationScope scope(state);
-  return vandrelcalc::GetExpressionValue(state, Exp);
+  std::u16string result = vandrelcalc::GetExpressionValue(state, Exp);
+  if (!state.ReleasePending) AfterStores(state);
+  return result;
 }
 
 std::string Evaluator::GetExpressionValue(std::string& exp) {
@@ -104,6 +107,7 @@ void Evaluator::ClearVarList() {
                      "ClearVarList during an evaluation of the same instance");
   }
   state_->Vars.Clear();
+  FormulasCleared(*state_);
 }
 
 std::u16string Evaluator::GetVariableValue(std::u16string_view varName) const {
@@ -208,6 +212,11 @@ std::int32_t HostVariableSlot(EvaluatorState& state, std::u16string_view name) {
     folded = *folded_copy;
   }
   if (state.Host != nullptr && state.Host->Find(folded) != nullptr) RefuseName();  // a host's word
+  if (state.Host != nullptr && state.Host->IsReadOnly(folded)) {
+    throw CallFailed(FailureKind::InvalidArgument,
+                     Utf16ToUtf8(folded) + " is a named formula, read-only: change its inputs or "
+                                           "define it again");
+  }
   std::int32_t slot = state.Vars.Find(folded);
   if (slot == 0) {
     try {
@@ -247,10 +256,15 @@ std::u16string ReadName(std::u16string_view name) {
 
 }  // namespace
 
+void SetHostVariable(EvaluatorState& state, std::u16string_view name, double value) {
+  RefuseWhileBusy(state, "SetVariable");
+  const std::int32_t slot = HostVariableSlot(state, name);
+  state.Vars.Store(slot, value);
+  AfterStores(state);
+}
+
 void Evaluator::SetVariable(std::u16string_view name, double value) {
-  RefuseWhileBusy(*state_, "SetVariable");
-  const std::int32_t slot = HostVariableSlot(*state_, name);
-  state_->Vars.Store(slot, value);
+  SetHostVariable(*state_, name, value);
 }
 
 void Evaluator::SetVariable(std::string_view name, double value) {
@@ -496,7 +510,9 @@ std::u16string PreparedExpression::Evaluate() {
   PreparedBinding* const binding = binding_.get();
   EvaluatorState& state = BoundState(binding);
   const PreparedRun run(*binding);
-  return EvaluatePrepared(state, binding->text, true);
+  std::u16string result = EvaluatePrepared(state, binding->text, true);
+  if (!state.EndPending) AfterStores(state);
+  return result;
 }
 
 std::string PreparedExpression::EvaluateUtf8() { return Utf16ToUtf8(Evaluate()); }
@@ -506,6 +522,7 @@ double PreparedExpression::EvaluateNumber() {
   EvaluatorState& state = BoundState(binding);
   const PreparedRun run(*binding);
   EvaluatePrepared(state, binding->text, false);
+  if (!state.EndPending) AfterStores(state);
   return state.NumericalResult;  // read before the run may end the state
 }
 
@@ -521,6 +538,7 @@ void PreparedExpression::EvaluateMany(std::string_view name, std::span<const dou
     // No point, no SetVariable; a name it would refuse is refused all the same.
     const std::optional<std::u16string> folded = HostVariableName(Utf8ToUtf16(name));
     if (!folded || (state.Host != nullptr && state.Host->Find(*folded) != nullptr)) RefuseName();
+    if (state.Host != nullptr && state.Host->IsReadOnly(*folded)) HostVariableSlot(state, *folded);
     return;
   }
   // Nothing between the points can clear the variables (ClearVarList is refused while an
@@ -537,6 +555,7 @@ void PreparedExpression::EvaluateMany(std::string_view name, std::span<const dou
       StopBulk(i + 1, results, errors);
     }
   }
+  AfterStores(state);  // once, for the value the variable is left at
 }
 
 Diagnostic PreparedExpression::LastDiagnostic() const {

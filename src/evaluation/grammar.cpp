@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "base/ascii.hpp"
 #include "base/attributes.hpp"
 #include "base/errors.hpp"
 #include "base/failure.hpp"
@@ -49,6 +50,23 @@ bool IsSymbol(const ScanParts& state, Op op) noexcept {
 // into one another, and their frames stay as small as they were without the site.
 VANDRELCALC_COLD void ReportAtToken(ScanParts& state, ErrorCode n) {
   ReportError(state.Errors, n, state.Scan.TokenSite());
+}
+
+// An assignment target the host keeps read-only, found where the rewriting could not see
+// the name whole (a TAB inside it or before the "="): the store reports at the name
+// instead. Encoded as a negative target, -1 - the name's canonical position.
+VANDRELCALC_COLD std::int32_t ReadOnlyTarget(ScanParts& state, std::u16string_view name,
+                                             std::int32_t name_slot) {
+  const std::u16string folded = FoldedName(name);
+  if (!state.Host->IsReadOnly(folded)) {
+    return name_slot != 0 ? name_slot : state.Vars.Index(name);
+  }
+  return -1 - static_cast<std::int32_t>(name.data() - state.Scan.RestText.data());
+}
+
+VANDRELCALC_COLD void ReportReadOnlyStore(ScanParts& state, std::int32_t target) {
+  const auto at = static_cast<std::uint32_t>(-1 - target);
+  ReportError(state.Errors, ERR_CONST_ASSIGN, {ErrorSite::Kind::CanonicalName, {at, at}});
 }
 
 // The actions that compute in place: the evaluation's own.
@@ -97,9 +115,16 @@ struct InPlace {
   VANDRELCALC_HOT_INLINE static std::int32_t AssignmentTarget(Parts& state,
                                                               std::u16string_view name,
                                                               std::int32_t name_slot) {
+    if (state.Host != nullptr && state.Host->HasReadOnly()) [[unlikely]] {
+      return ReadOnlyTarget(state, name, name_slot);
+    }
     return name_slot != 0 ? name_slot : state.Vars.Index(name);
   }
   VANDRELCALC_HOT_INLINE static void Store(Parts& state, std::int32_t target, double value) {
+    if (target < 0) [[unlikely]] {
+      ReportReadOnlyStore(state, target);
+      return;
+    }
     state.Vars.Store(target, value);
   }
 

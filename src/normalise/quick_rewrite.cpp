@@ -59,6 +59,8 @@ bool JudgeName(std::u16string_view name, bool digits, const HostWords* host,
   }
   if (digits && HoldsWordOperator(name)) return false;
   scanned = ScannedToken::Variable();
+  // A read-only variable may be assigned: the full rewriting refuses that.
+  if (host != nullptr && host->IsReadOnly(name)) return false;
   if (callee.host_word != nullptr) {
     if (!callee.host_word->is_function) return false;  // a host's constant
     scanned = ScannedToken::HostFunction(callee.host_word->function);
