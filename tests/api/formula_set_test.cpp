@@ -55,8 +55,9 @@ TEST(FormulaSet, AFormulasValueIsReadOnlyOnEveryPath) {
     EXPECT_EQ(calc.Prepare(text).EvaluateUtf8(), "Error") << text;
     EXPECT_EQ(calc.ErrorNumber(), 7) << text;
   }
+  calc.Evaluate("Area = 5");
   EXPECT_EQ(calc.LastDiagnostic().first().hint,
-            u"area is a named formula, read-only; change its inputs or define it again");
+            u"Area is a named formula, read-only; change its inputs or define it again");
   EXPECT_EQ(before.EvaluateUtf8(), "Error");
   EXPECT_EQ(calc.ErrorNumber(), 7);
   EXPECT_THROW(calc.SetVariable("area", 1), CallFailed);
