@@ -24,6 +24,7 @@
 
 #include "control/dispatch.hpp"
 #include "vandrelcalc/control.hpp"
+#include "vandrelcalc/formula_set.hpp"
 
 namespace vandrelcalc::cli {
 
@@ -139,6 +140,10 @@ class Calculator {
 
   // The names a text uses, without evaluating it (Evaluator::Names).
   FormulaNames Names(std::string_view expression) const;
+  // The instance's named formulas, made when first asked for; a new or loaded instance
+  // starts with none.
+  FormulaSet& Formulas();
+  bool HasFormulas() const noexcept { return formulas_ != nullptr && formulas_->size() != 0; }
 
  private:
   // One box as the site recorded it.
@@ -207,6 +212,7 @@ class Calculator {
   RecordedBox about_box_;
   std::map<std::uint64_t, PreparedExpression> prepared_;
   std::uint64_t last_prepared_id_ = 0;
+  std::unique_ptr<FormulaSet> formulas_;  // over control_'s instance, which outlives it
   bool extra_functions_ = false;
   bool answer_offered_ = false;
   double answer_ = 0;

@@ -20,6 +20,7 @@
 #include "cli/store_json.hpp"
 #include "vandrelcalc/diagnostic.hpp"
 #include "vandrelcalc/evaluator.hpp"
+#include "vandrelcalc/formula_set.hpp"
 #include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc::cli {
@@ -239,7 +240,12 @@ void ForgetPrepared(State& host) {
 // same whatever order a compiler gives to a call's arguments.
 Answer HandleSetVar(State& host, const Request& request) {
   const std::string& name = RequireString(request, "name");
-  host.calc.SetVariable(name, RequireExactNumber(request, "value"));
+  const double value = RequireExactNumber(request, "value");
+  // With named formulas, the answer counts the formulas the change recalculated.
+  if (host.calc.HasFormulas()) {
+    return Answer{{"ok", true}, {"recalculated", host.calc.Formulas().SetInput(name, value)}};
+  }
+  host.calc.SetVariable(name, value);
   return Ok();
 }
 
@@ -332,6 +338,47 @@ Answer HandleNames(State& host, const Request& request) {
   return answer;
 }
 
+// Named formulas: a definition that would close a cycle is a failed call of its own kind,
+// which names the cycle's members.
+Answer HandleDefine(State& host, const Request& request) {
+  const std::string& name = RequireString(request, "name");
+  const std::string& exp = RequireString(request, "exp");
+  try {
+    host.calc.Formulas().Define(name, exp);
+  } catch (const FormulaCycle& cycle) {
+    return Answer{{"failed", "cycle"}, {"reason", cycle.what()}, {"cycle", cycle.cycle()}};
+  }
+  return Ok();
+}
+
+Answer HandleValue(State& host, const Request& request) {
+  const std::string& name = RequireString(request, "name");
+  const std::optional<FormulaSet::Value> value = host.calc.Formulas().ValueOf(name);
+  if (!value) throw BadRequest{"no formula " + name};
+  Answer answer{{"result", value->result}, {"numerical", JsonNumber(value->numerical)}};
+  if (!value->failed_through.empty()) {
+    answer["failed_through"] = value->failed_through;
+  } else if (!value->diagnostic.empty()) {
+    answer["error_number"] = value->diagnostic.errors.back().number;
+    answer["diagnostic"] = DiagnosticAnswer(value->diagnostic);
+  }
+  return answer;
+}
+
+Answer HandleUndefine(State& host, const Request& request) {
+  const std::string& name = RequireString(request, "name");
+  if (!host.calc.Formulas().Undefine(name)) throw BadRequest{"no formula " + name};
+  return Ok();
+}
+
+Answer HandleDefs(State& host, const Request&) {
+  Answer defs = Answer::array();
+  for (const FormulaSet::Definition& definition : host.calc.Formulas().Definitions()) {
+    defs.push_back(Answer{{"name", definition.name}, {"exp", definition.text}});
+  }
+  return Answer{{"defs", std::move(defs)}};
+}
+
 Answer HandleAbout(State& host, const Request&) {
   const MessageBoxText box = host.calc.About();
   return Answer{{"caption", box.caption}, {"text", box.text}};
@@ -352,7 +399,9 @@ constexpr std::array OPS = {
     Op{"setvar", HandleSetVar, false},   Op{"getnum", HandleGetNum, false},
     Op{"prepare", HandlePrepare, false}, Op{"run", HandleRun, true},
     Op{"release", HandleRelease, false}, Op{"defconst", HandleDefConst, false},
-    Op{"names", HandleNames, false},
+    Op{"names", HandleNames, false},     Op{"define", HandleDefine, false},
+    Op{"value", HandleValue, false},     Op{"undefine", HandleUndefine, false},
+    Op{"defs", HandleDefs, false},
 };
 
 const Op& FindOp(const std::string& name) {
