@@ -765,7 +765,8 @@ TEST(JsonProtocolDocument, EveryExampleAnswersAsWritten) {
   EXPECT_EQ(ops_shown, (std::set<std::string>{"eval", "get", "clear", "set", "state", "new",
                                                "load", "save", "resize", "about", "setvar",
                                                "getnum", "defconst", "prepare", "run",
-                                               "release", "names"}))
+                                               "release", "names", "define", "value",
+                                               "undefine", "defs"}))
       << "every op has an example that it serves";
 }
 
