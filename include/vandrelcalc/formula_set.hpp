@@ -91,6 +91,8 @@ class VANDRELCALC_API FormulaSet {
     std::string name;
     std::string text;
   };
+  /// The text of formula @p name as defined, or nothing when it is no formula of the set.
+  std::optional<std::string> TextOf(std::string_view name) const;
   /// The formulas in the order they were first defined.
   std::vector<Definition> Definitions() const;
   /// How many formulas the set holds.

@@ -104,6 +104,7 @@ class FormulaGraph {
   void Recalculate();
   void Cleared();
   std::optional<FormulaSet::Value> ValueOf(std::string_view name) const;
+  std::optional<std::string> TextOf(std::string_view name) const;
   std::vector<FormulaSet::Definition> Definitions() const;
   std::size_t Size() const noexcept { return formulas_; }
 
@@ -408,6 +409,12 @@ std::optional<FormulaSet::Value> FormulaGraph::ValueOf(std::string_view name) co
   return node->value;
 }
 
+std::optional<std::string> FormulaGraph::TextOf(std::string_view name) const {
+  const Node* node = Find(name);
+  if (node == nullptr || !node->formula) return std::nullopt;
+  return node->text;
+}
+
 std::vector<FormulaSet::Definition> FormulaGraph::Definitions() const {
   std::vector<const Node*> formulas;
   for (const Node& node : nodes_) {
@@ -447,6 +454,9 @@ std::optional<FormulaSet::Value> FormulaSet::ValueOf(std::string_view name) cons
 }
 std::vector<FormulaSet::Definition> FormulaSet::Definitions() const {
   return graph_->Definitions();
+}
+std::optional<std::string> FormulaSet::TextOf(std::string_view name) const {
+  return graph_->TextOf(name);
 }
 std::size_t FormulaSet::size() const noexcept { return graph_->Size(); }
 
