@@ -239,6 +239,15 @@ std::size_t FormulaGraph::Define(std::string_view name_utf8, std::string_view te
     throw FormulaCycle(std::move(cycle));
   }
 
+  // Its value needs a variable: a full list of names refuses the definition here.
+  if (state.Vars.Find(*name) == 0) {
+    try {
+      state.Vars.Add(*name);
+    } catch (const ArithmeticFailure&) {
+      throw CallFailed(FailureKind::Overflow, "the list of variable names is full");
+    }
+  }
+
   Node& node = nodes_[formula];
   for (const NodeId input : node.inputs) {
     std::vector<NodeId>& readers = nodes_[input].dependents;
@@ -393,12 +402,13 @@ void FormulaGraph::Evaluate(Node& node) {
   }
   std::int32_t slot = Slot(node);
   if (slot == 0) {
+    // ClearVarList removed it; the list of names has room for what it held before.
     try {
-      slot = state.Vars.Add(node.name);
+      state.Vars.Add(node.name);
     } catch (const ArithmeticFailure&) {
-      return;  // the list of names is full: the value has no variable
+      return;
     }
-    Slot(node);
+    slot = Slot(node);
   }
   state.Vars.Store(slot, stored);
 }
