@@ -16,10 +16,9 @@ namespace {
 
 constexpr int FORMULAS = 5'000;
 
-// A quarter, a half and all of it: the cost grows linearly.
-void Sizes(benchmark::internal::Benchmark* b) {
-  b->Apply(Sizes);
-}
+// Each benchmark runs with a quarter, a half, three quarters and all of them: the cost grows
+// linearly.
+#define VANDRELCALC_FORMULA_SIZES DenseRange(FORMULAS / 4, FORMULAS, FORMULAS / 4)
 
 // The i-th formula's name: "q" and three letters, none an "e" (no number literal, no word
 // of the language).
@@ -60,7 +59,7 @@ void BM_FormulaChainDefine(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_FormulaChainDefine)->Unit(benchmark::kMillisecond)->Apply(Sizes);
+BENCHMARK(BM_FormulaChainDefine)->Unit(benchmark::kMillisecond)->VANDRELCALC_FORMULA_SIZES;
 
 void BM_FormulaChainChange(benchmark::State& state) {
   const auto n = static_cast<int>(state.range(0));
@@ -75,7 +74,7 @@ void BM_FormulaChainChange(benchmark::State& state) {
   if (!Holds(set, Name(n), x + n)) state.SkipWithError("wrong value");
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_FormulaChainChange)->Unit(benchmark::kMillisecond)->Apply(Sizes);
+BENCHMARK(BM_FormulaChainChange)->Unit(benchmark::kMillisecond)->VANDRELCALC_FORMULA_SIZES;
 
 void BM_FormulaFanDefine(benchmark::State& state) {
   const auto n = static_cast<int>(state.range(0));
@@ -87,7 +86,7 @@ void BM_FormulaFanDefine(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_FormulaFanDefine)->Unit(benchmark::kMillisecond)->Apply(Sizes);
+BENCHMARK(BM_FormulaFanDefine)->Unit(benchmark::kMillisecond)->VANDRELCALC_FORMULA_SIZES;
 
 // x is read by every formula of the fan.
 void BM_FormulaFanChangeShared(benchmark::State& state) {
@@ -103,7 +102,7 @@ void BM_FormulaFanChangeShared(benchmark::State& state) {
   if (!Holds(set, Name(n), x * n)) state.SkipWithError("wrong value");
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_FormulaFanChangeShared)->Unit(benchmark::kMillisecond)->Apply(Sizes);
+BENCHMARK(BM_FormulaFanChangeShared)->Unit(benchmark::kMillisecond)->VANDRELCALC_FORMULA_SIZES;
 
 // y is read by one formula of the set: one recalculation, however large the set.
 void BM_FormulaFanChangeOwn(benchmark::State& state) {
@@ -119,7 +118,7 @@ void BM_FormulaFanChangeOwn(benchmark::State& state) {
   if (!Holds(set, "own", y + 1)) state.SkipWithError("wrong value");
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_FormulaFanChangeOwn)->Unit(benchmark::kMicrosecond)->Apply(Sizes);
+BENCHMARK(BM_FormulaFanChangeOwn)->Unit(benchmark::kMicrosecond)->VANDRELCALC_FORMULA_SIZES;
 
 }  // namespace
 }  // namespace vandrelcalc::bench
