@@ -196,6 +196,7 @@ constexpr std::string_view NOTE_LINE_RESULT = "VandrelCalc Note Line";
 
 void Calculator::Replace(std::unique_ptr<control::VandrelCalc> control) {
   prepared_.clear();  // bound to the instance that ends here
+  formulas_.reset();
   control_ = std::move(control);
   exp_.text().clear();
   error_box_.shown = false;
@@ -420,6 +421,15 @@ MessageBoxText Calculator::About() {
     throw CallFailed(FailureKind::InvalidArgument, "ShowAbout showed no box");
   }
   return about_box_.box;
+}
+
+FormulaSet& Calculator::Formulas() {
+  if (formulas_ == nullptr) formulas_ = std::make_unique<FormulaSet>(control_->Engine());
+  return *formulas_;
+}
+
+FormulaNames Calculator::Names(std::string_view expression) const {
+  return control_->Engine().Names(expression);
 }
 
 }  // namespace vandrelcalc::cli

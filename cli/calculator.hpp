@@ -24,6 +24,7 @@
 
 #include "control/dispatch.hpp"
 #include "vandrelcalc/control.hpp"
+#include "vandrelcalc/formula_set.hpp"
 
 namespace vandrelcalc::cli {
 
@@ -143,6 +144,13 @@ class Calculator {
   // The box that ShowAbout shows.
   MessageBoxText About();
 
+  // The names a text uses, without evaluating it (Evaluator::Names).
+  FormulaNames Names(std::string_view expression) const;
+  // The instance's named formulas, made when first asked for; a new or loaded instance
+  // starts with none.
+  FormulaSet& Formulas();
+  bool HasFormulas() const noexcept { return formulas_ != nullptr && formulas_->size() != 0; }
+
  private:
   // One box as the site recorded it.
   class RecordedBox {
@@ -210,6 +218,7 @@ class Calculator {
   RecordedBox about_box_;
   std::map<std::uint64_t, PreparedExpression> prepared_;
   std::uint64_t last_prepared_id_ = 0;
+  std::unique_ptr<FormulaSet> formulas_;  // over control_'s instance, which outlives it
   bool extra_functions_ = false;
   bool strict_names_ = false;
   bool answer_offered_ = false;

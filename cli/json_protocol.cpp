@@ -20,6 +20,7 @@
 #include "cli/store_json.hpp"
 #include "vandrelcalc/diagnostic.hpp"
 #include "vandrelcalc/evaluator.hpp"
+#include "vandrelcalc/formula_set.hpp"
 #include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc::cli {
@@ -159,10 +160,9 @@ std::uint64_t RequireId(const Request& request) {
   throw BadRequest{"field id must be the integer a prepare answer gave"};
 }
 
-// Where the errors of the evaluation that has just run are: null when it reported none;
-// offsets in UTF-16 code units of the request's exp, the message in English.
-Answer DiagnosticAnswer(const Calculator& calc) {
-  const Diagnostic diagnostic = calc.LastDiagnostic();
+// Where the errors are: null when there are none; offsets in UTF-16 code units of the
+// request's exp, the message in English.
+Answer DiagnosticAnswer(const Diagnostic& diagnostic) {
   if (diagnostic.empty()) return Answer(nullptr);
   const DiagnosticError& first = diagnostic.first();
   Answer errors = Answer::array();
@@ -176,6 +176,9 @@ Answer DiagnosticAnswer(const Calculator& calc) {
                 {"errors", std::move(errors)},
                 {"hint", Utf16ToUtf8(first.hint)}};
 }
+
+// The errors of the evaluation that has just run.
+Answer DiagnosticAnswer(const Calculator& calc) { return DiagnosticAnswer(calc.LastDiagnostic()); }
 
 // The answer of an evaluation that has just run.
 Answer EvaluationAnswer(Calculator& calc, const std::string& result, bool with_vars) {
@@ -304,7 +307,12 @@ Answer HandleUnbind(State& host, const Request& request) {
 // same whatever order a compiler gives to a call's arguments.
 Answer HandleSetVar(State& host, const Request& request) {
   const std::string& name = RequireString(request, "name");
-  host.calc.SetVariable(name, RequireExactNumber(request, "value"));
+  const double value = RequireExactNumber(request, "value");
+  // With named formulas, the answer counts the formulas the change recalculated.
+  if (host.calc.HasFormulas()) {
+    return Answer{{"ok", true}, {"recalculated", host.calc.Formulas().SetInput(name, value)}};
+  }
+  host.calc.SetVariable(name, value);
   return Ok();
 }
 
@@ -373,6 +381,73 @@ Answer HandleResize(State& host, const Request& request) {
   return Answer{{"width", size.width}, {"height", size.height}};
 }
 
+// The names a text uses: one list per kind, and the spans of their first appearances
+// beside them, in UTF-16 code units of exp as the diagnostic's.
+Answer HandleNames(State& host, const Request& request) {
+  const FormulaNames names = host.calc.Names(RequireString(request, "exp"));
+  Answer answer;
+  Answer spans = Answer::object();
+  const std::pair<std::string_view, const std::vector<NameUse>*> kinds[] = {
+      {"reads", &names.reads},
+      {"assigns", &names.assigns},
+      {"functions", &names.functions},
+      {"constants", &names.constants}};
+  for (const auto& [key, list] : kinds) {
+    Answer kind_names = Answer::array();
+    Answer kind_spans = Answer::array();
+    for (const NameUse& use : *list) {
+      kind_names.push_back(use.name);
+      kind_spans.push_back(Answer::array({use.start, use.end}));
+    }
+    answer[std::string{key}] = std::move(kind_names);
+    spans[std::string{key}] = std::move(kind_spans);
+  }
+  answer["spans"] = std::move(spans);
+  answer["diagnostic"] = DiagnosticAnswer(names.diagnostic);
+  return answer;
+}
+
+// Named formulas: a definition that would close a cycle is a failed call of its own kind,
+// which names the cycle's members.
+Answer HandleDefine(State& host, const Request& request) {
+  const std::string& name = RequireString(request, "name");
+  const std::string& exp = RequireString(request, "exp");
+  try {
+    host.calc.Formulas().Define(name, exp);
+  } catch (const FormulaCycle& cycle) {
+    return Answer{{"failed", "cycle"}, {"reason", cycle.what()}, {"cycle", cycle.cycle()}};
+  }
+  return Ok();
+}
+
+Answer HandleValue(State& host, const Request& request) {
+  const std::string& name = RequireString(request, "name");
+  const std::optional<FormulaSet::Value> value = host.calc.Formulas().ValueOf(name);
+  if (!value) throw BadRequest{"no formula " + name};
+  Answer answer{{"result", value->result}, {"numerical", JsonNumber(value->numerical)}};
+  if (!value->failed_through.empty()) {
+    answer["failed_through"] = value->failed_through;
+  } else if (!value->diagnostic.empty()) {
+    answer["error_number"] = value->diagnostic.errors.back().number;
+    answer["diagnostic"] = DiagnosticAnswer(value->diagnostic);
+  }
+  return answer;
+}
+
+Answer HandleUndefine(State& host, const Request& request) {
+  const std::string& name = RequireString(request, "name");
+  if (!host.calc.Formulas().Undefine(name)) throw BadRequest{"no formula " + name};
+  return Ok();
+}
+
+Answer HandleDefs(State& host, const Request&) {
+  Answer defs = Answer::array();
+  for (const FormulaSet::Definition& definition : host.calc.Formulas().Definitions()) {
+    defs.push_back(Answer{{"name", definition.name}, {"exp", definition.text}});
+  }
+  return Answer{{"defs", std::move(defs)}};
+}
+
 Answer HandleAbout(State& host, const Request&) {
   const MessageBoxText box = host.calc.About();
   return Answer{{"caption", box.caption}, {"text", box.text}};
@@ -395,6 +470,9 @@ constexpr std::array OPS = {
     Op{"release", HandleRelease, false}, Op{"defconst", HandleDefConst, false},
     Op{"bind", HandleBind, false},       Op{"setbound", HandleSetBound, false},
     Op{"unbind", HandleUnbind, false},   Op{"getbound", HandleGetBound, false},
+    Op{"names", HandleNames, false},     Op{"define", HandleDefine, false},
+    Op{"value", HandleValue, false},     Op{"undefine", HandleUndefine, false},
+    Op{"defs", HandleDefs, false},
 };
 
 const Op& FindOp(const std::string& name) {

@@ -13,12 +13,14 @@
 #include "cli/line_mode.hpp"
 #include "cli/new_variables.hpp"
 #include "cli/options.hpp"
+#include "vandrelcalc/diagnostic.hpp"
+#include "vandrelcalc/formula_set.hpp"
 #include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc::cli {
 namespace {
 
-enum class Command { Vars, Get, Clear, Extras, Strict, Ans, About, Help, Quit };
+enum class Command { Vars, Get, Clear, Extras, Strict, Ans, About, Help, Quit, Def, Defs };
 
 struct CommandName {
   std::string_view name;
@@ -31,6 +33,7 @@ constexpr std::array COMMAND_NAMES = {
     CommandName{":strict", Command::Strict}, CommandName{":ans", Command::Ans},
     CommandName{":about", Command::About}, CommandName{":help", Command::Help},
     CommandName{":quit", Command::Quit},   CommandName{":q", Command::Quit},
+    CommandName{":def", Command::Def},     CommandName{":defs", Command::Defs},
 };
 
 // Words a person may type for a command: to the language they are variable names, and
@@ -62,6 +65,9 @@ constexpr std::string_view PROMPT_HELP =
                error 4, not a new variable worth 0
   :strict off  new variables as they are read again
   :ans on|off  offer ans, the last result (0 before the first), or not
+  :def NAME = FORMULA   define a named formula, recalculated when what it reads
+               changes; :def NAME = alone removes it
+  :defs        the named formulas and their values
   :about       the about box
   :help        this text
   :quit, :q    leave (end of input leaves too)
@@ -134,6 +140,51 @@ void SwitchAnswer(Calculator& calc, std::string_view argument, Console& console)
 
 void ShowAbout(Calculator& calc, Console& console) { console.Box(calc.About()); }
 
+// A formula's value as a result line, with what made it fail.
+void ShowFormulaValue(const FormulaSet::Value& value, Console& console) {
+  console.Result(value.result);
+  if (!value.failed_through.empty()) {
+    console.Note("failed through " + value.failed_through);
+  } else if (!value.diagnostic.empty()) {
+    const DiagnosticError& first = value.diagnostic.first();
+    std::string note = "error " + std::to_string(first.number) + ": " +
+                       Utf16ToUtf8(ErrorMessage(first.number, MessageLanguage::English));
+    if (!first.hint.empty()) note += "; " + Utf16ToUtf8(first.hint);
+    console.Note(note);
+  }
+}
+
+// ":def NAME = FORMULA" defines, ":def NAME =" removes.
+void DefineFormula(Calculator& calc, std::string_view argument, Console& console) {
+  const std::size_t equals = argument.find('=');
+  const std::string_view name = TrimSpaces(argument.substr(0, equals));
+  if (equals == std::string_view::npos || name.empty()) {
+    console.Note("usage: :def NAME = FORMULA");
+    return;
+  }
+  const std::string_view text = TrimSpaces(argument.substr(equals + 1));
+  FormulaSet& formulas = calc.Formulas();
+  if (text.empty()) {
+    if (!formulas.Undefine(name)) console.Note("no formula " + std::string{name});
+    return;
+  }
+  formulas.Define(name, text);
+  ShowFormulaValue(*formulas.ValueOf(name), console);
+}
+
+void ShowFormulas(Calculator& calc, Console& console) {
+  FormulaSet& formulas = calc.Formulas();
+  const std::vector<FormulaSet::Definition> definitions = formulas.Definitions();
+  if (definitions.empty()) {
+    console.Text("(no formulas defined)\n");
+    return;
+  }
+  for (const FormulaSet::Definition& definition : definitions) {
+    const FormulaSet::Value value = *formulas.ValueOf(definition.name);
+    console.Text(definition.name + " = " + definition.text + "\t" + value.result + "\n");
+  }
+}
+
 // ":extras on" and ":extras off"; alone, it tells which holds.
 void SwitchExtras(Calculator& calc, std::string_view argument, Console& console) {
   if (argument == "on" || argument == "off") {
@@ -183,7 +234,8 @@ bool RunCommand(std::string_view line, Calculator& calc, Console& console) {
   const bool takes_argument = entry->command == Command::Get ||
                               entry->command == Command::Extras ||
                               entry->command == Command::Strict ||
-                              entry->command == Command::Ans;
+                              entry->command == Command::Ans ||
+                              entry->command == Command::Def;
   if (!takes_argument && !argument.empty()) {
     console.Note(std::string{word} + " takes no argument");
     return true;
@@ -217,6 +269,12 @@ bool RunCommand(std::string_view line, Calculator& calc, Console& console) {
         break;
       case Command::Quit:
         go_on = false;
+        break;
+      case Command::Def:
+        DefineFormula(calc, argument, console);
+        break;
+      case Command::Defs:
+        ShowFormulas(calc, console);
         break;
     }
   });

@@ -78,6 +78,7 @@ class VANDRELCALC_API BulkEvaluationStopped : public CallFailed {
 struct EvaluatorState;
 struct PreparedBinding;
 class PreparedExpression;
+class FormulaSet;
 
 /// One name a text uses: its canonical form and where it first stands in the text.
 struct NameUse {
@@ -297,6 +298,7 @@ class VANDRELCALC_API Evaluator {
  private:
   friend class PreparedExpression;  // CopyFor binds a text to another instance
   explicit Evaluator(std::unique_ptr<EvaluatorState> state) noexcept;
+  friend class FormulaSet;  // keeps its values in the instance's variables
   std::unique_ptr<EvaluatorState> state_;
 };
 

@@ -550,6 +550,64 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_many_parallel(
 
 /** @} */
 
+/** @name Named formulas
+ *  A formula set over one instance (see vandrelcalc::FormulaSet): each name's value is its
+ *  formula evaluated on the instance, a read-only variable of it, recalculated whenever an
+ *  input changes (vandrelcalc_set_variable(), an evaluation that assigns one, a prepared or
+ *  bulk evaluation), each dependent formula once and in dependency order.
+ *  @{ */
+/** The formula set of one instance. */
+typedef struct vandrelcalc_formulas vandrelcalc_formulas;
+/** Makes the formula set of @p calc; ::VANDRELCALC_FAILED_INVALID when it has one. It may
+ *  outlive the instance (its calls then fail with ::VANDRELCALC_FAILED_INVALID).
+ *  @param[out] out receives the set, NULL after a failure. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_formulas_create(vandrelcalc_instance* calc,
+                                                               vandrelcalc_formulas** out)
+    VANDRELCALC_NOEXCEPT;
+/** Destroys the set; each value stays as a plain variable. NULL is allowed. */
+VANDRELCALC_API void vandrelcalc_formulas_destroy(vandrelcalc_formulas* formulas)
+    VANDRELCALC_NOEXCEPT;
+/** Defines (or redefines) @p name_utf8 as the formula @p expression and recalculates what
+ *  depends on it; @p recalculated (may be NULL) receives how many formulas were. A definition
+ *  that would close a cycle fails with ::VANDRELCALC_FAILED_INVALID and leaves its members
+ *  for vandrelcalc_formulas_cycle_at(); so does a text that assigns, or a name
+ *  vandrelcalc_set_variable() refuses. Then nothing changed. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_formulas_define(vandrelcalc_formulas* formulas,
+                                                               const char* name_utf8,
+                                                               const char* expression,
+                                                               size_t* recalculated)
+    VANDRELCALC_NOEXCEPT;
+/** The members of the cycle the last refused definition would have closed, each reading the
+ *  next, the first repeated at the end ("b", "a", "b"); NULL past the end, and when the last
+ *  definition closed none. Owned by the set, valid until its next definition. */
+VANDRELCALC_API const char* vandrelcalc_formulas_cycle_at(const vandrelcalc_formulas* formulas,
+                                                          size_t index) VANDRELCALC_NOEXCEPT;
+/** Removes formula @p name_utf8, whose value stays as a plain variable;
+ *  ::VANDRELCALC_FAILED_INVALID when it is no formula of the set. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_formulas_undefine(vandrelcalc_formulas* formulas,
+                                                                 const char* name_utf8)
+    VANDRELCALC_NOEXCEPT;
+/** vandrelcalc_set_variable() and the recalculation it causes; @p recalculated (may be
+ *  NULL) receives how many formulas were recalculated. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_formulas_set_input(vandrelcalc_formulas* formulas,
+                                                                  const char* name_utf8,
+                                                                  double value,
+                                                                  size_t* recalculated)
+    VANDRELCALC_NOEXCEPT;
+/** The value of formula @p name_utf8: its NumericalResult in @p numerical (0 when it failed)
+ *  and, in @p error_number, -1 for a value, the number of its evaluation's last error, or
+ *  -2 when it failed through a formula it reads (not evaluated). Either pointer may be NULL.
+ *  ::VANDRELCALC_FAILED_INVALID when it is no formula of the set. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_formulas_value(const vandrelcalc_formulas* formulas,
+                                                              const char* name_utf8,
+                                                              double* numerical,
+                                                              int* error_number)
+    VANDRELCALC_NOEXCEPT;
+/** How many formulas the set holds (0 for NULL). */
+VANDRELCALC_API size_t vandrelcalc_formulas_count(const vandrelcalc_formulas* formulas)
+    VANDRELCALC_NOEXCEPT;
+/** @} */
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

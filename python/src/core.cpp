@@ -27,6 +27,7 @@
 #include "vandrelcalc/diagnostic.hpp"
 #include "vandrelcalc/error_display.hpp"
 #include "vandrelcalc/evaluator.hpp"
+#include "vandrelcalc/formula_set.hpp"
 #include "vandrelcalc/extras.hpp"
 #include "vandrelcalc/utf.hpp"
 #include "vandrelcalc/version.h"
@@ -215,6 +216,12 @@ struct PyBound {
 struct PyEvaluator {
   vc::Evaluator evaluator;
   std::shared_ptr<SharedState> state = std::make_shared<SharedState>();
+  std::unique_ptr<vc::FormulaSet> formulas;  // made when first asked for
+
+  vc::FormulaSet& Formulas() {
+    if (!formulas) formulas = std::make_unique<vc::FormulaSet>(evaluator);
+    return *formulas;
+  }
 
   // The variables as they are now, in the order of the table.
   std::vector<std::string> Names() const {
@@ -232,6 +239,11 @@ struct PyEvaluator {
   }
 };
 
+// The named formulas of an Evaluator, which it keeps alive.
+struct PyFormulas {
+  PyEvaluator* owner;
+};
+
 py::object DiagnosticToPy(const vc::Diagnostic& diagnostic) {
   py::module_ m = py::module_::import("vandrelcalc._core");
   py::list errors;
@@ -243,6 +255,33 @@ py::object DiagnosticToPy(const vc::Diagnostic& diagnostic) {
         ToPy(vc::ErrorMessage(e.number, vc::MessageLanguage::Chinese)), ToPy(e.hint)));
   }
   return m.attr("Diagnostic")(ToPy(diagnostic.text), py::tuple(errors));
+}
+
+// The names a text uses: each kind a tuple of names, their spans (as the diagnostic's, in
+// indices of the text) in a tuple of pairs beside it.
+py::object NamesToPy(const vc::FormulaNames& names) {
+  py::module_ m = py::module_::import("vandrelcalc._core");
+  const auto names_of = [](const std::vector<vc::NameUse>& list) {
+    py::list out;
+    for (const vc::NameUse& use : list) out.append(py::str(use.name));
+    return py::tuple(out);
+  };
+  const auto spans_of = [&](const std::vector<vc::NameUse>& list) {
+    py::list out;
+    for (const vc::NameUse& use : list) {
+      out.append(py::make_tuple(vc::CodePointOffset(names.text, use.start),
+                                vc::CodePointOffset(names.text, use.end)));
+    }
+    return py::tuple(out);
+  };
+  py::dict spans;
+  spans["reads"] = spans_of(names.reads);
+  spans["assigns"] = spans_of(names.assigns);
+  spans["functions"] = spans_of(names.functions);
+  spans["constants"] = spans_of(names.constants);
+  return m.attr("Names")(names_of(names.reads), names_of(names.assigns),
+                         names_of(names.functions), names_of(names.constants), spans,
+                         DiagnosticToPy(names.diagnostic));
 }
 
 // Whether this call raises on an error: its own raise_errors when given, else the instance's.
@@ -906,6 +945,127 @@ PYBIND11_MODULE(_core, m) {
       "empty when there was none) and the code part of the text evaluated (text) that their "
       "spans point into.";
   m.attr("Diagnostic") = diagnostic_type;
+  py::object names_type = collections.attr("namedtuple")(
+      "Names", py::make_tuple("reads", "assigns", "functions", "constants", "spans", "diagnostic"));
+  names_type.attr("__module__") = "vandrelcalc";
+  names_type.attr("__doc__") =
+      "The names a text uses, worked out without evaluating it: the variables it reads and "
+      "assigns, the functions it calls and the constants it uses, each a tuple of canonical "
+      "names (lower case, aliases resolved) in the order of first appearance; spans, a dict "
+      "of the same four keys, holds the (start, end) of each first appearance, indices of "
+      "the text; diagnostic is what reading the text reported (a Diagnostic).";
+  m.attr("Names") = names_type;
+  py::object formula_value_type = collections.attr("namedtuple")(
+      "FormulaValue", py::make_tuple("result", "numerical", "diagnostic", "failed_through"));
+  formula_value_type.attr("__module__") = "vandrelcalc";
+  formula_value_type.attr("__doc__") =
+      "A named formula's value as its last recalculation left it: the result text ('Error' "
+      "for a failed formula), its numerical value (0.0 when failed), the Diagnostic of its "
+      "evaluation, and failed_through: the formula whose error it failed through without "
+      "being evaluated, or None.";
+  m.attr("FormulaValue") = formula_value_type;
+  // A definition that would close a cycle: CallFailed with the cycle's members.
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p) std::rethrow_exception(p);
+    } catch (const vc::FormulaCycle& e) {
+      py::object error = g_call_failed(e.what());
+      error.attr("kind") = g_failure_kind.attr("INVALID_ARGUMENT");
+      error.attr("cycle") = py::tuple(py::cast(e.cycle()));
+      PyErr_SetObject(g_call_failed.ptr(), error.ptr());
+    }
+  });
+
+  py::class_<PyFormulas>(
+      m, "_FormulaSet",
+      "The named formulas of an Evaluator (Evaluator.formulas), a mapping of their names to "
+      "their texts. formulas[name] = text defines or redefines one: its value is a read-only "
+      "variable of the Evaluator (evaluator[name]), recalculated with what depends on it, in "
+      "dependency order, whenever a variable it reads changes; a definition that would close "
+      "a cycle raises CallFailed with the cycle's members in its cycle attribute. del "
+      "formulas[name] leaves the value as a plain variable.")
+      .def(
+          "__setitem__",
+          [](PyFormulas& self, const Text& name, const Text& text) {
+            ThreadGuard::Scope scope(self.owner->state->guard);
+            self.owner->Formulas().Define(name.utf8, text.utf8);
+          },
+          py::arg("name"), py::arg("text"))
+      .def(
+          "define",
+          [](PyFormulas& self, const Text& name, const Text& text) {
+            ThreadGuard::Scope scope(self.owner->state->guard);
+            return self.owner->Formulas().Define(name.utf8, text.utf8);
+          },
+          py::arg("name"), py::arg("text"),
+          "Defines or redefines formula name; returns how many formulas were recalculated.")
+      .def(
+          "__getitem__",
+          [](PyFormulas& self, py::object key) {
+            std::optional<std::string> name = KeyName(key);
+            if (!name) RaiseKeyError(key);
+            ThreadGuard::Scope scope(self.owner->state->guard);
+            std::optional<std::string> text = self.owner->Formulas().TextOf(*name);
+            if (!text) RaiseKeyError(key);
+            return *text;
+          },
+          py::arg("name"), "formulas[name]: the text of formula name; KeyError when none.")
+      .def(
+          "__delitem__",
+          [](PyFormulas& self, py::object key) {
+            std::optional<std::string> name = KeyName(key);
+            if (!name) RaiseKeyError(key);
+            ThreadGuard::Scope scope(self.owner->state->guard);
+            if (!self.owner->Formulas().Undefine(*name)) RaiseKeyError(key);
+          },
+          py::arg("name"), "Removes formula name, whose value stays as a plain variable.")
+      .def(
+          "__contains__",
+          [](PyFormulas& self, py::object key) {
+            std::optional<std::string> name = KeyName(key);
+            if (!name) return false;
+            ThreadGuard::Scope scope(self.owner->state->guard);
+            return self.owner->Formulas().TextOf(*name).has_value();
+          },
+          py::arg("name"))
+      .def(
+          "__iter__",
+          [](PyFormulas& self) {
+            ThreadGuard::Scope scope(self.owner->state->guard);
+            py::list names;
+            for (const vc::FormulaSet::Definition& d : self.owner->Formulas().Definitions()) {
+              names.append(py::str(d.name));
+            }
+            return py::iter(names);
+          },
+          "The formulas' names, in the order they were first defined.")
+      .def("__len__",
+           [](PyFormulas& self) {
+             ThreadGuard::Scope scope(self.owner->state->guard);
+             return self.owner->Formulas().size();
+           })
+      .def(
+          "value",
+          [](PyFormulas& self, const Text& name) {
+            ThreadGuard::Scope scope(self.owner->state->guard);
+            std::optional<vc::FormulaSet::Value> value = self.owner->Formulas().ValueOf(name.utf8);
+            if (!value) RaiseKeyError(py::str(name.utf8));
+            py::module_ core = py::module_::import("vandrelcalc._core");
+            return core.attr("FormulaValue")(
+                py::str(value->result), value->numerical, DiagnosticToPy(value->diagnostic),
+                value->failed_through.empty() ? py::object(py::none())
+                                              : py::object(py::str(value->failed_through)));
+          },
+          py::arg("name"), "The FormulaValue of formula name; KeyError when none.")
+      .def(
+          "set_input",
+          [](PyFormulas& self, const Text& name, double value) {
+            ThreadGuard::Scope scope(self.owner->state->guard);
+            return self.owner->Formulas().SetInput(name.utf8, value);
+          },
+          py::arg("name"), py::arg("value"),
+          "Sets variable name, as evaluator[name] = value does; returns how many formulas "
+          "that recalculated.");
 
   m.def(
       "error_message",
@@ -1150,6 +1310,18 @@ PYBIND11_MODULE(_core, m) {
           py::arg("text"), py::keep_alive<0, 1>(),
           "The text worked out once, to be evaluated many times (the prepared expression keeps "
           "its Evaluator alive).")
+      .def_property_readonly(
+          "_formulas", [](PyEvaluator& self) { return PyFormulas{&self}; },
+          py::keep_alive<0, 1>(), "The Evaluator's named formulas (a Formulas mapping).")
+      .def(
+          "names",
+          [](PyEvaluator& self, const Text& text) {
+            ThreadGuard::Scope scope(self.state->guard);
+            return NamesToPy(self.evaluator.Names(text.utf8));
+          },
+          py::arg("text"),
+          "The names the text uses, without evaluating it (a Names); nothing about the "
+          "instance changes.")
       .def(
           "bind",
           [](PyEvaluator& self, const Text& name) {

@@ -22,6 +22,9 @@ struct BoundSlot {
   // The variable table's generation in which `slot` is this variable's: a clear since
   // means the variable is gone and is found or created again by its name.
   std::uint64_t generation;
+  // The host's words' generation when the slot was found: a new word since (a named
+  // formula's value is read-only) means the name is checked again.
+  std::uint64_t words_generation;
   std::u16string name;  // as the table keeps it
   BoundSlot* previous = nullptr;
   BoundSlot* next = nullptr;

@@ -7,6 +7,7 @@
 
 #include "api/bound_slot.hpp"
 #include "api/evaluator_state.hpp"
+#include "api/formula_graph.hpp"
 #include "api/host_variables.hpp"
 #include "base/attributes.hpp"
 #include "vandrelcalc/evaluator.hpp"
@@ -18,6 +19,7 @@ BoundSlot::BoundSlot(EvaluatorState& owner, std::int32_t variable)
     : state(&owner),
       slot(variable),
       generation(owner.Vars.Generation()),
+      words_generation(owner.Words.Generation()),
       name(owner.Vars.NameAt(variable)),
       next(owner.Bound) {
   if (next != nullptr) next->previous = this;
@@ -65,16 +67,20 @@ void RefuseWhileBusy(const EvaluatorState& state, const char* what) {
 }
 
 // Set when the quick check fails: a handle bound to nothing or of an ended instance, an
-// evaluation running, or the variable gone with ClearVarList (created again by name, with
-// SetVariable's checks: a host word may have taken the name since).
+// evaluation running, or the variable gone with ClearVarList or the host's words changed
+// (found or created again by name, with SetVariable's checks: a host word or a named
+// formula may have taken the name since).
 VANDRELCALC_OUT_OF_LINE void SetSlowly(BoundSlot* bound, double value) {
   EvaluatorState& state = LiveState(bound);
   RefuseWhileBusy(state, "BoundVariable::Set");
-  if (bound->generation != state.Vars.Generation()) {
+  if (bound->generation != state.Vars.Generation() ||
+      bound->words_generation != state.Words.Generation()) {
     bound->slot = HostVariableSlot(state, bound->name);
     bound->generation = state.Vars.Generation();
+    bound->words_generation = state.Words.Generation();
   }
   state.Vars.Store(bound->slot, value);
+  AfterStores(state);
 }
 
 }  // namespace
@@ -91,8 +97,10 @@ void BoundVariable::Set(double value) {
   BoundSlot* const bound = slot_.get();
   if (bound != nullptr && bound->state != nullptr) [[likely]] {
     EvaluatorState& state = *bound->state;
-    if (!state.Busy && bound->generation == state.Vars.Generation()) [[likely]] {
+    if (!state.Busy && bound->generation == state.Vars.Generation() &&
+        bound->words_generation == state.Words.Generation()) [[likely]] {
       state.Vars.Store(bound->slot, value);
+      AfterStores(state);
       return;
     }
   }

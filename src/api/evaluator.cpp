@@ -13,6 +13,7 @@
 #include "api/evaluator_state.hpp"
 #include "api/host_variables.hpp"
 #include "api/parallel_bulk.hpp"
+#include "api/formula_graph.hpp"
 #include "api/prepared_binding.hpp"
 #include "api/variable_names.hpp"
 #include "base/ascii.hpp"
@@ -81,7 +82,9 @@ Evaluator& Evaluator::operator=(Evaluator&& other) noexcept {
 std::u16string Evaluator::GetExpressionValue(std::u16string& Exp) {
   EvaluatorState& state = *state_;
   const EvaluationScope scope(state);
-  return vandrelcalc::GetExpressionValue(state, Exp);
+  std::u16string result = vandrelcalc::GetExpressionValue(state, Exp);
+  if (!state.ReleasePending) AfterStores(state);
+  return result;
 }
 
 std::string Evaluator::GetExpressionValue(std::string& exp) {
@@ -107,6 +110,7 @@ void Evaluator::ClearVarList() {
                      "ClearVarList during an evaluation of the same instance");
   }
   state_->Vars.Clear();
+  FormulasCleared(*state_);
 }
 
 std::u16string Evaluator::GetVariableValue(std::u16string_view varName) const {
@@ -201,6 +205,11 @@ std::int32_t HostVariableSlot(EvaluatorState& state, std::u16string_view name) {
     folded = *folded_copy;
   }
   if (state.Host != nullptr && state.Host->Find(folded) != nullptr) RefuseName();  // a host's word
+  if (state.Host != nullptr && state.Host->IsReadOnly(folded)) {
+    throw CallFailed(FailureKind::InvalidArgument,
+                     Utf16ToUtf8(folded) + " is a named formula, read-only: change its inputs or "
+                                           "define it again");
+  }
   std::int32_t slot = state.Vars.Find(folded);
   if (slot == 0) {
     try {
@@ -249,10 +258,15 @@ void Evaluator::SetStrictNames(bool strict) {
 
 bool Evaluator::StrictNames() const noexcept { return state_->StrictNames; }
 
+void SetHostVariable(EvaluatorState& state, std::u16string_view name, double value) {
+  RefuseWhileBusy(state, "SetVariable");
+  const std::int32_t slot = HostVariableSlot(state, name);
+  state.Vars.Store(slot, value);
+  AfterStores(state);
+}
+
 void Evaluator::SetVariable(std::u16string_view name, double value) {
-  RefuseWhileBusy(*state_, "SetVariable");
-  const std::int32_t slot = HostVariableSlot(*state_, name);
-  state_->Vars.Store(slot, value);
+  SetHostVariable(*state_, name, value);
 }
 
 void Evaluator::SetVariable(std::string_view name, double value) {
@@ -498,7 +512,9 @@ std::u16string PreparedExpression::Evaluate() {
   PreparedBinding* const binding = binding_.get();
   EvaluatorState& state = BoundState(binding);
   const PreparedRun run(*binding);
-  return EvaluatePrepared(state, binding->text, true);
+  std::u16string result = EvaluatePrepared(state, binding->text, true);
+  if (!state.EndPending) AfterStores(state);
+  return result;
 }
 
 std::string PreparedExpression::EvaluateUtf8() { return Utf16ToUtf8(Evaluate()); }
@@ -508,6 +524,7 @@ double PreparedExpression::EvaluateNumber() {
   EvaluatorState& state = BoundState(binding);
   const PreparedRun run(*binding);
   EvaluatePrepared(state, binding->text, false);
+  if (!state.EndPending) AfterStores(state);
   return state.NumericalResult;  // read before the run may end the state
 }
 
@@ -524,6 +541,7 @@ std::int32_t BulkSlot(EvaluatorState& state, std::string_view name, std::size_t 
   if (values == 0) {
     const std::optional<std::u16string> folded = HostVariableName(Utf8ToUtf16(name));
     if (!folded || (state.Host != nullptr && state.Host->Find(*folded) != nullptr)) RefuseName();
+    if (state.Host != nullptr && state.Host->IsReadOnly(*folded)) HostVariableSlot(state, *folded);
     return 0;
   }
   // Nothing between the points can clear the variables (ClearVarList is refused while an
@@ -542,6 +560,7 @@ void PreparedExpression::EvaluateMany(std::string_view name, std::span<const dou
   const PreparedRun run(*binding);
   const PointColumn column{slot, values};
   EvaluatePoints(state, binding->text, {&column, 1}, results, errors);
+  AfterStores(state);  // once, for the value the variable is left at
 }
 
 void PreparedExpression::EvaluateMany(std::span<const Column> columns, std::span<double> results,
@@ -573,6 +592,8 @@ void PreparedExpression::EvaluateMany(std::span<const Column> columns, std::span
   for (const Column& column : columns) {
     std::optional<std::u16string> folded = HostVariableName(Utf8ToUtf16(column.name));
     if (!folded || (state.Host != nullptr && state.Host->Find(*folded) != nullptr)) RefuseName();
+    // A named formula's value: refused as SetVariable refuses it, before any is created.
+    if (state.Host != nullptr && state.Host->IsReadOnly(*folded)) HostVariableSlot(state, *folded);
     if (std::find(names.begin(), names.end(), *folded) != names.end()) {
       throw CallFailed(FailureKind::InvalidArgument,
                        "EvaluateMany was given variable " + Utf16ToUtf8(*folded) + " twice");
@@ -587,6 +608,7 @@ void PreparedExpression::EvaluateMany(std::span<const Column> columns, std::span
   }
   const PreparedRun run(*binding);
   EvaluatePoints(state, binding->text, point_columns, results, errors);
+  AfterStores(state);  // once, for the values the variables are left at
 }
 
 void PreparedExpression::EvaluateMany(std::string_view name, std::span<const double> values,
@@ -615,6 +637,7 @@ void PreparedExpression::EvaluateMany(std::string_view name, std::span<const dou
   if (state.EndPending) [[unlikely]] {
     StopBulk(done, results, errors);
   }
+  AfterStores(state);  // once, for the value the variable is left at
 }
 
 Diagnostic PreparedExpression::LastDiagnostic() const {

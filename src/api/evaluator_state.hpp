@@ -13,6 +13,10 @@
 
 namespace vandrelcalc {
 
+class FormulaGraph;
+// Cuts the formula set loose from its instance, which is ending (formula_graph.hpp).
+void InstanceEnded(FormulaGraph& graph) noexcept;
+
 // The parts the stages work on (the cursor and token, the variable table, the argument
 // list, the random engine, the error state with the settings), and what only the entry
 // keeps. Each stage is handed the narrowest of these it needs.
@@ -42,6 +46,10 @@ struct EvaluatorState : EvaluationParts {
 
   PreparedBinding* Prepared = nullptr;  // the prepared expressions bound to this instance
 
+  // The instance's named formulas, when it has a formula set: told when inputs change and
+  // when the instance ends.
+  FormulaGraph* Formulas = nullptr;
+
   // The host's functions and constants; the parts' Host points at them while there are any.
   HostWords Words;
 
@@ -56,6 +64,7 @@ struct EvaluatorState : EvaluationParts {
   ~EvaluatorState() {
     ReleaseBindings(Prepared);
     ReleaseBoundSlots(Bound);
+    if (Formulas != nullptr) InstanceEnded(*Formulas);
   }
 };
 

@@ -315,6 +315,14 @@ Hint AssignedConstant(const Site& site) {
   return std::u16string{site.Written()} + u" is a constant; a variable needs a name of its own";
 }
 
+// "area = 5": a named formula's value on the left of an assignment.
+Hint AssignedFormula(const Site& site) {
+  const std::u16string name = site.Name();
+  if (site.host == nullptr || !site.host->IsReadOnly(name)) return std::nullopt;
+  return std::u16string{site.Written()} +
+         u" is a named formula, read-only; change its inputs or define it again";
+}
+
 // "1/0": the operators that divide.
 Hint DivisionByZero(const Site& site) {
   const std::u16string name = site.Name();
@@ -338,6 +346,7 @@ constexpr std::array HINT_RULES = std::to_array<HintRule>({
     {ERR_BAD_NAME, OperandsSideBySide},
     {ERR_CONST_ASSIGN, ReservedWord},
     {ERR_CONST_ASSIGN, AssignedConstant},
+    {ERR_CONST_ASSIGN, AssignedFormula},
     {ERR_BAD_ARGUMENT, DivisionByZero},
 });
 

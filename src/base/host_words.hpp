@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -42,7 +43,7 @@ class HostWords {
     bool changing = false;   // for a constant
   };
 
-  bool Empty() const noexcept { return words_.empty(); }
+  bool Empty() const noexcept { return words_.empty() && read_only_.empty(); }
   // The word a (folded) name stands for, or nothing. Most names are turned away by their
   // first character and their length before any lookup.
   const Word* Find(std::u16string_view name) const {
@@ -70,6 +71,15 @@ class HostWords {
   // A new value for a changing constant, in the same generation; false (and nothing
   // changed) when the name is no changing constant.
   bool SetChangingValue(std::u16string_view name, double value);
+  // Variables the host keeps read-only (the values of its named formulas): no words of
+  // their own (Find does not find them), but an assignment to one is refused as an
+  // assignment to a constant is. A change of the marks starts a new generation, so a text
+  // worked out before is worked out again and refused.
+  void SetReadOnly(const std::u16string& name, bool read_only);
+  bool HasReadOnly() const noexcept { return !read_only_.empty(); }
+  bool IsReadOnly(std::u16string_view name) const {
+    return !read_only_.empty() && read_only_.find(name) != read_only_.end();
+  }
   // Names the table's state: what was worked out with one generation holds until the
   // next. Generations are unique in the process, so tables share one only by CopyFrom.
   std::uint64_t Generation() const noexcept { return generation_; }
@@ -94,6 +104,7 @@ class HostWords {
   void Summarise();
 
   std::unordered_map<std::u16string, Word, NameHash, std::equal_to<>> words_;
+  std::unordered_set<std::u16string, NameHash, std::equal_to<>> read_only_;
   // A few words are compared one by one, cheaper than hashing the name.
   static constexpr std::size_t FEW_WORDS = 8;
   std::vector<std::pair<std::u16string_view, const Word*>> few_;

@@ -18,6 +18,7 @@
 #include "base/number_text.hpp"
 #include "vandrelcalc/evaluator.hpp"
 #include "vandrelcalc/extras.hpp"
+#include "vandrelcalc/formula_set.hpp"
 #include "vandrelcalc/utf.hpp"
 
 namespace vandrelcalc::capi {
@@ -782,6 +783,102 @@ vandrelcalc_status vandrelcalc_prepared_evaluate_many_parallel(
     double* results, int* errors, unsigned threads) noexcept {
   return EvaluateMany(prepared, name_utf8, values, count, results, errors,
                       vandrelcalc::ParallelOptions{threads});
+}
+
+// ---------------------------------------------------------------------------------------
+// Named formulas
+
+}  // extern "C"
+
+struct vandrelcalc_formulas {
+  vandrelcalc::FormulaSet set;
+  std::vector<std::string> cycle;  // of the last refused definition
+};
+
+extern "C" {
+
+vandrelcalc_status vandrelcalc_formulas_create(vandrelcalc_instance* calc,
+                                               vandrelcalc_formulas** out) noexcept {
+  if (out == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  *out = nullptr;
+  if (calc == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  return Guard([&] {
+    *out = new vandrelcalc_formulas{vandrelcalc::FormulaSet{calc->evaluator}, {}};
+    return VANDRELCALC_OK;
+  });
+}
+
+void vandrelcalc_formulas_destroy(vandrelcalc_formulas* formulas) noexcept { delete formulas; }
+
+vandrelcalc_status vandrelcalc_formulas_define(vandrelcalc_formulas* formulas,
+                                               const char* name_utf8, const char* expression,
+                                               size_t* recalculated) noexcept {
+  if (recalculated != nullptr) *recalculated = 0;
+  if (formulas == nullptr || name_utf8 == nullptr || expression == nullptr) {
+    return VANDRELCALC_NULL_ARGUMENT;
+  }
+  formulas->cycle.clear();
+  return GuardText(name_utf8, [&](std::string_view name) {
+    return GuardText(expression, [&](std::string_view text) {
+      try {
+        const std::size_t count = formulas->set.Define(name, text);
+        if (recalculated != nullptr) *recalculated = count;
+      } catch (const vandrelcalc::FormulaCycle& cycle) {
+        formulas->cycle = cycle.cycle();
+        throw;
+      }
+      return VANDRELCALC_OK;
+    });
+  });
+}
+
+const char* vandrelcalc_formulas_cycle_at(const vandrelcalc_formulas* formulas,
+                                          size_t index) noexcept {
+  if (formulas == nullptr || index >= formulas->cycle.size()) return nullptr;
+  return formulas->cycle[index].c_str();
+}
+
+vandrelcalc_status vandrelcalc_formulas_undefine(vandrelcalc_formulas* formulas,
+                                                 const char* name_utf8) noexcept {
+  if (formulas == nullptr || name_utf8 == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  return GuardText(name_utf8, [&](std::string_view name) {
+    return formulas->set.Undefine(name) ? VANDRELCALC_OK : VANDRELCALC_FAILED_INVALID;
+  });
+}
+
+vandrelcalc_status vandrelcalc_formulas_set_input(vandrelcalc_formulas* formulas,
+                                                  const char* name_utf8, double value,
+                                                  size_t* recalculated) noexcept {
+  if (recalculated != nullptr) *recalculated = 0;
+  if (formulas == nullptr || name_utf8 == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  return GuardText(name_utf8, [&](std::string_view name) {
+    const std::size_t count = formulas->set.SetInput(name, value);
+    if (recalculated != nullptr) *recalculated = count;
+    return VANDRELCALC_OK;
+  });
+}
+
+vandrelcalc_status vandrelcalc_formulas_value(const vandrelcalc_formulas* formulas,
+                                              const char* name_utf8, double* numerical,
+                                              int* error_number) noexcept {
+  if (numerical != nullptr) *numerical = 0;
+  if (error_number != nullptr) *error_number = -1;
+  if (formulas == nullptr || name_utf8 == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  return GuardText(name_utf8, [&](std::string_view name) {
+    const std::optional<vandrelcalc::FormulaSet::Value> value = formulas->set.ValueOf(name);
+    if (!value) return VANDRELCALC_FAILED_INVALID;
+    if (numerical != nullptr) *numerical = value->numerical;
+    if (error_number != nullptr && value->failed()) {
+      *error_number = !value->failed_through.empty() ? -2
+                      : value->diagnostic.empty()    ? -2
+                                                     : value->diagnostic.errors.back().number;
+    }
+    return VANDRELCALC_OK;
+  });
+}
+
+size_t vandrelcalc_formulas_count(const vandrelcalc_formulas* formulas) noexcept {
+  return formulas == nullptr ? 0 : formulas->set.size();
 }
 
 }  // extern "C"

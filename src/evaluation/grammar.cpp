@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "base/ascii.hpp"
 #include "base/attributes.hpp"
 #include "base/errors.hpp"
 #include "base/failure.hpp"
@@ -77,6 +78,20 @@ VANDRELCALC_COLD void StoreIntoNew(EvaluationParts& state, std::u16string_view n
   state.Vars.Store(state.Vars.Add(name), value);
 }
 
+// An assignment target the host keeps read-only, found where the rewriting could not see
+// the name whole (a TAB inside it or before the "="): the store reports at the name
+// instead. Encoded as a negative target, -1 - the name's canonical position.
+// 0 for a name that is not read-only.
+VANDRELCALC_COLD std::int32_t ReadOnlyTarget(ScanParts& state, std::u16string_view name) {
+  if (!state.Host->IsReadOnly(FoldedName(name))) return 0;
+  return -1 - static_cast<std::int32_t>(name.data() - state.Scan.RestText.data());
+}
+
+VANDRELCALC_COLD void ReportReadOnlyStore(ScanParts& state, std::int32_t target) {
+  const auto at = static_cast<std::uint32_t>(-1 - target);
+  ReportError(state.Errors, ERR_CONST_ASSIGN, {ErrorSite::Kind::CanonicalName, {at, at}});
+}
+
 // The actions that compute in place: the evaluation's own.
 struct InPlace {
   using Parts = EvaluationParts;
@@ -129,12 +144,19 @@ struct InPlace {
   VANDRELCALC_HOT_INLINE static std::int32_t AssignmentTarget(Parts& state,
                                                               std::u16string_view name,
                                                               std::int32_t name_slot) {
+    if (state.Host != nullptr && state.Host->HasReadOnly()) [[unlikely]] {
+      if (const std::int32_t refused = ReadOnlyTarget(state, name); refused < 0) return refused;
+    }
     return name_slot != 0 ? name_slot : UnslottedTarget(state, name);
   }
   VANDRELCALC_HOT_INLINE static void Store(Parts& state, std::int32_t target,
                                            std::u16string_view name, double value) {
-    if (target == 0) [[unlikely]] {
-      StoreIntoNew(state, name, value);
+    if (target <= 0) [[unlikely]] {
+      if (target < 0) {
+        ReportReadOnlyStore(state, target);
+      } else {
+        StoreIntoNew(state, name, value);
+      }
       return;
     }
     state.Vars.Store(target, value);

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "base/ascii.hpp"
+
 #include "evaluation/grammar.hpp"
 
 namespace vandrelcalc {
@@ -27,12 +29,14 @@ double NameCollector::Number(Parts& collector, double) {
 
 double NameCollector::KnownVariable(Parts& collector) { return Variable(collector); }
 
+// A variable's name as the table keeps it: a token that needs folding has no slot of its own.
+std::u16string NameCollector::VariableName(std::u16string_view token, std::int32_t slot) const {
+  return slot != 0 ? std::u16string{Vars.NameAt(slot)} : FoldedName(token);
+}
+
 double NameCollector::Variable(Parts& collector) {
   const Cursor& scan = collector.Scan;
-  // A token that needs folding is named as the table keeps it.
-  const std::int32_t slot =
-      scan.TokenSlot != 0 ? scan.TokenSlot : collector.Vars.Intern(scan.Token, false);
-  collector.NoteToken(NameUseKind::Read, std::u16string{collector.Vars.NameAt(slot)});
+  collector.NoteToken(NameUseKind::Read, collector.VariableName(scan.Token, scan.TokenSlot));
   return 0;
 }
 
@@ -52,9 +56,8 @@ double NameCollector::Call(Parts& collector, FunctionId function, std::uint32_t 
 
 std::int32_t NameCollector::AssignmentTarget(Parts& collector, std::u16string_view name,
                                              std::int32_t name_slot) {
-  const std::int32_t slot = name_slot != 0 ? name_slot : collector.Vars.Intern(name, false);
   const auto start = static_cast<std::uint32_t>(name.data() - collector.Scan.RestText.data());
-  collector.targets_.push_back({NameUseKind::Assigned, std::u16string{collector.Vars.NameAt(slot)},
+  collector.targets_.push_back({NameUseKind::Assigned, collector.VariableName(name, name_slot),
                                 start, start + static_cast<std::uint32_t>(name.size())});
   return static_cast<std::int32_t>(collector.targets_.size() - 1);
 }

@@ -68,6 +68,7 @@ class NameCollector : public ScanParts {
 
  private:
   void NoteToken(NameUseKind kind, std::u16string name);
+  std::u16string VariableName(std::u16string_view token, std::int32_t slot) const;
 
   // Assignment targets met so far, by the index AssignmentTarget hands the grammar.
   std::vector<NotedName> targets_;

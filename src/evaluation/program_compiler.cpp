@@ -75,6 +75,11 @@ std::int32_t ProgramCompiler::AssignmentTarget(Parts& compiler, std::u16string_v
 }
 
 void ProgramCompiler::Store(Parts& compiler, std::int32_t target, std::u16string_view, double) {
+  // A variable the host keeps read-only: the grammar refuses the store where it happens.
+  if (compiler.Host != nullptr &&
+      compiler.Host->IsReadOnly(compiler.program_.names_[static_cast<std::size_t>(target)])) {
+    throw NotCompiled{};
+  }
   compiler.Emit(Step::Store, static_cast<std::uint32_t>(target));
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "base/ascii.hpp"
 #include "base/failure.hpp"
@@ -138,6 +139,32 @@ void VariableTable::Store(std::int32_t slot, double value) {
     overwritten_.emplace_back(slot, values_[static_cast<std::size_t>(slot)]);
   }
   values_[static_cast<std::size_t>(slot)] = value;
+  if (watched_ != 0) [[unlikely]]
+    NoteStore(slot);
+}
+
+void VariableTable::NoteStore(std::int32_t slot) {
+  const auto index = static_cast<std::size_t>(slot);
+  if (index >= marks_.size() || marks_[index] != WATCHED) return;
+  marks_[index] |= NOTED;
+  changed_.push_back(slot);
+}
+
+void VariableTable::Watch(std::int32_t slot, bool watched) {
+  const auto index = static_cast<std::size_t>(slot);
+  if (index >= marks_.size()) {
+    if (!watched) return;
+    marks_.resize(std::max(index + 1, marks_.size() * 2));
+  }
+  const bool was = (marks_[index] & WATCHED) != 0;
+  if (was == watched) return;
+  marks_[index] = watched ? WATCHED : 0;
+  watched_ = watched ? watched_ + 1 : watched_ - 1;
+}
+
+std::vector<std::int32_t> VariableTable::TakeChanges() {
+  for (const std::int32_t slot : changed_) marks_[static_cast<std::size_t>(slot)] &= WATCHED;
+  return std::exchange(changed_, {});
 }
 
 std::u16string_view VariableTable::NameAt(std::int32_t slot) const noexcept {
@@ -162,6 +189,9 @@ void VariableTable::CopyFrom(const VariableTable& other) {
 void VariableTable::Clear() {
   if (listing_pending_) MaterialiseListing();
   ++generation_;
+  marks_.clear();
+  watched_ = 0;
+  changed_.clear();
   std::fill(buckets_.begin(), buckets_.end(), 0);
   one_character_.fill(0);
   name_list_.clear();

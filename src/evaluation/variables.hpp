@@ -64,6 +64,13 @@ class VariableTable {
   // The assignment's store into slot k.
   void Store(std::int32_t slot, double value);
 
+  // The slots the host watches (the inputs of its named formulas): the first store into
+  // one since the last TakeChanges is noted, so what reads it can be worked out again.
+  // Clear forgets every mark.
+  void Watch(std::int32_t slot, bool watched);
+  bool ChangesPending() const noexcept { return !changed_.empty(); }
+  std::vector<std::int32_t> TakeChanges();
+
   // ClearVarList: no variables; the listing keeps its text.
   void Clear();
   // Counts the clears: a slot found in one generation stays that variable's until the
@@ -89,6 +96,7 @@ class VariableTable {
     std::uint32_t length;
   };
   void MaterialiseListing();
+  void NoteStore(std::int32_t slot);
   void IndexSlot(std::int32_t slot);
   void GrowIndex();
   std::int32_t InternNew(std::u16string_view token, bool canonical);
@@ -102,6 +110,13 @@ class VariableTable {
   std::array<std::int32_t, 128> one_character_{};
 
   std::uint64_t generation_ = 0;
+  // Per slot: WATCHED, and NOTED once a store has been noted; stores look at them only
+  // while some slot is watched.
+  static constexpr std::uint8_t WATCHED = 1;
+  static constexpr std::uint8_t NOTED = 2;
+  std::vector<std::uint8_t> marks_;
+  std::size_t watched_ = 0;
+  std::vector<std::int32_t> changed_;
   std::u16string listing_;           // VarsListText once built
   bool listing_pending_ = false;     // listing_ is stale: build from the snapshot
   std::int32_t snapshot_count_ = 0;  // variables at the snapshot

@@ -71,6 +71,8 @@ bool JudgeName(std::u16string_view name, bool digits, const HostWords* host,
 bool RewriteQuickly(std::u16string_view code, const HostWords* host, std::u16string& out,
                     CanonicalTokens& tokens) {
   if constexpr (!FAST_PATHS) return false;  // every text goes to the full rewriting
+  // A text may assign a read-only variable: the full rewriting refuses that.
+  if (host != nullptr && host->HasReadOnly()) return false;
   const std::size_t n = code.size();
   if (n == 0 || n > MAX_TEXT_LENGTH) return false;  // the full rewriting reports both
   // A zero goes before a sign at the start or after "(": the text grows by half at most,

@@ -84,7 +84,8 @@ VANDRELCALC_HOT_INLINE TokenVerdict JudgeToken(const Token& token, std::u16strin
   if (!spaced && IsValuelessConstant(name)) return Refused(ERR_CONST_ASSIGN);
   // An assignment to a constant: a single "=" that is not the last character.
   if (next == u'=' && after.size() > 1 && after[1] != u'=' && !spaced &&
-      (IsConstantName(name) || IsHostWord(host, name, false))) {
+      (IsConstantName(name) || IsHostWord(host, name, false) ||
+       (host != nullptr && host->IsReadOnly(name)))) {
     return Refused(ERR_CONST_ASSIGN);
   }
   // An operand written directly against a group: before "(" (function names may stand

@@ -953,6 +953,67 @@ static void TestThreadCopies(void) {
   vandrelcalc_destroy(clone);
 }
 
+/* Named formulas: values as read-only variables, recalculation counts, cycles, failures. */
+static void TestFormulas(void) {
+  vandrelcalc_instance* calc = NewInstance();
+  vandrelcalc_formulas* formulas = NULL;
+  CHECK_STATUS(vandrelcalc_formulas_create(calc, &formulas), VANDRELCALC_OK);
+  vandrelcalc_formulas* second = (vandrelcalc_formulas*)&failures;
+  CHECK_STATUS(vandrelcalc_formulas_create(calc, &second), VANDRELCALC_FAILED_INVALID);
+  CHECK(second == NULL);
+  size_t recalculated = 9;
+  CHECK_STATUS(vandrelcalc_set_variable(calc, "r", 2), VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_formulas_define(formulas, "area", "pi*r^2", &recalculated),
+               VANDRELCALC_OK);
+  CHECK(recalculated == 1);
+  CHECK_STATUS(vandrelcalc_formulas_define(formulas, "twice", "area*2", NULL), VANDRELCALC_OK);
+  double value = 0;
+  int error = 0;
+  CHECK_STATUS(vandrelcalc_formulas_set_input(formulas, "r", 1, &recalculated), VANDRELCALC_OK);
+  CHECK(recalculated == 2);
+  CHECK_STATUS(vandrelcalc_formulas_value(formulas, "twice", &value, &error), VANDRELCALC_OK);
+  CHECK(value == 6.28318530717958 && error == -1);
+  Evaluation e = Evaluate(calc, "r = 2");
+  CHECK_TEXT(e.result, "2");
+  e = Evaluate(calc, "twice");
+  CHECK_TEXT(e.result, "25.1327412287183");
+  e = Evaluate(calc, "area = 1");
+  CHECK_TEXT(e.result, "Error");
+  CHECK(vandrelcalc_error_number(calc) == 7);
+  CHECK_STATUS(vandrelcalc_set_variable(calc, "area", 1), VANDRELCALC_FAILED_INVALID);
+
+  CHECK_STATUS(vandrelcalc_formulas_define(formulas, "r", "twice + 1", NULL),
+               VANDRELCALC_FAILED_INVALID);
+  CHECK_TEXT(vandrelcalc_formulas_cycle_at(formulas, 0), "r");
+  CHECK_TEXT(vandrelcalc_formulas_cycle_at(formulas, 1), "twice");
+  CHECK_TEXT(vandrelcalc_formulas_cycle_at(formulas, 2), "area");
+  CHECK_TEXT(vandrelcalc_formulas_cycle_at(formulas, 3), "r");
+  CHECK(vandrelcalc_formulas_cycle_at(formulas, 4) == NULL);
+  CHECK(vandrelcalc_formulas_count(formulas) == 2);
+
+  CHECK_STATUS(vandrelcalc_formulas_define(formulas, "inv", "1/x", NULL), VANDRELCALC_OK);
+  CHECK(vandrelcalc_formulas_cycle_at(formulas, 0) == NULL);
+  CHECK_STATUS(vandrelcalc_formulas_define(formulas, "half", "inv/2", NULL), VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_formulas_value(formulas, "inv", &value, &error), VANDRELCALC_OK);
+  CHECK(value == 0 && error == 5);
+  CHECK_STATUS(vandrelcalc_formulas_value(formulas, "half", NULL, &error), VANDRELCALC_OK);
+  CHECK(error == -2);
+  CHECK_STATUS(vandrelcalc_formulas_value(formulas, "r", &value, &error),
+               VANDRELCALC_FAILED_INVALID);
+  CHECK_STATUS(vandrelcalc_formulas_undefine(formulas, "half"), VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_formulas_undefine(formulas, "half"), VANDRELCALC_FAILED_INVALID);
+  CHECK_STATUS(vandrelcalc_formulas_define(formulas, "bad", "y = 1", NULL),
+               VANDRELCALC_FAILED_INVALID);
+  CHECK_STATUS(vandrelcalc_formulas_define(formulas, "bad", "\xff", NULL), VANDRELCALC_BAD_UTF8);
+  CHECK_STATUS(vandrelcalc_formulas_define(NULL, "a", "1", NULL), VANDRELCALC_NULL_ARGUMENT);
+
+  vandrelcalc_destroy(calc);
+  CHECK_STATUS(vandrelcalc_formulas_define(formulas, "late", "1", NULL),
+               VANDRELCALC_FAILED_INVALID);
+  vandrelcalc_formulas_destroy(formulas);
+  vandrelcalc_formulas_destroy(NULL);
+}
+
 int main(void) {
   TestVersion();
   TestDiagnostic();
@@ -974,6 +1035,7 @@ int main(void) {
   TestFailedCalls();
   TestNames();
   TestThreadCopies();
+  TestFormulas();
   if (failures != 0) {
     fprintf(stderr, "%d check(s) failed\n", failures);
     return 1;

@@ -251,6 +251,24 @@ TEST(JsonProtocol, StrictNamesHoldForRunsAndLoadedInstances) {
             EvalAnswer("0", "r", 0, false, -1, nullptr, "r\t=\t0\r\n"));
 }
 
+TEST(JsonProtocol, NamedFormulasBelongToTheInstanceNewAndLoadReplace) {
+  Host calc;
+  const json recalculated_one = {{"ok", true}, {"recalculated", 1}};
+  Converse(calc, {
+                     {R"({"op":"setvar","name":"r","value":1})", OK},
+                     {R"({"op":"define","name":"area","exp":"r*r"})", OK},
+                     {R"({"op":"setvar","name":"r","value":3})", recalculated_one},
+                     {R"({"op":"getnum","name":"area"})", {{"value", 9.0}}},
+                     {R"({"op":"new"})", OK},
+                     {R"({"op":"defs"})", {{"defs", json::array()}}},
+                     {R"({"op":"setvar","name":"area","value":5})", OK},
+                     {R"({"op":"define","name":"twice","exp":"area*2"})", OK},
+                     {R"({"op":"load","store":{}})", OK},
+                     {R"({"op":"value","name":"twice"})", {{"bad_request", "no formula twice"}}},
+                     {R"({"op":"define","name":"twice"})", {{"bad_request", "missing field: exp"}}},
+                 });
+}
+
 TEST(JsonProtocol, LoadReadsTheStoreAsTheControlConvertsIt) {
   struct Case {
     std::string store;
@@ -837,7 +855,8 @@ TEST(JsonProtocolDocument, EveryExampleAnswersAsWritten) {
                                                "load", "save", "resize", "about", "setvar",
                                                "getnum", "defconst", "prepare", "run",
                                                "release", "bind", "setbound", "getbound",
-                                               "unbind"}))
+                                               "unbind", "names", "define", "value",
+                                               "undefine", "defs"}))
       << "every op has an example that it serves";
 }
 

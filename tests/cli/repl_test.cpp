@@ -73,6 +73,48 @@ TEST(Repl, AFailedCallIsNotedAndThePromptGoesOn) {
   EXPECT_EQ(t.out, Banner() + "> 1\n> Error\n> 2\n> \n");
 }
 
+TEST(Repl, NamedFormulasRecalculateAndList) {
+  Calculator calc;
+  calc.SetErrorShowEnabled(false);
+  const Transcript t = RunPrompt(
+      "r = 2\n"
+      ":def area = pi*r^2\n"
+      "r = 3\n"
+      "area\n"
+      ":def inv = 1/x\n"
+      ":def half = inv / 2\n"
+      ":def a = b + 1\n"
+      ":def b = a\n"
+      "area = 1\n"
+      ":defs\n"
+      ":def half =\n"
+      ":def half =\n"
+      ":def nothing\n",
+      calc);
+  EXPECT_EQ(t.out, Banner() +
+                       "> 2\n"
+                       "> 12.5663706143592\n"
+                       "> 3\n"
+                       "> 28.2743338823081\n"
+                       "> Error\n"
+                       "> Error\n"
+                       "> 1\n"
+                       "> "  // the cycle
+                       "> Error\n"
+                       "> area = pi*r^2\t28.2743338823081\n"
+                       "inv = 1/x\tError\n"
+                       "half = inv / 2\tError\n"
+                       "a = b + 1\t1\n"
+                       "> > > > \n");
+  EXPECT_EQ(t.err,
+            "error 5: an invalid argument or operand; division by zero\n"
+            "failed through inv\n"
+            "vandrelcalc: failed call (invalid): the definition would close a cycle: b reads a "
+            "reads b\n"
+            "no formula half\n"
+            "usage: :def NAME = FORMULA\n");
+}
+
 TEST(Repl, EndOfInputLeaves) {
   Calculator calc;
   const Transcript t = RunPrompt("1+2", calc);

@@ -26,6 +26,7 @@ set(expected_files
   include/vandrelcalc/error_display.hpp include/vandrelcalc/evaluator.hpp include/vandrelcalc/utf.hpp
   include/vandrelcalc/host_words.hpp include/vandrelcalc/diagnostic.hpp
   include/vandrelcalc/language.hpp include/vandrelcalc/extras.hpp
+  include/vandrelcalc/formula_set.hpp
   include/vandrelcalc/number_text.hpp include/vandrelcalc/bound_variable.hpp
   include/vandrelcalc/control.hpp
   include/vandrelcalc/control/export.hpp include/vandrelcalc/control/host.hpp

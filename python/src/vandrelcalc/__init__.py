@@ -32,6 +32,8 @@ from ._core import (
     EvaluationError,
     Evaluator,
     FailureKind,
+    FormulaValue,
+    Names,
     PreparedExpression,
     __version__,
     error_message,
@@ -45,6 +47,9 @@ __all__ = [
     "EvaluationError",
     "Evaluator",
     "FailureKind",
+    "FormulaValue",
+    "Formulas",
+    "Names",
     "PreparedExpression",
     "__version__",
     "error_message",
@@ -53,3 +58,66 @@ __all__ = [
 # Its variables: every method of the interface is the Evaluator's own (removing one variable
 # raises KeyError, as the component removes them only all at once).
 _MutableMapping.register(Evaluator)
+
+
+class Formulas(_MutableMapping):
+    """The named formulas of an Evaluator (Evaluator.formulas): a mutable mapping of their
+    names to their texts.
+
+        >>> calc = Evaluator()
+        >>> calc["r"] = 2
+        >>> calc.formulas["area"] = "pi*r^2"
+        >>> calc.evaluate("r = 3")
+        '3'
+        >>> round(calc["area"], 6)
+        28.274334
+
+    formulas[name] = text defines or redefines a formula. Its value is a read-only variable
+    of the Evaluator, recalculated with what depends on it, each once and in dependency
+    order, whenever a variable it reads changes (calc[name] = value, an evaluation that
+    assigns it); assigning the value raises CallFailed, and so does a definition that would
+    close a cycle, with the members in its cycle attribute. del formulas[name] leaves the
+    value as a plain variable. value(name) gives a FormulaValue: the result text, the
+    number, the diagnostic of a failed evaluation, and the formula a failed one failed
+    through.
+    """
+
+    __slots__ = ("_set",)
+
+    def __init__(self, formula_set):
+        self._set = formula_set
+
+    def __getitem__(self, name):
+        return self._set[name]
+
+    def __setitem__(self, name, text):
+        self._set[name] = text
+
+    def __delitem__(self, name):
+        del self._set[name]
+
+    def __iter__(self):
+        return iter(self._set)
+
+    def __len__(self):
+        return len(self._set)
+
+    def __contains__(self, name):
+        return name in self._set
+
+    def define(self, name, text):
+        """Defines or redefines formula name; returns how many formulas were recalculated."""
+        return self._set.define(name, text)
+
+    def value(self, name):
+        """The FormulaValue of formula name; KeyError when there is none."""
+        return self._set.value(name)
+
+    def set_input(self, name, value):
+        """Sets variable name as calc[name] = value does; returns how many formulas that
+        recalculated."""
+        return self._set.set_input(name, value)
+
+
+Evaluator.formulas = property(lambda self: Formulas(self._formulas),
+                              doc="The Evaluator's named formulas (a Formulas mapping).")
