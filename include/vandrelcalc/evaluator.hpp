@@ -33,6 +33,7 @@
 #include "vandrelcalc/error_display.hpp"
 #include "vandrelcalc/export.hpp"
 #include "vandrelcalc/host_words.hpp"
+#include "vandrelcalc/stop.hpp"
 
 /// The VandrelCalc component: the C++ API (the C API is in vandrelcalc.h).
 namespace vandrelcalc {
@@ -41,6 +42,7 @@ namespace vandrelcalc {
 enum class FailureKind : std::uint8_t {
   Overflow,         ///< A count or value left its range (for example the 32,767-character bounds).
   InvalidArgument,  ///< The call itself was not acceptable (re-entered instance, malformed UTF-8).
+  Cancelled,        ///< The host stopped the work: its CancelFlag, or a limit it set.
 };
 
 /// Thrown by a call that ended as a failed call: no result text was produced.
@@ -70,9 +72,32 @@ class VANDRELCALC_API BulkEvaluationStopped : public CallFailed {
   /// The points asked for.
   std::size_t points() const noexcept { return points_; }
 
+ protected:
+  /// A stop of another kind, with its own reason in what().
+  BulkEvaluationStopped(std::size_t points_done, std::size_t points, FailureKind kind,
+                        const std::string& what);
+
  private:
   std::size_t points_done_;
   std::size_t points_;
+};
+
+/// Thrown by a call that the host stopped (see stop.hpp): a bulk evaluation given
+/// StopOptions, or a FormulaSet's recalculation given a CancelFlag or a limit. Kind
+/// Cancelled. points_done() tells how far it got: the points evaluated (written as usual;
+/// each later one NaN and flagged as an error), or the formulas recalculated; points() the
+/// points asked for, or the formulas the recalculation had to do.
+class VANDRELCALC_API EvaluationCancelled : public BulkEvaluationStopped {
+ public:
+  /// Stopped after @p done of @p total (points or formulas, as @p what says), by the
+  /// flag or, when @p limit_reached, by the limit.
+  EvaluationCancelled(std::size_t done, std::size_t total, bool limit_reached,
+                      const std::string& what);
+  /// Whether the limit stopped it, not the flag.
+  bool limit_reached() const noexcept { return limit_reached_; }
+
+ private:
+  bool limit_reached_;
 };
 
 struct EvaluatorState;
@@ -373,6 +398,25 @@ class VANDRELCALC_API PreparedExpression {
   /// the one-thread call shows; a release from the box stops as there.
   void EvaluateMany(std::string_view name, std::span<const double> values,
                     std::span<double> results, std::span<bool> errors, ParallelOptions options);
+  /// @name Bulk evaluations that the host may stop
+  /// The forms above with StopOptions: the same work, checking @p stop.cancel between
+  /// blocks of points (a few hundred), between chunks of the parallel form and between the
+  /// points the instance evaluates one by one, and evaluating at most @p stop.max_points
+  /// points. A stopped call throws EvaluationCancelled: the points before points_done()
+  /// are evaluated and written, each later one NaN with true in the errors, and the
+  /// instance is left as after evaluating those points one by one (the variables at the
+  /// last one's values, the formulas of its set recalculated). A flag set before the call
+  /// stops it before the first point; one set during it stops it within a block or a
+  /// chunk of points.
+  /// @{
+  void EvaluateMany(std::string_view name, std::span<const double> values,
+                    std::span<double> results, std::span<bool> errors, StopOptions stop);
+  void EvaluateMany(std::span<const Column> columns, std::span<double> results,
+                    std::span<bool> errors, StopOptions stop);
+  void EvaluateMany(std::string_view name, std::span<const double> values,
+                    std::span<double> results, std::span<bool> errors, ParallelOptions options,
+                    StopOptions stop);
+  /// @}
   /// The diagnostic of the instance's last evaluation (Evaluator::LastDiagnostic), which
   /// for an evaluation of this expression equals that of GetExpressionValue of its text.
   /// Throws CallFailed (InvalidArgument) once the instance has ended.

@@ -12,6 +12,7 @@
 #include "vandrelcalc/diagnostic.hpp"
 #include "vandrelcalc/evaluator.hpp"
 #include "vandrelcalc/export.hpp"
+#include "vandrelcalc/stop.hpp"
 
 namespace vandrelcalc {
 
@@ -97,6 +98,30 @@ class VANDRELCALC_API FormulaSet {
   std::vector<Definition> Definitions() const;
   /// How many formulas the set holds.
   std::size_t size() const noexcept;
+
+  /// @name Stopping a long recalculation
+  /// A recalculation checks the host's flag between formulas and recalculates at most the
+  /// limit's count of formulas. A recalculation stopped so leaves every formula it had not
+  /// recalculated yet stale: failed (result "Error", no diagnostic, NaN in its variable,
+  /// so that an expression reading it reports error 6), listed by Stale(), and taken
+  /// first by the next recalculation, whatever causes it, or by Recalculate(). Define,
+  /// SetInput and Recalculate then throw EvaluationCancelled (points_done() the formulas
+  /// recalculated, points() those it had to do) after their change is made; any other
+  /// call that recalculates (SetVariable, an evaluation, a bulk evaluation) answers as
+  /// usual and leaves the stale formulas to be read.
+  /// @{
+
+  /// The flag read between formulas (not owned; nullptr, the default, never stops).
+  void SetCancelFlag(const CancelFlag* cancel) noexcept;
+  /// The most formulas one recalculation recalculates (StopOptions::NO_LIMIT, the
+  /// default: all it reaches).
+  void SetRecalculationLimit(std::size_t max_formulas) noexcept;
+  /// Recalculates the stale formulas and what reads them; returns how many were.
+  /// Throws as Define's recalculation does, and CallFailed during an evaluation.
+  std::size_t Recalculate();
+  /// The stale formulas, in the order they were marked.
+  std::vector<std::string> Stale() const;
+  /// @}
 
  private:
   std::unique_ptr<FormulaGraph> graph_;

@@ -64,8 +64,8 @@ bool GoesOverBlocks(const EvaluatorState& state, const PreparedText& text) {
 }  // namespace
 
 void EvaluatePoints(EvaluatorState& state, PreparedText& text, std::span<const PointColumn> columns,
-                    std::span<double> results, std::span<bool> errors) {
-  const std::size_t points = results.size();
+                    std::span<double> results, std::span<bool> errors, const StopCheck& stop) {
+  const std::size_t points = stop.PointsAllowed(results.size());
   // One point as the host's own loop evaluates it: the variables set, then the text.
   const auto exact_point = [&](std::size_t i) {
     for (const PointColumn& column : columns) state.Vars.Store(column.slot, ValueAt(column, i));
@@ -93,6 +93,10 @@ void EvaluatePoints(EvaluatorState& state, PreparedText& text, std::span<const P
       // The last point goes the exact way: it leaves the instance as the points one by one.
       const std::size_t end = points - 1;
       for (std::size_t first = 1; first < end; first += BLOCK_POINTS) {
+        if (first > 1 && stop.Cancelled()) [[unlikely]] {
+          exact_point(first - 1);  // the instance as after the points before this block
+          StopCancelled(first, results, errors, false);
+        }
         const std::size_t count = std::min(BLOCK_POINTS, end - first);
         double* const block = results.data() + first;
         runner.Run(first, count, block, flags.data());
@@ -107,7 +111,13 @@ void EvaluatePoints(EvaluatorState& state, PreparedText& text, std::span<const P
       next = end;
     }
   }
-  for (std::size_t i = next; i < points; ++i) exact_point(i);
+  for (std::size_t i = next; i < points; ++i) {
+    exact_point(i);
+    if (i + 1 < points && stop.Cancelled()) [[unlikely]] {
+      StopCancelled(i + 1, results, errors, false);
+    }
+  }
+  if (points < results.size()) StopCancelled(points, results, errors, true);
 }
 
 }  // namespace vandrelcalc

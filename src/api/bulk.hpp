@@ -8,6 +8,7 @@
 
 #include "api/evaluator_state.hpp"
 #include "api/prepared_text.hpp"
+#include "api/stop.hpp"
 
 namespace vandrelcalc {
 
@@ -29,10 +30,12 @@ struct PointColumn {
 // blocks flag is evaluated through EvaluatePrepared in its turn, and so is the last one,
 // so every report, box and the instance's state afterwards are those of the points one by
 // one. Throws BulkEvaluationStopped when the instance or the running text is released
-// during a point.
+// during a point; EvaluationCancelled after the points `stop` allows, or when its flag is
+// seen after a block or a point, with the instance as after the last point evaluated.
 // Expects: the columns' slots differ, each column has results.size() values or one, and
 // errors is empty or as long as results.
 void EvaluatePoints(EvaluatorState& state, PreparedText& text, std::span<const PointColumn> columns,
-                    std::span<double> results, std::span<bool> errors);
+                    std::span<double> results, std::span<bool> errors,
+                    const StopCheck& stop = NEVER_STOPS);
 
 }  // namespace vandrelcalc

@@ -15,6 +15,7 @@
 #include "api/parallel_bulk.hpp"
 #include "api/formula_graph.hpp"
 #include "api/prepared_binding.hpp"
+#include "api/stop.hpp"
 #include "api/variable_names.hpp"
 #include "base/ascii.hpp"
 #include "base/attributes.hpp"
@@ -35,6 +36,10 @@ BulkEvaluationStopped::BulkEvaluationStopped(std::size_t points_done, std::size_
                      " points: the instance or the prepared expression was released during it"),
       points_done_(points_done),
       points_(points) {}
+
+BulkEvaluationStopped::BulkEvaluationStopped(std::size_t points_done, std::size_t points,
+                                             FailureKind kind, const std::string& what)
+    : CallFailed(kind, what), points_done_(points_done), points_(points) {}
 
 ErrorDisplay::~ErrorDisplay() = default;
 
@@ -553,18 +558,59 @@ std::int32_t BulkSlot(EvaluatorState& state, std::string_view name, std::size_t 
 
 void PreparedExpression::EvaluateMany(std::string_view name, std::span<const double> values,
                                       std::span<double> results, std::span<bool> errors) {
+  EvaluateMany(name, values, results, errors, StopOptions{});
+}
+
+void PreparedExpression::EvaluateMany(std::span<const Column> columns, std::span<double> results,
+                                      std::span<bool> errors) {
+  EvaluateMany(columns, results, errors, StopOptions{});
+}
+
+void PreparedExpression::EvaluateMany(std::string_view name, std::span<const double> values,
+                                      std::span<double> results, std::span<bool> errors,
+                                      ParallelOptions options) {
+  EvaluateMany(name, values, results, errors, options, StopOptions{});
+}
+
+namespace {
+
+// Before the first point: a flag set already, or no point allowed, stops the call there.
+void StopBeforeStart(const StopCheck& stop, std::span<double> results, std::span<bool> errors) {
+  if (stop.Cancelled()) StopCancelled(0, results, errors, false);
+  if (stop.PointsAllowed(results.size()) == 0) StopCancelled(0, results, errors, true);
+}
+
+// The block form's points; a stopped run recalculates the formulas for the values the
+// variables are left at before it throws, as a finished one does.
+void EvaluateStoppablePoints(EvaluatorState& state, PreparedText& text,
+                             std::span<const PointColumn> columns, std::span<double> results,
+                             std::span<bool> errors, const StopCheck& stop) {
+  StopBeforeStart(stop, results, errors);
+  try {
+    EvaluatePoints(state, text, columns, results, errors, stop);
+  } catch (const EvaluationCancelled&) {
+    AfterStores(state);
+    throw;
+  }
+  AfterStores(state);  // once, for the values the variables are left at
+}
+
+}  // namespace
+
+void PreparedExpression::EvaluateMany(std::string_view name, std::span<const double> values,
+                                      std::span<double> results, std::span<bool> errors,
+                                      StopOptions stop) {
   PreparedBinding* const binding = binding_.get();
   EvaluatorState& state = BoundState(binding);
   const std::int32_t slot = BulkSlot(state, name, values.size(), results, errors);
   if (slot == 0) return;
   const PreparedRun run(*binding);
   const PointColumn column{slot, values};
-  EvaluatePoints(state, binding->text, {&column, 1}, results, errors);
-  AfterStores(state);  // once, for the value the variable is left at
+  EvaluateStoppablePoints(state, binding->text, {&column, 1}, results, errors, StopCheck{stop});
 }
 
 void PreparedExpression::EvaluateMany(std::span<const Column> columns, std::span<double> results,
-                                      std::span<bool> errors) {
+                                      std::span<bool> errors, StopOptions stop) {
   PreparedBinding* const binding = binding_.get();
   EvaluatorState& state = BoundState(binding);
   if (columns.empty()) {
@@ -607,15 +653,14 @@ void PreparedExpression::EvaluateMany(std::span<const Column> columns, std::span
     point_columns.push_back({HostVariableSlot(state, names[k]), columns[k].values});
   }
   const PreparedRun run(*binding);
-  EvaluatePoints(state, binding->text, point_columns, results, errors);
-  AfterStores(state);  // once, for the values the variables are left at
+  EvaluateStoppablePoints(state, binding->text, point_columns, results, errors, StopCheck{stop});
 }
 
 void PreparedExpression::EvaluateMany(std::string_view name, std::span<const double> values,
                                       std::span<double> results, std::span<bool> errors,
-                                      ParallelOptions options) {
+                                      ParallelOptions options, StopOptions stop) {
   if (options.threads == 1) {
-    EvaluateMany(name, values, results, errors);
+    EvaluateMany(name, values, results, errors, stop);
     return;
   }
   PreparedBinding* const binding = binding_.get();
@@ -627,17 +672,24 @@ void PreparedExpression::EvaluateMany(std::string_view name, std::span<const dou
     std::int32_t slot;
   };
   const Column column{values, slot};
+  const StopCheck check{stop};
   const BulkInputs inputs{[](const void* context, VariableTable& vars, std::size_t point) {
                             const auto& c = *static_cast<const Column*>(context);
                             vars.Store(c.slot, c.values[point]);
                           },
-                          &column};
+                          &column, &check};
   const PreparedRun run(*binding);
-  const std::size_t done = EvaluatePoints(state, *binding, inputs, results, errors, options.threads);
+  StopBeforeStart(check, results, errors);
+  // The limit as a shorter run: its points are those of a call with only them.
+  const std::size_t allowed = check.PointsAllowed(results.size());
+  const std::size_t done =
+      EvaluatePoints(state, *binding, inputs, results.first(allowed),
+                     errors.empty() ? errors : errors.first(allowed), options.threads);
   if (state.EndPending) [[unlikely]] {
     StopBulk(done, results, errors);
   }
   AfterStores(state);  // once, for the value the variable is left at
+  if (done < results.size()) StopCancelled(done, results, errors, done == allowed);
 }
 
 Diagnostic PreparedExpression::LastDiagnostic() const {

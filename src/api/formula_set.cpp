@@ -102,6 +102,10 @@ class FormulaGraph {
   bool Undefine(std::string_view name);
   std::size_t SetInput(std::string_view name, double value);
   void Recalculate();
+  std::size_t RecalculateStale();
+  void SetCancel(const CancelFlag* cancel) noexcept { cancel_ = cancel; }
+  void SetLimit(std::size_t limit) noexcept { limit_ = limit; }
+  std::vector<std::string> Stale() const;
   void Cleared();
   std::optional<FormulaSet::Value> ValueOf(std::string_view name) const;
   std::optional<std::string> TextOf(std::string_view name) const;
@@ -124,6 +128,13 @@ class FormulaGraph {
     std::uint64_t visit = 0;                   // the walk that last reached it
     std::size_t waiting = 0;                   // reached formulas it reads, not evaluated yet
     NodeId parent = NO_NODE;                   // on the cycle walk
+    bool stale = false;                        // reached, and not recalculated yet
+  };
+  // How the last recalculation stopped, when the host's flag or limit stopped it.
+  struct Stopped {
+    std::size_t done;
+    std::size_t reached;
+    bool limit_reached;
   };
 
   EvaluatorState& State() const {
@@ -171,6 +182,9 @@ class FormulaGraph {
   std::vector<std::string> CycleThrough(NodeId formula, const std::vector<NodeId>& inputs);
   std::size_t RecalculateFrom(const std::vector<NodeId>& roots, bool roots_too);
   void Evaluate(Node& node);
+  void MarkStale(Node& node);
+  // Throws EvaluationCancelled when the host's stop ended the recalculation of this call.
+  void ThrowIfStopped();
 
   EvaluatorState* state_;
   mutable std::vector<Node> nodes_;
@@ -180,6 +194,10 @@ class FormulaGraph {
   std::size_t recalculated_ = 0;  // formulas recalculated in all
   std::size_t formulas_ = 0;
   std::size_t definitions_ = 0;  // counts first definitions, for their order
+  const CancelFlag* cancel_ = nullptr;  // the host's, read between formulas
+  std::size_t limit_ = StopOptions::NO_LIMIT;  // formulas per recalculation
+  std::vector<NodeId> stale_;  // left by a stopped recalculation, taken by the next one
+  std::optional<Stopped> stopped_;
 };
 
 void InstanceEnded(FormulaGraph& graph) noexcept { graph.Ended(); }
@@ -266,9 +284,11 @@ std::size_t FormulaGraph::Define(std::string_view name_utf8, std::string_view te
   for (const NodeId input : nodes_[formula].inputs) nodes_[input].dependents.push_back(formula);
   nodes_[formula].prepared = PrepareText(Utf8ToUtf16(text), state.Words);
   UpdateWatch(nodes_[formula]);  // no input any more, if it was one
+  stopped_.reset();
   const std::size_t recalculated = RecalculateFrom({formula}, true);
   // Its inputs exist now: the evaluation created them.
   for (const NodeId input : nodes_[formula].inputs) UpdateWatch(nodes_[input]);
+  ThrowIfStopped();
   return recalculated;
 }
 
@@ -288,6 +308,7 @@ bool FormulaGraph::Undefine(std::string_view name) {
   node.prepared.reset();
   node.value = {};
   node.failed_through = NO_NODE;
+  node.stale = false;
   --formulas_;
   state_->Words.SetReadOnly(node.name, false);
   WordsChanged();
@@ -297,8 +318,40 @@ bool FormulaGraph::Undefine(std::string_view name) {
 
 std::size_t FormulaGraph::SetInput(std::string_view name, double value) {
   const std::size_t before = recalculated_;
+  stopped_.reset();
   SetHostVariable(State(), Utf8ToUtf16(name), value);  // recalculates through AfterStores
+  ThrowIfStopped();
   return recalculated_ - before;
+}
+
+// The formulas a stopped recalculation left stale, and what they reach.
+std::size_t FormulaGraph::RecalculateStale() {
+  RefuseWhileBusy();
+  stopped_.reset();
+  const std::size_t recalculated = RecalculateFrom({}, true);
+  ThrowIfStopped();
+  return recalculated;
+}
+
+std::vector<std::string> FormulaGraph::Stale() const {
+  std::vector<std::string> names;
+  for (const NodeId id : stale_) {
+    if (nodes_[id].stale) names.push_back(Utf16ToUtf8(nodes_[id].name));
+  }
+  return names;
+}
+
+void FormulaGraph::ThrowIfStopped() {
+  if (!stopped_) return;
+  const Stopped stopped = *stopped_;
+  stopped_.reset();
+  const std::string how_far = std::to_string(stopped.done) + " of " +
+                              std::to_string(stopped.reached) +
+                              " formulas; the others are stale until recalculated";
+  throw EvaluationCancelled(stopped.done, stopped.reached, stopped.limit_reached,
+                            (stopped.limit_reached ? "the recalculation reached its limit after "
+                                                   : "the recalculation was cancelled after ") +
+                                how_far);
 }
 
 // The inputs stored into since the last time, and the formulas they reach.
@@ -334,6 +387,11 @@ std::size_t FormulaGraph::RecalculateFrom(const std::vector<NodeId>& roots, bool
     nodes_[id].waiting = 0;
     reached.push_back(id);
   };
+  // What a stopped recalculation left goes first, as if its inputs had changed again.
+  for (const NodeId id : stale_) {
+    if (nodes_[id].stale) reach(id);
+  }
+  stale_.clear();
   if (roots_too) {
     for (const NodeId root : roots) reach(root);
   } else {
@@ -352,20 +410,33 @@ std::size_t FormulaGraph::RecalculateFrom(const std::vector<NodeId>& roots, bool
   for (const NodeId id : reached) {
     if (nodes_[id].waiting == 0) ready.push_back(id);
   }
+  for (const NodeId id : reached) nodes_[id].stale = true;
   std::size_t done = 0;
   {
     const KeptOutcome kept(*state_);
     while (!ready.empty()) {
+      // The host's stop, between formulas: what is left is marked stale below.
+      const bool limit_reached = done == limit_;
+      if (limit_reached || (cancel_ != nullptr && cancel_->Cancelled())) [[unlikely]] {
+        stopped_ = Stopped{done, reached.size(), limit_reached};
+        break;
+      }
       const NodeId id = ready.back();
       ready.pop_back();
       Evaluate(nodes_[id]);
+      nodes_[id].stale = false;
       ++done;
       for (const NodeId reader : nodes_[id].dependents) {
         if (--nodes_[reader].waiting == 0) ready.push_back(reader);
       }
     }
+    if (done != reached.size()) {
+      for (const NodeId id : reached) {
+        if (nodes_[id].stale) MarkStale(nodes_[id]);
+      }
+    }
     // The listing stands for the table with the new values.
-    if (done != 0) state_->Vars.SnapshotListing();
+    if (!reached.empty()) state_->Vars.SnapshotListing();
   }
   recalculated_ += done;
   return done;
@@ -411,6 +482,19 @@ void FormulaGraph::Evaluate(Node& node) {
     slot = Slot(node);
   }
   state.Vars.Store(slot, stored);
+}
+
+// A formula a stopped recalculation did not reach in its turn: failed, with no diagnostic
+// and NaN in its variable, so that neither the host nor an expression reads the value it
+// had before its inputs changed as current.
+void FormulaGraph::MarkStale(Node& node) {
+  stale_.push_back(static_cast<NodeId>(&node - nodes_.data()));
+  node.failed_through = NO_NODE;
+  node.value = {};
+  node.value.result = "Error";
+  if (const std::int32_t slot = Slot(node); slot != 0) {
+    state_->Vars.Store(slot, std::numeric_limits<double>::quiet_NaN());
+  }
 }
 
 std::optional<FormulaSet::Value> FormulaGraph::ValueOf(std::string_view name) const {
@@ -469,5 +553,11 @@ std::optional<std::string> FormulaSet::TextOf(std::string_view name) const {
   return graph_->TextOf(name);
 }
 std::size_t FormulaSet::size() const noexcept { return graph_->Size(); }
+void FormulaSet::SetCancelFlag(const CancelFlag* cancel) noexcept { graph_->SetCancel(cancel); }
+void FormulaSet::SetRecalculationLimit(std::size_t max_formulas) noexcept {
+  graph_->SetLimit(max_formulas);
+}
+std::size_t FormulaSet::Recalculate() { return graph_->RecalculateStale(); }
+std::vector<std::string> FormulaSet::Stale() const { return graph_->Stale(); }
 
 }  // namespace vandrelcalc

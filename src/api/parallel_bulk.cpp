@@ -41,11 +41,14 @@ bool EvaluateOnInstance(EvaluatorState& state, PreparedText& text, BulkInputs in
   return state.EndPending;
 }
 
-// Points [begin, end) on the instance, in order; the points evaluated.
+// Points [begin, end) on the instance, in order; the points evaluated. A stop is taken after
+// a point of the instance, which then stands as after it.
 std::size_t EvaluateInOrder(EvaluatorState& state, PreparedText& text, BulkInputs inputs,
                             std::size_t begin, std::size_t end, std::span<double> results,
                             std::span<bool> errors) {
   for (std::size_t i = begin; i < end; ++i) {
+    if (i > begin && inputs.stop->Cancelled()) [[unlikely]]
+      return i;
     if (EvaluateOnInstance(state, text, inputs, i, results, errors)) return i + 1;
   }
   return end;
@@ -95,7 +98,7 @@ void EvaluateChunks(SharedWork& work) noexcept {
     PreparedText own = work.text;
     own.words_generation = copy.Words.Generation();  // its words are the instance's
     const std::int32_t variables = copy.Vars.Count();
-    while (!work.stopped.load(std::memory_order_relaxed)) {
+    while (!work.stopped.load(std::memory_order_relaxed) && !work.inputs.stop->Cancelled()) {
       const std::size_t k = work.next.fetch_add(1, std::memory_order_relaxed);
       if (k >= work.chunks.size()) return;
       Chunk& chunk = work.chunks[k];

@@ -8,6 +8,7 @@
 
 #include "api/evaluator_state.hpp"
 #include "api/prepared_binding.hpp"
+#include "api/stop.hpp"
 
 namespace vandrelcalc {
 
@@ -20,6 +21,8 @@ inline constexpr std::size_t MIN_POINTS_PER_THREAD = 1024;
 struct BulkInputs {
   void (*store)(const void* context, VariableTable& vars, std::size_t point);
   const void* context;
+  // Read between chunks and between the points the instance evaluates in order.
+  const StopCheck* stop = &NEVER_STOPS;
 };
 
 // Evaluates points [0, results.size()) of the binding's text on its instance: each point
@@ -31,7 +34,9 @@ struct BulkInputs {
 // evaluate as the instance would, and all that follow it) runs on the instance, on the
 // caller's thread, in point order.
 // Returns the number of points evaluated: all of them, unless the instance or the binding
-// was released during one (the instance's EndPending), which ends the run after it.
+// was released during one (the instance's EndPending), which ends the run after it, or the
+// inputs' stop was seen: the threads take no further chunk, and the instance stops after
+// a point of its own, so that it is left as after the points returned.
 // Expects: a PreparedRun is open on the binding and the inputs' slots exist.
 std::size_t EvaluatePoints(EvaluatorState& state, PreparedBinding& binding, BulkInputs inputs,
                            std::span<double> results, std::span<bool> errors, unsigned threads);
