@@ -64,6 +64,9 @@ typedef enum vandrelcalc_status {
   VANDRELCALC_NULL_ARGUMENT = 5,           /**< A required pointer was NULL; nothing was done. */
   VANDRELCALC_OUT_OF_MEMORY = 6,           /**< Memory ran out; the instance stays usable. */
   VANDRELCALC_INTERNAL_ERROR = 7,          /**< An unexpected fault inside the library. */
+  VANDRELCALC_FAILED_CANCELLED = 8,        /**< The call failed: the host stopped it, by its
+                                           cancel flag or a limit (see "Stopping long
+                                           work"); what it finished stays in place. */
   VANDRELCALC_STATUS_MAX_ENUM = 0x7FFFFFFF /**< Not a status: keeps the type 32 bits wide,
                                                 so every int value is a valid one. */
 } vandrelcalc_status;
@@ -605,6 +608,75 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_formulas_value(const vandrelcalc_
     VANDRELCALC_NOEXCEPT;
 /** How many formulas the set holds (0 for NULL). */
 VANDRELCALC_API size_t vandrelcalc_formulas_count(const vandrelcalc_formulas* formulas)
+    VANDRELCALC_NOEXCEPT;
+/** @} */
+
+/** @name Stopping long work
+ *  A bulk evaluation, its parallel form and a formula set's recalculation may be stopped
+ *  by the host: by a cancel flag that any thread may set at any time (also a signal
+ *  handler: it is a lock-free atomic, read with a relaxed load between blocks of points,
+ *  between chunks and between formulas), and by a limit on the points or on the formulas
+ *  recalculated. A stopped call fails with ::VANDRELCALC_FAILED_CANCELLED and leaves what
+ *  it finished in place (see vandrelcalc::EvaluationCancelled and vandrelcalc::FormulaSet).
+ *  @{ */
+/** A request to stop, owned by the host; it must outlive the calls it is handed to. */
+typedef struct vandrelcalc_cancel_flag vandrelcalc_cancel_flag;
+/** Makes a flag, not set. @param[out] out receives it, NULL after a failure. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_cancel_flag_create(vandrelcalc_cancel_flag** out)
+    VANDRELCALC_NOEXCEPT;
+/** Destroys a flag; NULL is allowed. */
+VANDRELCALC_API void vandrelcalc_cancel_flag_destroy(vandrelcalc_cancel_flag* flag)
+    VANDRELCALC_NOEXCEPT;
+/** Sets the flag: the calls reading it stop at their next check. Any thread, any time. */
+VANDRELCALC_API void vandrelcalc_cancel_flag_set(vandrelcalc_cancel_flag* flag)
+    VANDRELCALC_NOEXCEPT;
+/** Clears the flag for the next call. */
+VANDRELCALC_API void vandrelcalc_cancel_flag_reset(vandrelcalc_cancel_flag* flag)
+    VANDRELCALC_NOEXCEPT;
+/** 1 when the flag is set, 0 otherwise (and for NULL). */
+VANDRELCALC_API int vandrelcalc_cancel_flag_is_set(const vandrelcalc_cancel_flag* flag)
+    VANDRELCALC_NOEXCEPT;
+
+/** No limit on the points or the formulas. */
+#define VANDRELCALC_NO_LIMIT ((size_t)-1)
+
+/** How a bulk evaluation may be stopped. */
+typedef struct vandrelcalc_stop {
+  const vandrelcalc_cancel_flag* cancel; /**< NULL: never cancelled. */
+  size_t max_points;                     /**< At most this many points; ::VANDRELCALC_NO_LIMIT. */
+} vandrelcalc_stop;
+
+/** vandrelcalc_prepared_evaluate_many_parallel() (@p threads 1: on the caller's thread
+ *  alone) that @p stop may stop (NULL: never). A stopped call fails with
+ *  ::VANDRELCALC_FAILED_CANCELLED: the points evaluated have their results and errors,
+ *  each later one NaN and -1, and the instance is as after evaluating those points one by
+ *  one. A flag set before the call stops it before the first point. @p done (may be NULL)
+ *  receives the points evaluated. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_many_stoppable(
+    vandrelcalc_prepared* prepared, const char* name_utf8, const double* values, size_t count,
+    double* results, int* errors, unsigned threads, const vandrelcalc_stop* stop,
+    size_t* done) VANDRELCALC_NOEXCEPT;
+/** vandrelcalc_prepared_evaluate_columns() that @p stop may stop, as above. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_columns_stoppable(
+    vandrelcalc_prepared* prepared, const vandrelcalc_column* columns, size_t column_count,
+    size_t points, double* results, int* errors, const vandrelcalc_stop* stop,
+    size_t* done) VANDRELCALC_NOEXCEPT;
+/** The flag (NULL: none) read between formulas, and the most formulas one recalculation
+ *  recalculates (::VANDRELCALC_NO_LIMIT: all). A recalculation stopped so leaves the
+ *  formulas it did not reach stale: failed (vandrelcalc_formulas_value() gives -2, and an
+ *  expression reading one reports error 6) until the next recalculation, which takes them
+ *  first. vandrelcalc_formulas_define(), vandrelcalc_formulas_set_input() and
+ *  vandrelcalc_formulas_recalculate() then fail with ::VANDRELCALC_FAILED_CANCELLED after
+ *  their change is made, @p recalculated receiving the formulas recalculated. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_formulas_set_stop(
+    vandrelcalc_formulas* formulas, const vandrelcalc_cancel_flag* cancel,
+    size_t max_recalculated) VANDRELCALC_NOEXCEPT;
+/** Recalculates the stale formulas and what reads them; @p recalculated (may be NULL)
+ *  receives how many were. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_formulas_recalculate(
+    vandrelcalc_formulas* formulas, size_t* recalculated) VANDRELCALC_NOEXCEPT;
+/** How many formulas are stale (0 for NULL). */
+VANDRELCALC_API size_t vandrelcalc_formulas_stale_count(const vandrelcalc_formulas* formulas)
     VANDRELCALC_NOEXCEPT;
 /** @} */
 

@@ -28,7 +28,7 @@ static_assert(NUMBER_TEXT_CAPACITY < VANDRELCALC_RESULT_CAPACITY);
 static_assert(RESULT_NOTE_LINE.size() < VANDRELCALC_RESULT_CAPACITY);
 
 // Indexed by vandrelcalc_status.
-inline constexpr std::array<const char*, 8> STATUS_TEXTS = {
+inline constexpr std::array<const char*, 9> STATUS_TEXTS = {
     "ok",
     "failed: a count or value left its range",
     "failed: the call was not acceptable",
@@ -37,6 +37,7 @@ inline constexpr std::array<const char*, 8> STATUS_TEXTS = {
     "a required pointer was NULL",
     "out of memory",
     "internal error",
+    "failed: the host stopped it (its cancel flag or a limit)",
 };
 inline constexpr const char* UNKNOWN_STATUS_TEXT = "unknown status";
 
@@ -63,6 +64,7 @@ class CallbackErrorDisplay final : public ErrorDisplay {
 };
 
 vandrelcalc_status StatusOf(const CallFailed& failure) noexcept {
+  if (failure.kind() == vandrelcalc::FailureKind::Cancelled) return VANDRELCALC_FAILED_CANCELLED;
   return failure.is_overflow() ? VANDRELCALC_FAILED_OVERFLOW : VANDRELCALC_FAILED_INVALID;
 }
 
@@ -192,7 +194,9 @@ vandrelcalc_status ProduceErrorHint(const vandrelcalc_instance* calc, std::size_
 // vandrelcalc_prepared_evaluate_many(), on the threads the options allow.
 vandrelcalc_status EvaluateMany(vandrelcalc_prepared* prepared, const char* name_utf8,
                                 const double* values, size_t count, double* results, int* errors,
-                                ParallelOptions options) noexcept {
+                                ParallelOptions options, vandrelcalc::StopOptions stop = {},
+                                size_t* done_out = nullptr) noexcept {
+  if (done_out != nullptr) *done_out = 0;
   if (prepared == nullptr || name_utf8 == nullptr ||
       (count != 0 && (values == nullptr || results == nullptr))) {
     return VANDRELCALC_NULL_ARGUMENT;
@@ -206,14 +210,16 @@ vandrelcalc_status EvaluateMany(vandrelcalc_prepared* prepared, const char* name
     try {
       prepared->expression.EvaluateMany(
           name, std::span<const double>{values, count}, std::span<double>{results, count},
-          errors != nullptr ? std::span<bool>{flags.get(), count} : std::span<bool>{}, options);
+          errors != nullptr ? std::span<bool>{flags.get(), count} : std::span<bool>{}, options,
+          stop);
     } catch (const vandrelcalc::BulkEvaluationStopped& stopped) {
       done = stopped.points_done();
-      status = VANDRELCALC_FAILED_INVALID;
+      status = StatusOf(stopped);
     }
     for (std::size_t i = 0; errors != nullptr && i < count; ++i) {
       errors[i] = i >= done ? -1 : flags[i] ? 1 : 0;
     }
+    if (done_out != nullptr) *done_out = done;
     return status;
   });
 }
@@ -506,10 +512,16 @@ vandrelcalc_status vandrelcalc_prepared_evaluate_many(vandrelcalc_prepared* prep
   return EvaluateMany(prepared, name_utf8, values, count, results, errors, {});
 }
 
-vandrelcalc_status vandrelcalc_prepared_evaluate_columns(vandrelcalc_prepared* prepared,
-                                                         const vandrelcalc_column* columns,
-                                                         size_t column_count, size_t points,
-                                                         double* results, int* errors) noexcept {
+}  // extern "C"
+
+namespace vandrelcalc::capi {
+namespace {
+
+// vandrelcalc_prepared_evaluate_columns(), stopped as the host asks.
+vandrelcalc_status EvaluateColumns(vandrelcalc_prepared* prepared, const vandrelcalc_column* columns,
+                                   size_t column_count, size_t points, double* results,
+                                   int* errors, StopOptions stop, size_t* done_out) noexcept {
+  if (done_out != nullptr) *done_out = 0;
   if (prepared == nullptr || (column_count != 0 && columns == nullptr) ||
       (points != 0 && results == nullptr)) {
     return VANDRELCALC_NULL_ARGUMENT;
@@ -535,16 +547,29 @@ vandrelcalc_status vandrelcalc_prepared_evaluate_columns(vandrelcalc_prepared* p
     try {
       prepared->expression.EvaluateMany(
           spans, std::span<double>{results, points},
-          errors != nullptr ? std::span<bool>{flags.get(), points} : std::span<bool>{});
+          errors != nullptr ? std::span<bool>{flags.get(), points} : std::span<bool>{}, stop);
     } catch (const vandrelcalc::BulkEvaluationStopped& stopped) {
       done = stopped.points_done();
-      status = VANDRELCALC_FAILED_INVALID;
+      status = StatusOf(stopped);
     }
     for (std::size_t i = 0; errors != nullptr && i < points; ++i) {
       errors[i] = i >= done ? -1 : flags[i] ? 1 : 0;
     }
+    if (done_out != nullptr) *done_out = done;
     return status;
   });
+}
+
+}  // namespace
+}  // namespace vandrelcalc::capi
+
+extern "C" {
+
+vandrelcalc_status vandrelcalc_prepared_evaluate_columns(vandrelcalc_prepared* prepared,
+                                                         const vandrelcalc_column* columns,
+                                                         size_t column_count, size_t points,
+                                                         double* results, int* errors) noexcept {
+  return EvaluateColumns(prepared, columns, column_count, points, results, errors, {}, nullptr);
 }
 
 vandrelcalc_status vandrelcalc_define_function(vandrelcalc_instance* calc, const char* name_utf8,
@@ -810,6 +835,17 @@ vandrelcalc_status vandrelcalc_formulas_create(vandrelcalc_instance* calc,
 
 void vandrelcalc_formulas_destroy(vandrelcalc_formulas* formulas) noexcept { delete formulas; }
 
+namespace {
+
+// A recalculation the host stopped: how far it got, and its status.
+vandrelcalc_status Stopped(const vandrelcalc::EvaluationCancelled& stopped,
+                           size_t* recalculated) noexcept {
+  if (recalculated != nullptr) *recalculated = stopped.points_done();
+  return VANDRELCALC_FAILED_CANCELLED;
+}
+
+}  // namespace
+
 vandrelcalc_status vandrelcalc_formulas_define(vandrelcalc_formulas* formulas,
                                                const char* name_utf8, const char* expression,
                                                size_t* recalculated) noexcept {
@@ -826,6 +862,8 @@ vandrelcalc_status vandrelcalc_formulas_define(vandrelcalc_formulas* formulas,
       } catch (const vandrelcalc::FormulaCycle& cycle) {
         formulas->cycle = cycle.cycle();
         throw;
+      } catch (const vandrelcalc::EvaluationCancelled& stopped) {
+        return Stopped(stopped, recalculated);
       }
       return VANDRELCALC_OK;
     });
@@ -852,8 +890,12 @@ vandrelcalc_status vandrelcalc_formulas_set_input(vandrelcalc_formulas* formulas
   if (recalculated != nullptr) *recalculated = 0;
   if (formulas == nullptr || name_utf8 == nullptr) return VANDRELCALC_NULL_ARGUMENT;
   return GuardText(name_utf8, [&](std::string_view name) {
-    const std::size_t count = formulas->set.SetInput(name, value);
-    if (recalculated != nullptr) *recalculated = count;
+    try {
+      const std::size_t count = formulas->set.SetInput(name, value);
+      if (recalculated != nullptr) *recalculated = count;
+    } catch (const vandrelcalc::EvaluationCancelled& stopped) {
+      return Stopped(stopped, recalculated);
+    }
     return VANDRELCALC_OK;
   });
 }
@@ -879,6 +921,93 @@ vandrelcalc_status vandrelcalc_formulas_value(const vandrelcalc_formulas* formul
 
 size_t vandrelcalc_formulas_count(const vandrelcalc_formulas* formulas) noexcept {
   return formulas == nullptr ? 0 : formulas->set.size();
+}
+
+// ---------------------------------------------------------------------------------------
+// Stopping long work
+
+}  // extern "C"
+
+struct vandrelcalc_cancel_flag {
+  vandrelcalc::CancelFlag flag;
+};
+
+namespace {
+
+vandrelcalc::StopOptions StopOf(const vandrelcalc_stop* stop) noexcept {
+  if (stop == nullptr) return {};
+  return {stop->cancel != nullptr ? &stop->cancel->flag : nullptr, stop->max_points};
+}
+
+}  // namespace
+
+extern "C" {
+
+vandrelcalc_status vandrelcalc_cancel_flag_create(vandrelcalc_cancel_flag** out) noexcept {
+  if (out == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  *out = nullptr;
+  return Guard([&] {
+    *out = new vandrelcalc_cancel_flag{};
+    return VANDRELCALC_OK;
+  });
+}
+
+void vandrelcalc_cancel_flag_destroy(vandrelcalc_cancel_flag* flag) noexcept { delete flag; }
+
+void vandrelcalc_cancel_flag_set(vandrelcalc_cancel_flag* flag) noexcept {
+  if (flag != nullptr) flag->flag.Cancel();
+}
+
+void vandrelcalc_cancel_flag_reset(vandrelcalc_cancel_flag* flag) noexcept {
+  if (flag != nullptr) flag->flag.Reset();
+}
+
+int vandrelcalc_cancel_flag_is_set(const vandrelcalc_cancel_flag* flag) noexcept {
+  return flag != nullptr && flag->flag.Cancelled() ? 1 : 0;
+}
+
+vandrelcalc_status vandrelcalc_prepared_evaluate_many_stoppable(
+    vandrelcalc_prepared* prepared, const char* name_utf8, const double* values, size_t count,
+    double* results, int* errors, unsigned threads, const vandrelcalc_stop* stop,
+    size_t* done) noexcept {
+  return EvaluateMany(prepared, name_utf8, values, count, results, errors,
+                      vandrelcalc::ParallelOptions{threads}, StopOf(stop), done);
+}
+
+vandrelcalc_status vandrelcalc_prepared_evaluate_columns_stoppable(
+    vandrelcalc_prepared* prepared, const vandrelcalc_column* columns, size_t column_count,
+    size_t points, double* results, int* errors, const vandrelcalc_stop* stop,
+    size_t* done) noexcept {
+  return EvaluateColumns(prepared, columns, column_count, points, results, errors, StopOf(stop),
+                         done);
+}
+
+vandrelcalc_status vandrelcalc_formulas_set_stop(vandrelcalc_formulas* formulas,
+                                                 const vandrelcalc_cancel_flag* cancel,
+                                                 size_t max_recalculated) noexcept {
+  if (formulas == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  formulas->set.SetCancelFlag(cancel != nullptr ? &cancel->flag : nullptr);
+  formulas->set.SetRecalculationLimit(max_recalculated);
+  return VANDRELCALC_OK;
+}
+
+vandrelcalc_status vandrelcalc_formulas_recalculate(vandrelcalc_formulas* formulas,
+                                                    size_t* recalculated) noexcept {
+  if (recalculated != nullptr) *recalculated = 0;
+  if (formulas == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  return Guard([&] {
+    try {
+      const std::size_t count = formulas->set.Recalculate();
+      if (recalculated != nullptr) *recalculated = count;
+    } catch (const vandrelcalc::EvaluationCancelled& stopped) {
+      return Stopped(stopped, recalculated);
+    }
+    return VANDRELCALC_OK;
+  });
+}
+
+size_t vandrelcalc_formulas_stale_count(const vandrelcalc_formulas* formulas) noexcept {
+  return formulas == nullptr ? 0 : formulas->set.Stale().size();
 }
 
 }  // extern "C"

@@ -1014,6 +1014,94 @@ static void TestFormulas(void) {
   vandrelcalc_formulas_destroy(NULL);
 }
 
+/* Sets the cancel flag (the user pointer) when its argument is 30. */
+static vandrelcalc_host_outcome CancelAtThirty(void* user, const double* arguments, size_t count,
+                                               double* result) {
+  (void)count;
+  if (arguments[0] == 30) vandrelcalc_cancel_flag_set((vandrelcalc_cancel_flag*)user);
+  *result = arguments[0];
+  return VANDRELCALC_HOST_VALUE;
+}
+
+static void TestStop(void) {
+  enum { POINTS = 100 };
+  CHECK_TEXT(vandrelcalc_status_text(VANDRELCALC_FAILED_CANCELLED),
+             "failed: the host stopped it (its cancel flag or a limit)");
+  vandrelcalc_cancel_flag* flag = NULL;
+  CHECK_STATUS(vandrelcalc_cancel_flag_create(&flag), VANDRELCALC_OK);
+  vandrelcalc_instance* calc = NULL;
+  CHECK_STATUS(vandrelcalc_create(&calc), VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_define_function(calc, "mark", 1, 1, CancelAtThirty, flag),
+               VANDRELCALC_OK);
+  vandrelcalc_prepared* prepared = NULL;
+  CHECK_STATUS(vandrelcalc_prepare(calc, "mark(x) * 2", &prepared), VANDRELCALC_OK);
+  double xs[POINTS];
+  double results[POINTS];
+  int errors[POINTS];
+  for (int i = 0; i < POINTS; ++i) xs[i] = i;
+  /* The flag, set by the point of 30: that point is the last one evaluated, by either form. */
+  const vandrelcalc_stop by_flag = {flag, VANDRELCALC_NO_LIMIT};
+  const vandrelcalc_column column = {"x", xs, POINTS};
+  for (int form = 0; form < 2; ++form) {
+    vandrelcalc_cancel_flag_reset(flag);
+    size_t done = 0;
+    CHECK_STATUS(form == 0 ? vandrelcalc_prepared_evaluate_many_stoppable(
+                                 prepared, "x", xs, POINTS, results, errors, 4, &by_flag, &done)
+                           : vandrelcalc_prepared_evaluate_columns_stoppable(
+                                 prepared, &column, 1, POINTS, results, errors, &by_flag, &done),
+                 VANDRELCALC_FAILED_CANCELLED);
+    CHECK(done == 31);
+    CHECK(results[30] == 60 && errors[30] == 0);
+    CHECK(isnan(results[31]) && errors[31] == -1 && errors[POINTS - 1] == -1);
+    CHECK(vandrelcalc_cancel_flag_is_set(flag) == 1);
+  }
+  double x = 0;
+  int exists = 0;
+  CHECK_STATUS(vandrelcalc_get_variable_number(calc, "x", &x, &exists), VANDRELCALC_OK);
+  CHECK(x == 30);
+  /* A limit, and no stop at all (NULL). */
+  vandrelcalc_cancel_flag_reset(flag);
+  const vandrelcalc_stop by_limit = {NULL, 10};
+  size_t done = 0;
+  CHECK_STATUS(vandrelcalc_prepared_evaluate_many_stoppable(prepared, "x", xs, POINTS, results,
+                                                            errors, 1, &by_limit, &done),
+               VANDRELCALC_FAILED_CANCELLED);
+  CHECK(done == 10 && errors[9] == 0 && errors[10] == -1);
+  CHECK_STATUS(vandrelcalc_prepared_evaluate_many_stoppable(prepared, "x", xs, POINTS, results,
+                                                            NULL, 1, NULL, &done),
+               VANDRELCALC_OK);
+  CHECK(done == POINTS && results[POINTS - 1] == 2 * (POINTS - 1));
+  vandrelcalc_prepared_destroy(prepared);
+  vandrelcalc_cancel_flag_reset(flag); /* the point of 30 set it again */
+
+  /* A formula set stopped by its limit: the rest stale until recalculated. */
+  vandrelcalc_formulas* formulas = NULL;
+  CHECK_STATUS(vandrelcalc_formulas_create(calc, &formulas), VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_formulas_define(formulas, "a", "r + 1", NULL), VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_formulas_define(formulas, "b", "a * 2", NULL), VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_formulas_define(formulas, "c", "b - 1", NULL), VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_formulas_set_stop(formulas, flag, 1), VANDRELCALC_OK);
+  size_t recalculated = 0;
+  CHECK_STATUS(vandrelcalc_formulas_set_input(formulas, "r", 4, &recalculated),
+               VANDRELCALC_FAILED_CANCELLED);
+  CHECK(recalculated == 1 && vandrelcalc_formulas_stale_count(formulas) == 2);
+  double numerical = -1;
+  int error_number = 0;
+  CHECK_STATUS(vandrelcalc_formulas_value(formulas, "c", &numerical, &error_number),
+               VANDRELCALC_OK);
+  CHECK(numerical == 0 && error_number == -2);
+  CHECK_STATUS(vandrelcalc_formulas_set_stop(formulas, NULL, VANDRELCALC_NO_LIMIT),
+               VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_formulas_recalculate(formulas, &recalculated), VANDRELCALC_OK);
+  CHECK(recalculated == 2 && vandrelcalc_formulas_stale_count(formulas) == 0);
+  CHECK_STATUS(vandrelcalc_formulas_value(formulas, "c", &numerical, &error_number),
+               VANDRELCALC_OK);
+  CHECK(numerical == 9 && error_number == -1);
+  vandrelcalc_formulas_destroy(formulas);
+  vandrelcalc_destroy(calc);
+  vandrelcalc_cancel_flag_destroy(flag);
+}
+
 int main(void) {
   TestVersion();
   TestDiagnostic();
@@ -1036,6 +1124,7 @@ int main(void) {
   TestNames();
   TestThreadCopies();
   TestFormulas();
+  TestStop();
   if (failures != 0) {
     fprintf(stderr, "%d check(s) failed\n", failures);
     return 1;
