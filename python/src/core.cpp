@@ -217,6 +217,7 @@ struct PyEvaluator {
   vc::Evaluator evaluator;
   std::shared_ptr<SharedState> state = std::make_shared<SharedState>();
   std::unique_ptr<vc::FormulaSet> formulas;  // made when first asked for
+  std::shared_ptr<vc::CancelFlag> formulas_cancel;  // kept alive for the set's recalculations
 
   vc::FormulaSet& Formulas() {
     if (!formulas) formulas = std::make_unique<vc::FormulaSet>(evaluator);
@@ -658,8 +659,64 @@ py::object ResultArray(const py::object& numpy, const std::vector<py::ssize_t>& 
   return py::memoryview(array).attr("cast")("B").attr("cast")(typecode, dims);
 }
 
+// The error flags into the errors array.
+void WriteFlags(const py::object& errors, const bool* flags, std::size_t n) {
+  py::buffer_info eout = py::reinterpret_borrow<py::buffer>(errors).request(true);
+  auto* e = static_cast<unsigned char*>(eout.ptr);
+  for (std::size_t i = 0; i < n; ++i) e[i] = flags[i] ? 1 : 0;
+}
+
+// A bulk evaluation that the host's flag or limit stopped: the points from `done` on are
+// NaN (and flagged), and CallFailed of kind CANCELLED carries the count and the arrays.
+[[noreturn]] void RaiseCancelled(std::size_t done, std::size_t n, bool limit_reached,
+                                 std::span<double> results, const py::object& results_object,
+                                 const py::object& errors_object) {
+  std::fill(results.begin() + static_cast<std::ptrdiff_t>(done), results.end(),
+            std::numeric_limits<double>::quiet_NaN());
+  const vc::EvaluationCancelled stopped(done, n, limit_reached,
+                                        limit_reached ? "evaluate_many reached max_points (" +
+                                                            std::to_string(done) + " of " +
+                                                            std::to_string(n) + " points)"
+                                                      : "evaluate_many was cancelled after " +
+                                                            std::to_string(done) + " of " +
+                                                            std::to_string(n) + " points");
+  py::object error = g_call_failed(stopped.what());
+  error.attr("kind") = g_failure_kind.attr("CANCELLED");
+  error.attr("done") = done;
+  error.attr("points") = n;
+  error.attr("results") = results_object;
+  error.attr("errors") = errors_object;
+  PyErr_SetObject(g_call_failed.ptr(), error.ptr());
+  throw py::error_already_set();
+}
+
+// How far a stoppable evaluate_many got: the points its limit allows, and where the
+// host's flag stopped it.
+struct BulkStop {
+  std::shared_ptr<vc::CancelFlag> cancel;
+  std::size_t allowed;
+  std::optional<std::size_t> stopped_at;
+
+  BulkStop(std::shared_ptr<vc::CancelFlag> flag, std::optional<std::size_t> max_points,
+           std::size_t n)
+      : cancel(std::move(flag)), allowed(max_points ? std::min(*max_points, n) : n) {}
+  vc::StopOptions Options() const noexcept { return {cancel.get(), vc::StopOptions::NO_LIMIT}; }
+  bool Stopped(std::size_t n) const noexcept { return stopped_at || allowed < n; }
+  std::size_t Done() const noexcept { return stopped_at ? *stopped_at : allowed; }
+  // After points cut short: the flags from Done() on set, and CallFailed raised.
+  [[noreturn]] void Raise(std::size_t n, std::span<double> results, bool* flags,
+                          const py::object& results_object, const py::object& errors_object) const {
+    if (flags != nullptr) {
+      std::fill(flags + Done(), flags + n, true);
+      WriteFlags(errors_object, flags, n);
+    }
+    RaiseCancelled(Done(), n, !stopped_at, results, results_object, errors_object);
+  }
+};
+
 py::object EvaluateMany(PyPrepared& self, const Text& name, py::handle values, bool with_errors,
-                        unsigned threads) {
+                        unsigned threads, std::shared_ptr<vc::CancelFlag> cancel,
+                        std::optional<std::size_t> max_points) {
   Points points(AsBuffer(values));
   const std::size_t n = points.Count();
 
@@ -679,6 +736,7 @@ py::object EvaluateMany(PyPrepared& self, const Text& name, py::handle values, b
   SharedState& state = *self.state;
   Fatal& fatal = *state.fatal;
   const bool handles_signals = PyThread_get_thread_ident() == g_main_thread;
+  BulkStop stop(std::move(cancel), max_points, n);
   {
     ThreadGuard::Scope scope(state.guard);
     try {
@@ -686,14 +744,19 @@ py::object EvaluateMany(PyPrepared& self, const Text& name, py::handle values, b
       std::size_t done = 0;
       std::size_t block = kFirstBlock;
       do {  // at least once: an empty input still has its name checked
-        const std::size_t k = std::min(block, n - done);
+        const std::size_t k = std::min(block, stop.allowed - done);
         const auto start = std::chrono::steady_clock::now();
-        self.prepared.EvaluateMany(
-            name.utf8, points.Next(k), all_results.subspan(done, k),
-            with_errors ? std::span<bool>(flags.get() + done, k) : std::span<bool>(),
-            vc::ParallelOptions{threads});
+        try {
+          self.prepared.EvaluateMany(
+              name.utf8, points.Next(k), all_results.subspan(done, k),
+              with_errors ? std::span<bool>(flags.get() + done, k) : std::span<bool>(),
+              vc::ParallelOptions{threads}, stop.Options());
+        } catch (const vc::EvaluationCancelled& stopped) {
+          stop.stopped_at = done + stopped.points_done();
+          break;
+        }
         done += k;
-        if (fatal.Pending() || done == n) break;
+        if (fatal.Pending() || done == stop.allowed) break;
         if (handles_signals) {
           py::gil_scoped_acquire gil;
           if (PyErr_CheckSignals() != 0) throw py::error_already_set();
@@ -707,10 +770,9 @@ py::object EvaluateMany(PyPrepared& self, const Text& name, py::handle values, b
     }
   }
   fatal.RaisePending();
+  if (stop.Stopped(n)) stop.Raise(n, all_results, flags.get(), results, errors);
   if (!with_errors) return results;
-  py::buffer_info eout = py::reinterpret_borrow<py::buffer>(errors).request(true);
-  auto* e = static_cast<unsigned char*>(eout.ptr);
-  for (std::size_t i = 0; i < n; ++i) e[i] = flags[i] ? 1 : 0;
+  WriteFlags(errors, flags.get(), n);
   return py::make_tuple(results, errors);
 }
 
@@ -721,7 +783,8 @@ py::object EvaluateMany(PyPrepared& self, const Text& name, py::handle values, b
 // read a block at a time.
 py::object EvaluateColumns(PyPrepared& self, const std::vector<std::string>& names,
                            const std::vector<py::object>& values, bool with_errors,
-                           const py::object& index) {
+                           const py::object& index, std::shared_ptr<vc::CancelFlag> cancel,
+                           std::optional<std::size_t> max_points) {
   if (names.empty()) throw py::value_error("evaluate_many: no column");
   py::object numpy = py::none();
   try {
@@ -792,6 +855,7 @@ py::object EvaluateColumns(PyPrepared& self, const std::vector<std::string>& nam
   SharedState& state = *self.state;
   Fatal& fatal = *state.fatal;
   const bool handles_signals = PyThread_get_thread_ident() == g_main_thread;
+  BulkStop stop(std::move(cancel), max_points, n);
   {
     ThreadGuard::Scope scope(state.guard);
     try {
@@ -800,18 +864,24 @@ py::object EvaluateColumns(PyPrepared& self, const std::vector<std::string>& nam
       std::size_t done = 0;
       std::size_t block = kFirstBlock;
       do {  // at least once: the names are checked when there are no points too
-        const std::size_t k = std::min(block, n - done);
+        const std::size_t k = std::min(block, stop.allowed - done);
         const auto start = std::chrono::steady_clock::now();
         for (std::size_t c = 0; c < columns.size(); ++c) {
           const bool single = columns[c].Count() == 1 && n != 1;
           block_columns[c] = {names[c], single ? std::span<const double>{&singles[c], 1}
                                                : columns[c].Next(k)};
         }
-        self.prepared.EvaluateMany(
-            block_columns, all_results.subspan(done, k),
-            with_errors ? std::span<bool>(flags.get() + done, k) : std::span<bool>());
+        try {
+          self.prepared.EvaluateMany(
+              block_columns, all_results.subspan(done, k),
+              with_errors ? std::span<bool>(flags.get() + done, k) : std::span<bool>(),
+              stop.Options());
+        } catch (const vc::EvaluationCancelled& stopped) {
+          stop.stopped_at = done + stopped.points_done();
+          break;
+        }
         done += k;
-        if (fatal.Pending() || done == n) break;
+        if (fatal.Pending() || done == stop.allowed) break;
         if (handles_signals) {
           py::gil_scoped_acquire gil;
           if (PyErr_CheckSignals() != 0) throw py::error_already_set();
@@ -824,11 +894,8 @@ py::object EvaluateColumns(PyPrepared& self, const std::vector<std::string>& nam
     }
   }
   fatal.RaisePending();
-  if (with_errors) {
-    py::buffer_info eout = py::reinterpret_borrow<py::buffer>(errors).request(true);
-    auto* e = static_cast<unsigned char*>(eout.ptr);
-    for (std::size_t i = 0; i < n; ++i) e[i] = flags[i] ? 1 : 0;
-  }
+  if (stop.Stopped(n)) stop.Raise(n, all_results, flags.get(), results, errors);
+  if (with_errors) WriteFlags(errors, flags.get(), n);
   // A DataFrame's points come back as Series on its index.
   if (!index.is_none()) {
     const py::object series = py::module_::import("pandas").attr("Series");
@@ -841,7 +908,9 @@ py::object EvaluateColumns(PyPrepared& self, const std::vector<std::string>& nam
 
 // evaluate_many(mapping): the mapping's names and columns; a pandas DataFrame's columns by
 // name, the results on its index.
-py::object EvaluateMapping(PyPrepared& self, py::handle mapping, bool with_errors) {
+py::object EvaluateMapping(PyPrepared& self, py::handle mapping, bool with_errors,
+                           std::shared_ptr<vc::CancelFlag> cancel,
+                           std::optional<std::size_t> max_points) {
   std::vector<std::string> names;
   std::vector<py::object> values;
   const bool frame = py::hasattr(mapping, "columns") && py::hasattr(mapping, "index") &&
@@ -852,12 +921,14 @@ py::object EvaluateMapping(PyPrepared& self, py::handle mapping, bool with_error
     values.push_back(frame ? pair[1].attr("to_numpy")() : py::reinterpret_borrow<py::object>(pair[1]));
   }
   return EvaluateColumns(self, names, values, with_errors,
-                         frame ? py::object(mapping.attr("index")) : py::object(py::none()));
+                         frame ? py::object(mapping.attr("index")) : py::object(py::none()),
+                         std::move(cancel), max_points);
 }
 
 // evaluate_many(names, columns): one column per name, in order.
 py::object EvaluateNamed(PyPrepared& self, const std::vector<Text>& names, py::sequence values,
-                         bool with_errors) {
+                         bool with_errors, std::shared_ptr<vc::CancelFlag> cancel,
+                         std::optional<std::size_t> max_points) {
   if (static_cast<std::size_t>(py::len(values)) != names.size()) {
     throw py::value_error("evaluate_many: " + std::to_string(names.size()) + " names and " +
                           std::to_string(py::len(values)) + " columns");
@@ -868,7 +939,21 @@ py::object EvaluateNamed(PyPrepared& self, const std::vector<Text>& names, py::s
     utf8.push_back(names[k].utf8);
     columns.push_back(values[k]);
   }
-  return EvaluateColumns(self, utf8, columns, with_errors, py::none());
+  return EvaluateColumns(self, utf8, columns, with_errors, py::none(), std::move(cancel),
+                         max_points);
+}
+
+// The FailureKind member of a kind.
+const char* KindName(vc::FailureKind kind) noexcept {
+  switch (kind) {
+    case vc::FailureKind::Overflow:
+      return "OVERFLOW";
+    case vc::FailureKind::InvalidArgument:
+      return "INVALID_ARGUMENT";
+    case vc::FailureKind::Cancelled:
+      return "CANCELLED";
+  }
+  return "INVALID_ARGUMENT";
 }
 
 py::str Repr(PyEvaluator& self) {
@@ -891,7 +976,8 @@ PYBIND11_MODULE(_core, m) {
 
   py::module_ enum_module = py::module_::import("enum");
   g_failure_kind =
-      enum_module.attr("Enum")("FailureKind", py::make_tuple("OVERFLOW", "INVALID_ARGUMENT"));
+      enum_module.attr("Enum")("FailureKind",
+                               py::make_tuple("OVERFLOW", "INVALID_ARGUMENT", "CANCELLED"));
   g_failure_kind.attr("__module__") = "vandrelcalc";
   g_failure_kind.attr("__doc__") = "What kind of failure ended a call.";
   m.attr("FailureKind") = g_failure_kind;
@@ -908,7 +994,12 @@ PYBIND11_MODULE(_core, m) {
       if (p) std::rethrow_exception(p);
     } catch (const vc::CallFailed& e) {
       py::object error = g_call_failed(e.what());
-      error.attr("kind") = g_failure_kind.attr(e.is_overflow() ? "OVERFLOW" : "INVALID_ARGUMENT");
+      error.attr("kind") = g_failure_kind.attr(KindName(e.kind()));
+      // A call cut short says how far it got.
+      if (const auto* stopped = dynamic_cast<const vc::BulkEvaluationStopped*>(&e)) {
+        error.attr("done") = stopped->points_done();
+        error.attr("points") = stopped->points();
+      }
       PyErr_SetObject(g_call_failed.ptr(), error.ptr());
     }
   });
@@ -1065,7 +1156,49 @@ PYBIND11_MODULE(_core, m) {
           },
           py::arg("name"), py::arg("value"),
           "Sets variable name, as evaluator[name] = value does; returns how many formulas "
-          "that recalculated.");
+          "that recalculated.")
+      .def(
+          "set_stop",
+          [](PyFormulas& self, std::shared_ptr<vc::CancelFlag> cancel,
+             std::optional<std::size_t> max_recalculated) {
+            ThreadGuard::Scope scope(self.owner->state->guard);
+            vc::FormulaSet& formulas = self.owner->Formulas();
+            formulas.SetCancelFlag(cancel.get());
+            self.owner->formulas_cancel = std::move(cancel);
+            formulas.SetRecalculationLimit(max_recalculated.value_or(vc::StopOptions::NO_LIMIT));
+          },
+          py::kw_only(), py::arg("cancel") = py::none(), py::arg("max_recalculated") = py::none(),
+          "A stop for the recalculations: cancel, a CancelFlag read between formulas, and "
+          "max_recalculated, the most formulas one recalculation does (None: no stop). A "
+          "recalculation stopped leaves the formulas it did not do stale: failed (result "
+          "'Error'), listed by stale, and done first by the next one or by recalculate(). "
+          "define, formulas[name] = text, set_input and recalculate then raise CallFailed of "
+          "kind CANCELLED (done: the formulas recalculated, points: those to do); any other "
+          "change of an input does not raise.")
+      .def(
+          "recalculate",
+          [](PyFormulas& self) {
+            ThreadGuard::Scope scope(self.owner->state->guard);
+            return self.owner->Formulas().Recalculate();
+          },
+          "Recalculates the stale formulas and what reads them; returns how many.")
+      .def_property_readonly(
+          "stale",
+          [](PyFormulas& self) {
+            ThreadGuard::Scope scope(self.owner->state->guard);
+            return py::tuple(py::cast(self.owner->Formulas().Stale()));
+          },
+          "The formulas a stopped recalculation left stale, a tuple of names.");
+
+  py::class_<vc::CancelFlag, std::shared_ptr<vc::CancelFlag>>(
+      m, "CancelFlag",
+      "A request to stop long work (evaluate_many, a formula set's recalculation), that any "
+      "thread may set at any time; the work reads it between blocks of points and between "
+      "formulas, with the GIL released.")
+      .def(py::init<>())
+      .def("set", &vc::CancelFlag::Cancel, "Asks the work reading this flag to stop.")
+      .def("clear", &vc::CancelFlag::Reset, "Clears the request, for the next call.")
+      .def("is_set", &vc::CancelFlag::Cancelled, "Whether set() was called since clear().");
 
   m.def(
       "error_message",
@@ -1105,6 +1238,7 @@ PYBIND11_MODULE(_core, m) {
           "(0.0 after an error, unless errors raise: then EvaluationError).")
       .def("evaluate_many", &EvaluateMany, py::arg("name"), py::arg("values"), py::kw_only(),
            py::arg("with_errors") = false, py::arg("threads") = 1,
+           py::arg("cancel") = py::none(), py::arg("max_points") = py::none(),
            "For each value: sets variable name to it and evaluates, with every effect of each "
            "evaluation. values is a buffer of real numbers (a NumPy array of any integer, "
            "float or bool dtype, of any shape and strides; array.array; memoryview), each "
@@ -1116,17 +1250,22 @@ PYBIND11_MODULE(_core, m) {
            "threads spreads the points over that many threads (0: one per processor) with "
            "the same results bit for bit; a formula with an assignment, rnd or a host "
            "function runs on one thread, and the error box is shown on the calling thread "
-           "in point order.")
+           "in point order. cancel (a CancelFlag that any thread may set) and max_points "
+           "stop it: it then raises CallFailed of kind CANCELLED whose done is the points "
+           "evaluated, points the points asked for, and results (and errors) the arrays, "
+           "NaN (and flagged) from done on; the instance is left as after those points.")
       .def("evaluate_many", &EvaluateNamed, py::arg("names"), py::arg("values"), py::kw_only(),
-           py::arg("with_errors") = false,
+           py::arg("with_errors") = false, py::arg("cancel") = py::none(),
+           py::arg("max_points") = py::none(),
            "Several variables at once: for each point, sets every name to its column's value "
            "there, in order, and evaluates. names is a sequence of names, values a sequence of "
            "columns, one per name, each taken as the one-variable form takes values; with "
            "NumPy the columns broadcast as NumPy broadcasts them (a scalar goes with every "
            "point), without it they have one length or a single value. Returns as the "
-           "one-variable form, in the common shape.")
+           "one-variable form, in the common shape; cancel and max_points as there.")
       .def("evaluate_many", &EvaluateMapping, py::arg("columns"), py::kw_only(),
-           py::arg("with_errors") = false,
+           py::arg("with_errors") = false, py::arg("cancel") = py::none(),
+           py::arg("max_points") = py::none(),
            "Several variables at once from a mapping of names to columns, as "
            "evaluate_many(names, values); a pandas DataFrame's columns by name, the results "
            "then pandas Series on its index.")

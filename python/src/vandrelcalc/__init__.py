@@ -27,6 +27,7 @@ from collections.abc import MutableMapping as _MutableMapping
 from ._core import (
     BoundVariable,
     CallFailed,
+    CancelFlag,
     Diagnostic,
     DiagnosticError,
     EvaluationError,
@@ -42,6 +43,7 @@ from ._core import (
 __all__ = [
     "BoundVariable",
     "CallFailed",
+    "CancelFlag",
     "Diagnostic",
     "DiagnosticError",
     "EvaluationError",
@@ -117,6 +119,23 @@ class Formulas(_MutableMapping):
         """Sets variable name as calc[name] = value does; returns how many formulas that
         recalculated."""
         return self._set.set_input(name, value)
+
+    def set_stop(self, *, cancel=None, max_recalculated=None):
+        """A stop for the recalculations: cancel, a CancelFlag read between formulas, and
+        max_recalculated, the most formulas one recalculation does (None: no stop). The
+        formulas a stopped recalculation did not do are stale (failed, listed by stale) until
+        the next one or recalculate(); define, formulas[name] = text, set_input and
+        recalculate then raise CallFailed of kind CANCELLED with done and points."""
+        self._set.set_stop(cancel=cancel, max_recalculated=max_recalculated)
+
+    def recalculate(self):
+        """Recalculates the stale formulas and what reads them; returns how many."""
+        return self._set.recalculate()
+
+    @property
+    def stale(self):
+        """The formulas a stopped recalculation left stale, a tuple of names."""
+        return self._set.stale
 
 
 Evaluator.formulas = property(lambda self: Formulas(self._formulas),
