@@ -13,9 +13,10 @@ namespace vandrelcalc::cli {
 
 inline constexpr std::string_view FAILURE_OVERFLOW = "overflow";
 inline constexpr std::string_view FAILURE_INVALID = "invalid";
+inline constexpr std::string_view FAILURE_CANCELLED = "cancelled";  // the host's stop
 
 struct FailedCall {
-  std::string_view kind;  // FAILURE_OVERFLOW or FAILURE_INVALID
+  std::string_view kind;  // FAILURE_OVERFLOW, FAILURE_INVALID or FAILURE_CANCELLED
   std::string message;
 };
 
@@ -41,7 +42,10 @@ std::optional<FailedCall> CatchFailure(Call&& call) {
     call();
     return std::nullopt;
   } catch (const CallFailed& failure) {
-    return FailedCall{failure.is_overflow() ? FAILURE_OVERFLOW : FAILURE_INVALID, failure.what()};
+    const std::string_view kind = failure.kind() == FailureKind::Cancelled ? FAILURE_CANCELLED
+                                  : failure.is_overflow()                  ? FAILURE_OVERFLOW
+                                                                           : FAILURE_INVALID;
+    return FailedCall{kind, failure.what()};
   } catch (const std::exception& failure) {
     return FailedCall{FAILURE_INVALID, failure.what()};
   }

@@ -303,14 +303,47 @@ Answer HandleUnbind(State& host, const Request& request) {
   return Ok();
 }
 
+// A stop for the recalculation of setvar and define: "max_recalculated", the most formulas
+// it may recalculate (none by default). The formulas it leaves are stale (see FormulaSet).
+std::size_t OptionalRecalculationLimit(const Request& request) {
+  const auto found = request.find("max_recalculated");
+  if (found == request.end()) return StopOptions::NO_LIMIT;
+  if (!found->is_number_unsigned()) {
+    throw BadRequest{"field max_recalculated must be a non-negative integer"};
+  }
+  const std::uint64_t limit = found->get<std::uint64_t>();
+  return limit < StopOptions::NO_LIMIT ? static_cast<std::size_t>(limit) : StopOptions::NO_LIMIT;
+}
+
+// Runs call() with the set's limit at `limit` for it alone; a recalculation it stopped is a
+// failed call of kind cancelled that says how many formulas it recalculated.
+template <typename Call>
+Answer Recalculating(FormulaSet& formulas, std::size_t limit, Call&& call) {
+  struct Limit {
+    FormulaSet& formulas;
+    ~Limit() { formulas.SetRecalculationLimit(StopOptions::NO_LIMIT); }
+  } const restore{formulas};
+  formulas.SetRecalculationLimit(limit);
+  try {
+    return call();
+  } catch (const EvaluationCancelled& stopped) {
+    return Answer{{"failed", FAILURE_CANCELLED},
+                  {"reason", stopped.what()},
+                  {"done", stopped.points_done()}};
+  }
+}
+
 // The fields are read one statement each: a bad request names the first wrong one, the
 // same whatever order a compiler gives to a call's arguments.
 Answer HandleSetVar(State& host, const Request& request) {
   const std::string& name = RequireString(request, "name");
   const double value = RequireExactNumber(request, "value");
+  const std::size_t limit = OptionalRecalculationLimit(request);
   // With named formulas, the answer counts the formulas the change recalculated.
   if (host.calc.HasFormulas()) {
-    return Answer{{"ok", true}, {"recalculated", host.calc.Formulas().SetInput(name, value)}};
+    return Recalculating(host.calc.Formulas(), limit, [&] {
+      return Answer{{"ok", true}, {"recalculated", host.calc.Formulas().SetInput(name, value)}};
+    });
   }
   host.calc.SetVariable(name, value);
   return Ok();
@@ -412,12 +445,15 @@ Answer HandleNames(State& host, const Request& request) {
 Answer HandleDefine(State& host, const Request& request) {
   const std::string& name = RequireString(request, "name");
   const std::string& exp = RequireString(request, "exp");
-  try {
-    host.calc.Formulas().Define(name, exp);
-  } catch (const FormulaCycle& cycle) {
-    return Answer{{"failed", "cycle"}, {"reason", cycle.what()}, {"cycle", cycle.cycle()}};
-  }
-  return Ok();
+  const std::size_t limit = OptionalRecalculationLimit(request);
+  return Recalculating(host.calc.Formulas(), limit, [&] {
+    try {
+      host.calc.Formulas().Define(name, exp);
+    } catch (const FormulaCycle& cycle) {
+      return Answer{{"failed", "cycle"}, {"reason", cycle.what()}, {"cycle", cycle.cycle()}};
+    }
+    return Ok();
+  });
 }
 
 Answer HandleValue(State& host, const Request& request) {
@@ -425,7 +461,9 @@ Answer HandleValue(State& host, const Request& request) {
   const std::optional<FormulaSet::Value> value = host.calc.Formulas().ValueOf(name);
   if (!value) throw BadRequest{"no formula " + name};
   Answer answer{{"result", value->result}, {"numerical", JsonNumber(value->numerical)}};
-  if (!value->failed_through.empty()) {
+  if (host.calc.Formulas().IsStale(name)) {
+    answer["stale"] = true;  // a stopped recalculation left it
+  } else if (!value->failed_through.empty()) {
     answer["failed_through"] = value->failed_through;
   } else if (!value->diagnostic.empty()) {
     answer["error_number"] = value->diagnostic.errors.back().number;

@@ -121,6 +121,8 @@ class VANDRELCALC_API FormulaSet {
   std::size_t Recalculate();
   /// The stale formulas, in the order they were marked.
   std::vector<std::string> Stale() const;
+  /// Whether @p name (read as SetVariable reads names) is a stale formula.
+  bool IsStale(std::string_view name) const;
   /// @}
 
  private:

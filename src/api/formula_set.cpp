@@ -106,6 +106,10 @@ class FormulaGraph {
   void SetCancel(const CancelFlag* cancel) noexcept { cancel_ = cancel; }
   void SetLimit(std::size_t limit) noexcept { limit_ = limit; }
   std::vector<std::string> Stale() const;
+  bool IsStale(std::string_view name) const {
+    const Node* node = Find(name);
+    return node != nullptr && node->formula && node->stale;
+  }
   void Cleared();
   std::optional<FormulaSet::Value> ValueOf(std::string_view name) const;
   std::optional<std::string> TextOf(std::string_view name) const;
@@ -559,5 +563,6 @@ void FormulaSet::SetRecalculationLimit(std::size_t max_formulas) noexcept {
 }
 std::size_t FormulaSet::Recalculate() { return graph_->RecalculateStale(); }
 std::vector<std::string> FormulaSet::Stale() const { return graph_->Stale(); }
+bool FormulaSet::IsStale(std::string_view name) const { return graph_->IsStale(name); }
 
 }  // namespace vandrelcalc
