@@ -424,8 +424,16 @@ MessageBoxText Calculator::About() {
 }
 
 FormulaSet& Calculator::Formulas() {
-  if (formulas_ == nullptr) formulas_ = std::make_unique<FormulaSet>(control_->Engine());
+  if (formulas_ == nullptr) {
+    formulas_ = std::make_unique<FormulaSet>(control_->Engine());
+    formulas_->SetCancelFlag(formula_cancel_);
+  }
   return *formulas_;
+}
+
+void Calculator::SetFormulaCancelFlag(const CancelFlag* cancel) {
+  formula_cancel_ = cancel;
+  if (formulas_ != nullptr) formulas_->SetCancelFlag(cancel);
 }
 
 FormulaNames Calculator::Names(std::string_view expression) const {

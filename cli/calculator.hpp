@@ -150,6 +150,8 @@ class Calculator {
   // starts with none.
   FormulaSet& Formulas();
   bool HasFormulas() const noexcept { return formulas_ != nullptr && formulas_->size() != 0; }
+  // The flag every formula set of this calculator reads between formulas (not owned).
+  void SetFormulaCancelFlag(const CancelFlag* cancel);
 
  private:
   // One box as the site recorded it.
@@ -219,6 +221,7 @@ class Calculator {
   std::map<std::uint64_t, PreparedExpression> prepared_;
   std::uint64_t last_prepared_id_ = 0;
   std::unique_ptr<FormulaSet> formulas_;  // over control_'s instance, which outlives it
+  const CancelFlag* formula_cancel_ = nullptr;
   bool extra_functions_ = false;
   bool strict_names_ = false;
   bool answer_offered_ = false;

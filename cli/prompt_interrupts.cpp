@@ -9,8 +9,12 @@ namespace vandrelcalc::cli {
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
+constinit CancelFlag cancel;  // ready before any handler runs
 
-extern "C" void NoteInterrupt(int) { interrupted = 1; }
+extern "C" void NoteInterrupt(int) {
+  interrupted = 1;
+  cancel.Cancel();  // lock-free, so safe here
+}
 
 }  // namespace
 
@@ -23,6 +27,8 @@ void CatchPromptInterrupts() {
   action.sa_flags = 0;
   ::sigaction(SIGINT, &action, nullptr);
 }
+
+CancelFlag& PromptCancelFlag() noexcept { return cancel; }
 
 bool TakePromptInterrupt() {
   if (interrupted == 0) return false;

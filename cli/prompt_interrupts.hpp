@@ -3,6 +3,8 @@
 // was typed ahead meanwhile is dropped, and the next prompt starts empty.
 #pragma once
 
+#include "vandrelcalc/stop.hpp"
+
 namespace vandrelcalc::cli {
 
 // Installs the handler (without SA_RESTART, so that a read waiting for a key returns
@@ -11,5 +13,9 @@ void CatchPromptInterrupts();
 
 // Whether SIGINT has come since the last call.
 bool TakePromptInterrupt();
+
+// Set by the handler as well: the work of a line (a recalculation of the named formulas)
+// reads it to stop at Ctrl-C; the prompt resets it before each line.
+CancelFlag& PromptCancelFlag() noexcept;
 
 }  // namespace vandrelcalc::cli

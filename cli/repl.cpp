@@ -13,6 +13,7 @@
 #include "cli/line_mode.hpp"
 #include "cli/new_variables.hpp"
 #include "cli/options.hpp"
+#include "cli/prompt_interrupts.hpp"
 #include "vandrelcalc/diagnostic.hpp"
 #include "vandrelcalc/formula_set.hpp"
 #include "vandrelcalc/utf.hpp"
@@ -221,6 +222,16 @@ void NoteNewVariables(Calculator& calc, std::size_t known, Console& console) {
   }
 }
 
+// After a recalculation Ctrl-C stopped (a :def tells it as its failed call): the formulas
+// left stale read as Error until an input changes again.
+void NoteStaleFormulas(Calculator& calc, Console& console) {
+  if (!calc.HasFormulas()) return;
+  const std::size_t stale = calc.Formulas().Stale().size();
+  if (stale == 0) return;
+  console.Note("recalculation stopped: " + std::to_string(stale) + " formula" +
+               (stale == 1 ? " is" : "s are") + " stale (Error) until an input changes");
+}
+
 // Runs one command line; returns false for :quit.
 bool RunCommand(std::string_view line, Calculator& calc, Console& console) {
   const std::size_t word_end = std::min(line.find_first_of(SPACES), line.size());
@@ -308,11 +319,15 @@ int RunRepl(LineSource& lines, Calculator& calc, Console& console, bool note_new
     return PromptCompletions(calc, line_before, word);
   });
   console.Text(VersionText() + ": type an expression, :help for the commands, :quit to leave\n");
+  // Ctrl-C while a line runs stops the recalculation of the named formulas it causes.
+  CancelFlag& interrupt = PromptCancelFlag();
+  calc.SetFormulaCancelFlag(&interrupt);
   std::string line;
   std::string result;
   while (true) {
     console.Flush();  // what is answered so far reaches a pipe too (`| tee log`) before the wait
     if (!lines.ReadLine(line)) break;
+    interrupt.Reset();  // a Ctrl-C while the line was typed is no stop of its work
     const std::string_view text = TrimSpaces(line);
     if (text.empty()) continue;  // Enter alone asks for nothing
     if (text.front() == COMMAND_MARK) {
@@ -332,6 +347,7 @@ int RunRepl(LineSource& lines, Calculator& calc, Console& console, bool note_new
       if (word != nullptr) {
         console.Note(std::string{word->hint} + "; " + std::string{text} + " is a variable here");
       }
+      if (interrupt.Cancelled()) NoteStaleFormulas(calc, console);
     }
     if (console.OutputFailed()) return EXIT_RUN_FAILED;
   }

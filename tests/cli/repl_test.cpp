@@ -1,13 +1,20 @@
 // The prompt in process: expressions and commands over plain streams.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "cli/calculator.hpp"
 #include "cli/options.hpp"
+#include "cli/prompt_interrupts.hpp"
 #include "cli/repl.hpp"
 #include "vandrelcalc/control.hpp"
 #include "vandrelcalc/utf.hpp"
@@ -355,6 +362,38 @@ TEST(Repl, InvalidUtf8IsNamedAndTheRunGoesOn) {
   EXPECT_EQ(t.err,
             "vandrelcalc: invalid UTF-8 at byte 2; the text was not evaluated\n"
             "vandrelcalc: invalid UTF-8 at byte 0 of the name\n");
+}
+
+// Ctrl-C while a line's recalculation runs stops it; the prompt goes on with the next line.
+TEST(Repl, CtrlCStopsARecalculationAndThePromptGoesOn) {
+  Calculator calc;
+  // A fan long enough that Ctrl-C comes while it is recalculated, in every build.
+  std::string heavy = "r";
+  for (int i = 0; i < 200; ++i) heavy += " + sin(r)";
+  FormulaSet& formulas = calc.Formulas();
+  for (int i = 0; i < 1500; ++i) formulas.Define("f" + std::to_string(i), heavy);
+  CatchPromptInterrupts();
+  std::atomic<bool> running{true};
+  std::thread ctrl_c([&] {
+    while (running) {  // until the prompt ends: one may come before the line runs
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ::kill(::getpid(), SIGINT);
+    }
+  });
+  const Transcript t = RunPrompt("r = 1\n2+2\n", calc);
+  running = false;
+  ctrl_c.join();
+  static_cast<void>(TakePromptInterrupt());
+  EXPECT_EQ(t.out, Banner() + "> 1\n> 4\n> \n");
+  EXPECT_TRUE(t.err.starts_with("recalculation stopped: ")) << t.err;
+  EXPECT_TRUE(t.err.ends_with(" are stale (Error) until an input changes\n")) << t.err;
+  const std::size_t stale = calc.Formulas().Stale().size();
+  EXPECT_GT(stale, 0u);
+  EXPECT_LT(stale, 1500u);
+  // Without Ctrl-C the next change recalculates them.
+  calc.SetFormulaCancelFlag(nullptr);
+  calc.SetVariable("r", 2);
+  EXPECT_TRUE(calc.Formulas().Stale().empty());
 }
 
 }  // namespace
