@@ -28,6 +28,7 @@ set(expected_files
   include/vandrelcalc/language.hpp include/vandrelcalc/extras.hpp
   include/vandrelcalc/formula_set.hpp
   include/vandrelcalc/number_text.hpp include/vandrelcalc/bound_variable.hpp
+  include/vandrelcalc/stop.hpp
   include/vandrelcalc/control.hpp
   include/vandrelcalc/control/export.hpp include/vandrelcalc/control/host.hpp
   include/vandrelcalc/control/status.hpp include/vandrelcalc/control/vandrelcalc.hpp
