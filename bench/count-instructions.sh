@@ -65,16 +65,21 @@ awk -v h=$((host_twice - host_once)) -v c="$corpus" -v n="$corpus_lines" 'BEGIN 
 # 100,000 values in the bulk form; beside muparser where the counter was built with it.
 prepared=$(per_run prepared)
 setvars=$(per_run setvars)
+fixed=$(per_run fixed)
 plot=$(per_run plot)
-awk -v p="$prepared" -v s="$setvars" -v n="$corpus_lines" -v q="$plot" 'BEGIN {
+awk -v p="$prepared" -v s="$setvars" -v f="$fixed" -v n="$corpus_lines" -v q="$plot" 'BEGIN {
   printf "prepared corpus, per EvaluateNumber  %.0f (SetVariable %.0f each)\n", (p - s) / n, s / (3 * n)
+  printf "A: prepared, x y z fixed, per call   %.0f\n", f / n
   printf "plotting formula, per point          %.0f\n", q / 100000 }'
 if "$count" muparser-plot 0 2>/dev/null; then
   mu_prepared=$(per_run muparser-prepared)
   mu_setvars=$(per_run muparser-setvars)
+  mu_fixed=$(per_run muparser-fixed)
   mu_plot=$(per_run muparser-plot)
-  awk -v p="$mu_prepared" -v s="$mu_setvars" -v n="$corpus_lines" -v q="$mu_plot" 'BEGIN {
+  awk -v p="$mu_prepared" -v s="$mu_setvars" -v f="$mu_fixed" -v a="$fixed" -v n="$corpus_lines" \
+    -v q="$mu_plot" 'BEGIN {
     printf "muparser corpus, per Eval            %.0f\n", (p - s) / n
+    printf "A: muparser, x y z fixed, per Eval   %.0f (ours %.2fx)\n", f / n, a / f
     printf "muparser bulk plot, per point        %.0f\n", q / 100000 }'
 fi
 

@@ -9,13 +9,15 @@
 //   vandrelcalc_count prepared <repetitions>      each corpus line prepared once, then per
 //                                                 evaluation new x, y, z and EvaluateNumber
 //   vandrelcalc_count setvars <repetitions>       only the SetVariable calls of `prepared`
+//   vandrelcalc_count fixed <repetitions>         each corpus line prepared once, then
+//                                                 EvaluateNumber with x, y, z left as defined
 //   vandrelcalc_count plot <repetitions>          the plotting formula over 100,000 values
 //   vandrelcalc_count builtin|host <repetitions>  abs(x)+1, or twice(x)+1 with a host function
 //   vandrelcalc_count hostwords <repetitions>     the corpus on an instance with unused host words
 //   vandrelcalc_count failing|succeeding <repetitions>
 //                                                 2^2^...^2 (from the tenth "^" on each one
 //                                                 overflows), or 1^1^...^1, both 32,767 long
-//   vandrelcalc_count muparser-prepared|muparser-setvars|muparser-plot <repetitions>
+//   vandrelcalc_count muparser-prepared|muparser-setvars|muparser-fixed|muparser-plot <repetitions>
 //                                                 the same with muparser, when built with it
 #include <cstdlib>
 #include <iostream>
@@ -80,6 +82,18 @@ int RunMuparser(std::string_view workload, long repetitions) {
     parsers[i].DefineVar("y", &y);
     parsers[i].DefineVar("z", &z);
     parsers[i].SetExpr(data.peer_corpus[i]);
+  }
+  if (workload == "muparser-fixed") {
+    for (long r = 0; r < repetitions; ++r) {
+      for (mu::Parser& parser : parsers) {
+        try {
+          volatile double value = parser.Eval();
+          (void)value;
+        } catch (const mu::Parser::exception_type&) {
+        }
+      }
+    }
+    return 0;
   }
   const bool evaluate = workload == "muparser-prepared";
   std::size_t k = 0;
@@ -160,6 +174,18 @@ int Run(int argc, char** argv) {
         calc.SetVariable("z", PointValue(k, 2));
         ++k;
         if (evaluate) expression.EvaluateNumber();
+      }
+    }
+    return 0;
+  }
+  if (workload == "fixed" && argc == 3) {
+    for (auto definition : data.vars) calc.GetExpressionValue(definition);
+    std::vector<PreparedExpression> prepared;
+    for (const auto& line : data.corpus) prepared.push_back(calc.Prepare(line));
+    for (long r = 0; r < repetitions; ++r) {
+      for (PreparedExpression& expression : prepared) {
+        volatile double value = expression.EvaluateNumber();
+        (void)value;
       }
     }
     return 0;

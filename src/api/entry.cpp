@@ -274,12 +274,20 @@ PreparedText PrepareText(std::u16string text, const HostWords& words) {
     prepared.canonical.clear();
   } else if (!prepared.rewriting_failed) {
     prepared.program = Program::Compile(prepared.canonical, host);
+    prepared.optimistic = prepared.program && prepared.program->HasRegisterForm();
   }
   return prepared;
 }
 
 std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, bool want_text) {
   BeginEvaluation(state);
+  // The commonest run, settled at Prepare: it calls no host code, so nothing can see the
+  // instance busy, and a run it flags is evaluated below as if it had not been tried.
+  if (prepared.optimistic && prepared.words_generation == state.Words.Generation()) {
+    if (const std::optional<double> v = prepared.program->RunOptimistically(state)) {
+      return FinishEvaluation(state, *v, want_text);
+    }
+  }
   PreparedBusyGuard busy(state, prepared);
   if (prepared.words_generation != state.Words.Generation()) {
     prepared = PrepareText(prepared.source, state.Words);  // the host's words have changed

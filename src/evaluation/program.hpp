@@ -45,6 +45,14 @@ class Program {
   // the grammar does, and returns the value of the text.
   std::optional<double> Run(EvaluationParts& parts);
 
+  // The same steps on registers, with the checks placed so that no value that is not
+  // finite can be lost before the end (register_program.cpp). Nothing when a check flags,
+  // when a variable of the text does not exist yet, or when the text has no register
+  // form; then nothing has changed, the generator included, and Run, which makes every
+  // report, gives the evaluation. Otherwise the value, the stores and ArgList are Run's.
+  std::optional<double> RunOptimistically(EvaluationParts& parts);
+  bool HasRegisterForm() const noexcept { return !register_code_.empty(); }
+
  private:
   enum class Step : std::uint8_t {
     Number,          // push numbers[operand]
@@ -72,6 +80,10 @@ class Program {
   friend class ProgramCompiler;
 
   bool ResolveSlots(const VariableTable& vars);
+  // Translates code_ into register_code_; leaves it empty where there is no register form.
+  void BuildRegisterForm();
+  std::optional<double> RunRegisters(EvaluationParts& parts);
+  std::optional<double> RunDrawingOptimistically(EvaluationParts& parts);
 
   std::vector<Instruction> code_;
   std::vector<double> numbers_;
@@ -83,6 +95,40 @@ class Program {
   std::uint64_t slots_generation_ = 0;
   bool slots_valid_ = false;
   std::vector<double> stack_;
+
+  // The register form. One operand space: the numbers, then the variables of names_, then
+  // the host's changing constants read, then one temporary per stack position.
+  enum class RegisterOp : std::uint8_t {
+    Add,       // r[dst] = r[a] + r[b]: what is not finite stays so up to the end
+    Subtract,  // r[dst] = r[a] - r[b]
+    Multiply,  // r[dst] = r[a] * r[b]
+    Divide,    // r[dst] = r[a] / r[b], flagged unless both are finite and r[b] is not 0
+    Negate,    // r[dst] = -r[a]
+    Copy,      // r[dst] = r[a]
+    Check,     // flagged unless r[a] is finite: a dropped item
+    Store,     // the same check, then r[dst] = r[a] (committed after the run)
+    Operator,  // the operator `aux` through ApplyOperator, finite operands, no report
+    Call,      // function `aux` on the b items from r[a], finite items, no report
+  };
+  struct RegisterStep {
+    RegisterOp op;
+    std::uint8_t aux = 0;
+    std::uint16_t dst = 0;
+    std::uint16_t a = 0;
+    std::uint16_t b = 0;
+  };
+  struct RegisterStore {
+    std::uint32_t name;  // index into names_
+    std::uint16_t reg;
+  };
+  std::vector<RegisterStep> register_code_;
+  std::vector<double> registers_;
+  std::uint16_t variables_base_ = 0;
+  std::vector<std::uint32_t> register_host_slots_;  // from variables_base_ + names_.size()
+  std::vector<std::uint16_t> register_results_;     // the top-level list's items
+  std::vector<RegisterStore> register_stores_;      // each stored variable once, in order
+  bool draws_random_ = false;
+  ErrorSink register_errors_;  // the reports the run checks for; never shown
 };
 
 }  // namespace vandrelcalc
