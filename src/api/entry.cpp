@@ -279,10 +279,33 @@ PreparedText PrepareText(std::u16string text, const HostWords& words) {
   return prepared;
 }
 
+namespace {
+
+// The commonest run of a prepared text, settled at Prepare: the register program. It calls
+// no host code, so nothing can see the instance busy; a run it flags has changed nothing
+// and is evaluated the exact way. False when it was not taken.
+VANDRELCALC_HOT_INLINE bool RunOptimistically(EvaluatorState& state, PreparedText& prepared) {
+  if (!prepared.optimistic || state.Busy ||
+      prepared.words_generation != state.Words.Generation()) {
+    return false;
+  }
+  state.Errors.ErrorCaptured = false;
+  const std::optional<double> v = prepared.program->RunOptimistically(state);
+  if (!v) return false;
+  RenderValue(state, *v);
+  state.Vars.SnapshotListing();
+  return true;
+}
+
+}  // namespace
+
+double EvaluatePreparedNumber(EvaluatorState& state, PreparedText& prepared) {
+  if (!RunOptimistically(state, prepared)) EvaluatePrepared(state, prepared, false);
+  return state.NumericalResult;
+}
+
 std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, bool want_text) {
   BeginEvaluation(state);
-  // The commonest run, settled at Prepare: it calls no host code, so nothing can see the
-  // instance busy, and a run it flags is evaluated below as if it had not been tried.
   if (prepared.optimistic && prepared.words_generation == state.Words.Generation()) {
     if (const std::optional<double> v = prepared.program->RunOptimistically(state)) {
       return FinishEvaluation(state, *v, want_text);

@@ -505,8 +505,7 @@ double PreparedExpression::EvaluateNumber() {
   PreparedBinding* const binding = binding_.get();
   EvaluatorState& state = BoundState(binding);
   const PreparedRun run(*binding);
-  EvaluatePrepared(state, binding->text, false);
-  return state.NumericalResult;  // read before the run may end the state
+  return EvaluatePreparedNumber(state, binding->text);  // read before the run may end the state
 }
 
 void PreparedExpression::EvaluateMany(std::string_view name, std::span<const double> values,

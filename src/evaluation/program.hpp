@@ -107,7 +107,9 @@ class Program {
     Copy,      // r[dst] = r[a]
     Check,     // flagged unless r[a] is finite: a dropped item
     Store,     // the same check, then r[dst] = r[a] (committed after the run)
+    Power,     // r[dst] = pow(r[a], r[b]), flagged unless both are finite and in its domain
     Operator,  // the operator `aux` through ApplyOperator, finite operands, no report
+    CallPure,  // r[dst] = register_functions_[b](r[a]), flagged unless r[a] is finite
     Call,      // function `aux` on the b items from r[a], finite items, no report
   };
   struct RegisterStep {
@@ -126,7 +128,9 @@ class Program {
   std::uint16_t variables_base_ = 0;
   std::vector<std::uint32_t> register_host_slots_;  // from variables_base_ + names_.size()
   std::vector<std::uint16_t> register_results_;     // the top-level list's items
+  std::uint16_t register_result_ = 0;               // its last, the value
   std::vector<RegisterStore> register_stores_;      // each stored variable once, in order
+  std::vector<double (*)(double)> register_functions_;  // CallPure's
   bool draws_random_ = false;
   ErrorSink register_errors_;  // the reports the run checks for; never shown
 };

@@ -80,6 +80,9 @@ void Program::BuildRegisterForm() {
       case Op::Div:
         code.push_back({RegisterOp::Divide, 0, dst, left, right});
         break;
+      case Op::Pow:
+        code.push_back({RegisterOp::Power, 0, dst, left, right});
+        break;
       case Op::Comma:
         code.push_back({RegisterOp::Check, 0, 0, left, 0});
         code.push_back({RegisterOp::Copy, 0, dst, right, 0});
@@ -98,6 +101,7 @@ void Program::BuildRegisterForm() {
 
   register_stores_.clear();
   register_host_slots_.clear();
+  register_functions_.clear();
   draws_random_ = false;
   std::vector<bool> store_listed(names_.size(), false);
   for (const Instruction& instruction : code_) {
@@ -172,6 +176,14 @@ void Program::BuildRegisterForm() {
         const std::uint16_t items_from = items > 1 ? temporary(first) : stack.back();
         if (FunctionOf(instruction.function).purity != FunctionPurity::Pure) draws_random_ = true;
         stack.resize(first);
+        if (const PureFunction pure = PureImplementation(instruction.function);
+            pure != nullptr && items == 1 && register_functions_.size() < MAX_REGISTERS) {
+          code.push_back({RegisterOp::CallPure, 0, temporary(first), items_from,
+                          static_cast<std::uint16_t>(register_functions_.size())});
+          register_functions_.push_back(pure);
+          stack.push_back(temporary(first));
+          break;
+        }
         code.push_back({RegisterOp::Call, static_cast<std::uint8_t>(instruction.function),
                         temporary(first), items_from, static_cast<std::uint16_t>(items)});
         stack.push_back(temporary(first));
@@ -183,6 +195,7 @@ void Program::BuildRegisterForm() {
   }
   if (stack.empty()) return;
   register_results_ = stack;
+  register_result_ = stack.back();
   // A program of no step at all (a number alone) still needs one to say it has this form.
   if (code.empty()) code.push_back({RegisterOp::Check, 0, 0, stack.back(), 0});
   register_code_ = std::move(code);
@@ -259,6 +272,23 @@ VANDRELCALC_HOT_INLINE std::optional<double> Program::RunRegisters(EvaluationPar
         if (!Finite(r[step.a])) return std::nullopt;
         r[step.dst] = r[step.a];
         break;
+      case RegisterOp::Power: {
+        // Operator's Power, whose failures are its domain's and an overflow, which stays.
+        const double left = r[step.a];
+        const double right = r[step.b];
+        if (!(Finite(left) && Finite(right))) return std::nullopt;
+        if ((left == 0 && right < 0) || (left < 0 && right != std::trunc(right))) {
+          return std::nullopt;
+        }
+        r[step.dst] = std::pow(left, right);
+        break;
+      }
+      case RegisterOp::CallPure: {
+        const double item = r[step.a];
+        if (!Finite(item)) return std::nullopt;
+        r[step.dst] = register_functions_[step.b](item);
+        break;
+      }
       case RegisterOp::Operator: {
         double left = r[step.a];
         const double right = r[step.b];
@@ -281,21 +311,26 @@ VANDRELCALC_HOT_INLINE std::optional<double> Program::RunRegisters(EvaluationPar
       }
     }
   }
-  for (const std::uint16_t result : register_results_) {
-    if (!Finite(r[result])) return std::nullopt;
+  // The end checks the value, and the top-level list's other items, which it drops.
+  const double value = r[register_result_];
+  if (!Finite(value)) return std::nullopt;
+  if (register_results_.size() > 1) [[unlikely]] {
+    for (const std::uint16_t result : register_results_) {
+      if (!Finite(r[result])) return std::nullopt;
+    }
   }
   // Nothing flagged: the stores and the list the grammar would leave.
   for (const RegisterStore& store : register_stores_) {
     parts.Vars.Store(slots_[store.name], r[store.reg]);
   }
-  if (register_results_.size() == 1) {
-    parts.Args.SetOne(r[register_results_[0]]);
+  if (register_results_.size() == 1) [[likely]] {
+    parts.Args.SetOne(value);
   } else {
     parts.Args.Values.clear();
     for (const std::uint16_t result : register_results_) parts.Args.Values.push_back(r[result]);
     parts.Args.Exists = true;
   }
-  return r[register_results_.back()];
+  return value;
 }
 
 }  // namespace vandrelcalc

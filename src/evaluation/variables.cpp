@@ -155,12 +155,6 @@ void VariableTable::Clear() {
   values_.assign(1, 0.0);
 }
 
-void VariableTable::SnapshotListing() {
-  listing_pending_ = true;
-  snapshot_count_ = HasSlots() ? Count() : 0;
-  overwritten_.clear();
-}
-
 const std::u16string& VariableTable::Listing() {
   if (listing_pending_) MaterialiseListing();
   return listing_;

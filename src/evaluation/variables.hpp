@@ -71,7 +71,11 @@ class VariableTable {
   std::u16string_view NameList() const noexcept { return name_list_; }
 
   // The listing now stands for the table as it is.
-  void SnapshotListing();
+  void SnapshotListing() noexcept {
+    listing_pending_ = true;
+    snapshot_count_ = HasSlots() ? Count() : 0;
+    overwritten_.clear();
+  }
   // VarsList: the listing text of the last snapshot.
   const std::u16string& Listing();
 

@@ -139,4 +139,11 @@ void ApplyFunction(FunctionId id, std::span<const double> items, RandomState& ra
   EvaluateInto(id, Arguments{items}, random, errors, value);
 }
 
+PureFunction PureImplementation(FunctionId id) noexcept {
+  const auto index = static_cast<std::size_t>(id);
+  if (IsAlias(id) || index >= std::size(FUNCTION_TABLE)) return nullptr;
+  const FunctionEntry& entry = FUNCTION_TABLE[index];
+  return entry.kind == Implementation::Pure ? entry.pure : nullptr;
+}
+
 }  // namespace vandrelcalc

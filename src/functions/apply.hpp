@@ -6,6 +6,7 @@
 #include "base/errors.hpp"
 #include "base/lexicon.hpp"
 #include "functions/arguments.hpp"
+#include "functions/function_signatures.hpp"
 #include "functions/random.hpp"
 
 namespace vandrelcalc {
@@ -25,5 +26,10 @@ void ApplyFunction(FunctionId id, const ArgList& args, RandomState& random, Erro
 // The same for the items of a list just completed, which need not be kept in an ArgList.
 void ApplyFunction(FunctionId id, std::span<const double> items, RandomState& random,
                    ErrorSink& errors, double& value);
+
+// The implementation of a scalar function whose only failure is a result that is not
+// finite from a finite argument (CheckResult's), or nullptr: a caller that checks such
+// results later may call it directly, on a finite argument, for ApplyFunction's value.
+PureFunction PureImplementation(FunctionId id) noexcept;
 
 }  // namespace vandrelcalc
