@@ -50,7 +50,13 @@ class Program {
   // when a variable of the text does not exist yet, or when the text has no register
   // form; then nothing has changed, the generator included, and Run, which makes every
   // report, gives the evaluation. Otherwise the value, the stores and ArgList are Run's.
-  std::optional<double> RunOptimistically(EvaluationParts& parts);
+  std::optional<double> RunOptimistically(EvaluationParts& parts) {
+    if (register_constant_) {
+      parts.Args.SetOne(registers_[register_result_]);
+      return registers_[register_result_];
+    }
+    return RunRegisterForm(parts);
+  }
   bool HasRegisterForm() const noexcept { return !register_code_.empty(); }
 
  private:
@@ -82,6 +88,7 @@ class Program {
   bool ResolveSlots(const VariableTable& vars);
   // Translates code_ into register_code_; leaves it empty where there is no register form.
   void BuildRegisterForm();
+  std::optional<double> RunRegisterForm(EvaluationParts& parts);
   std::optional<double> RunRegisters(EvaluationParts& parts);
   std::optional<double> RunDrawingOptimistically(EvaluationParts& parts);
 
@@ -132,6 +139,7 @@ class Program {
   std::vector<RegisterStore> register_stores_;      // each stored variable once, in order
   std::vector<double (*)(double)> register_functions_;  // CallPure's
   bool draws_random_ = false;
+  bool register_constant_ = false;  // no step: the value is the one number
   ErrorSink register_errors_;  // the reports the run checks for; never shown
 };
 

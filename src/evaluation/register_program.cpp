@@ -196,6 +196,9 @@ void Program::BuildRegisterForm() {
   if (stack.empty()) return;
   register_results_ = stack;
   register_result_ = stack.back();
+  // A text computed whole when it was compiled: its run is its value.
+  register_constant_ = code.empty() && stack.size() == 1 && stack.back() < variables_base_ &&
+                       std::isfinite(registers_[stack.back()]);
   // A program of no step at all (a number alone) still needs one to say it has this form.
   if (code.empty()) code.push_back({RegisterOp::Check, 0, 0, stack.back(), 0});
   register_code_ = std::move(code);
@@ -208,7 +211,7 @@ VANDRELCALC_HOT_INLINE bool Finite(double v) noexcept { return std::isfinite(v);
 
 }  // namespace
 
-std::optional<double> Program::RunOptimistically(EvaluationParts& parts) {
+std::optional<double> Program::RunRegisterForm(EvaluationParts& parts) {
   if (register_code_.empty()) return std::nullopt;
   if (!(slots_valid_ && slots_generation_ == parts.Vars.Generation()) &&
       !ResolveSlots(parts.Vars)) {
