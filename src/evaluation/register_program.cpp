@@ -312,6 +312,8 @@ VANDRELCALC_HOT_INLINE std::optional<double> Program::RunRegisters(EvaluationPar
         r[step.dst] = value;
         break;
       }
+      default:
+        VANDRELCALC_UNREACHABLE();  // BuildRegisterForm writes no other op
     }
   }
   // The end checks the value, and the top-level list's other items, which it drops.
