@@ -117,6 +117,7 @@ class Program {
     Power,     // r[dst] = pow(r[a], r[b]), flagged unless both are finite and in its domain
     Operator,  // the operator `aux` through ApplyOperator, finite operands, no report
     CallPure,  // r[dst] = register_functions_[b](r[a]), flagged unless r[a] is finite
+    CallFallible,  // r[dst] = register_fallible_[b](r[a]), flagged also when it fails
     Call,      // function `aux` on the b items from r[a], finite items, no report
   };
   struct RegisterStep {
@@ -138,6 +139,7 @@ class Program {
   std::uint16_t register_result_ = 0;               // its last, the value
   std::vector<RegisterStore> register_stores_;      // each stored variable once, in order
   std::vector<double (*)(double)> register_functions_;  // CallPure's
+  std::vector<Checked<double> (*)(double)> register_fallible_;  // CallFallible's
   bool draws_random_ = false;
   bool register_constant_ = false;  // no step: the value is the one number
   ErrorSink register_errors_;  // the reports the run checks for; never shown

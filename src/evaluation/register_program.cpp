@@ -10,8 +10,10 @@
 // operators and the functions report to a sink of the program's own, and a report there
 // flags the run too. A flagged run leaves the instance as it was (the stores wait for the
 // end, the generator is put back), and the caller runs the steps again with Run, which
-// makes the reports. A host function is called at every run, as the host may count its
-// calls: its texts have no register form.
+// makes the reports. "^" checks pow's domain and leaves an overflow to the end; a scalar
+// function whose only failures are its own and a result that is not finite is called
+// directly. A host function is called at every run, as the host may count its calls: its
+// texts have no register form.
 #include <cmath>
 #include <limits>
 #include <span>
@@ -20,6 +22,7 @@
 
 #include "base/attributes.hpp"
 #include "base/errors.hpp"
+#include "base/failure.hpp"
 #include "evaluation/operators.hpp"
 #include "evaluation/program.hpp"
 #include "functions/apply.hpp"
@@ -102,6 +105,7 @@ void Program::BuildRegisterForm() {
   register_stores_.clear();
   register_host_slots_.clear();
   register_functions_.clear();
+  register_fallible_.clear();
   draws_random_ = false;
   std::vector<bool> store_listed(names_.size(), false);
   for (const Instruction& instruction : code_) {
@@ -181,6 +185,14 @@ void Program::BuildRegisterForm() {
           code.push_back({RegisterOp::CallPure, 0, temporary(first), items_from,
                           static_cast<std::uint16_t>(register_functions_.size())});
           register_functions_.push_back(pure);
+          stack.push_back(temporary(first));
+          break;
+        }
+        if (const FallibleFunction fallible = FallibleImplementation(instruction.function);
+            fallible != nullptr && items == 1 && register_fallible_.size() < MAX_REGISTERS) {
+          code.push_back({RegisterOp::CallFallible, 0, temporary(first), items_from,
+                          static_cast<std::uint16_t>(register_fallible_.size())});
+          register_fallible_.push_back(fallible);
           stack.push_back(temporary(first));
           break;
         }
@@ -290,6 +302,20 @@ VANDRELCALC_HOT_INLINE std::optional<double> Program::RunRegisters(EvaluationPar
         const double item = r[step.a];
         if (!Finite(item)) return std::nullopt;
         r[step.dst] = register_functions_[step.b](item);
+        break;
+      }
+      case RegisterOp::CallFallible: {
+        const double item = r[step.a];
+        if (!Finite(item)) return std::nullopt;
+        // An argument whose text reads back past the double range throws from the
+        // reading, as inside ApplyFunction, which reports it.
+        try {
+          const Checked<double> result = register_fallible_[step.b](item);
+          if (result.Failed()) return std::nullopt;
+          r[step.dst] = result.Value();
+        } catch (const ArithmeticFailure&) {
+          return std::nullopt;
+        }
         break;
       }
       case RegisterOp::Operator: {

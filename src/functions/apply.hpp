@@ -31,5 +31,8 @@ void ApplyFunction(FunctionId id, std::span<const double> items, RandomState& ra
 // finite from a finite argument (CheckResult's), or nullptr: a caller that checks such
 // results later may call it directly, on a finite argument, for ApplyFunction's value.
 PureFunction PureImplementation(FunctionId id) noexcept;
+// The same for a scalar function that may also fail by a failure of its own, which the
+// caller then takes for ApplyFunction's report.
+FallibleFunction FallibleImplementation(FunctionId id) noexcept;
 
 }  // namespace vandrelcalc
