@@ -297,20 +297,9 @@ VANDRELCALC_HOT_INLINE bool RunOptimistically(EvaluatorState& state, PreparedTex
   return true;
 }
 
-}  // namespace
-
-double EvaluatePreparedNumber(EvaluatorState& state, PreparedText& prepared) {
-  if (!RunOptimistically(state, prepared)) EvaluatePrepared(state, prepared, false);
-  return state.NumericalResult;
-}
-
-std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, bool want_text) {
-  BeginEvaluation(state);
-  if (prepared.optimistic && prepared.words_generation == state.Words.Generation()) {
-    if (const std::optional<double> v = prepared.program->RunOptimistically(state)) {
-      return FinishEvaluation(state, *v, want_text);
-    }
-  }
+// A prepared text's evaluation after BeginEvaluation, by the steps that make every report.
+std::u16string EvaluatePreparedExactly(EvaluatorState& state, PreparedText& prepared,
+                                       bool want_text) {
   PreparedBusyGuard busy(state, prepared);
   if (prepared.words_generation != state.Words.Generation()) {
     prepared = PrepareText(prepared.source, state.Words);  // the host's words have changed
@@ -342,6 +331,26 @@ std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, b
   } catch (const ArithmeticFailure& failure) {
     ThrowCallFailed(failure);
   }
+}
+
+}  // namespace
+
+double EvaluatePreparedNumber(EvaluatorState& state, PreparedText& prepared) {
+  if (!RunOptimistically(state, prepared)) {
+    BeginEvaluation(state);
+    EvaluatePreparedExactly(state, prepared, false);
+  }
+  return state.NumericalResult;
+}
+
+std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, bool want_text) {
+  BeginEvaluation(state);
+  if (prepared.optimistic && prepared.words_generation == state.Words.Generation()) {
+    if (const std::optional<double> v = prepared.program->RunOptimistically(state)) {
+      return FinishEvaluation(state, *v, want_text);
+    }
+  }
+  return EvaluatePreparedExactly(state, prepared, want_text);
 }
 
 void ThrowIfEveryRunFails(const PreparedText& prepared) {
