@@ -83,7 +83,23 @@ void BM_CorpusPrepared(benchmark::State& state) {
 }
 BENCHMARK(BM_CorpusPrepared);
 
-// 1b'. The same loop with x, y and z set through bound variables: its peer is muparser's
+// 1b'. Workload A: each corpus line prepared once and evaluated with x, y and z as defined.
+void BM_CorpusPreparedFixed(benchmark::State& state) {
+  Evaluator calc;
+  calc.SetErrorShowEnabled(false);
+  DefineVariables(calc);
+  std::vector<PreparedExpression> prepared;
+  for (const auto& line : Data().corpus) prepared.push_back(calc.Prepare(line));
+  for (auto _ : state) {
+    for (PreparedExpression& expression : prepared) {
+      benchmark::DoNotOptimize(expression.EvaluateNumber());
+    }
+  }
+  ReportPerExpression(state, static_cast<std::int64_t>(prepared.size()), CorpusBytes());
+}
+BENCHMARK(BM_CorpusPreparedFixed);
+
+// 1b''. The same loop with x, y and z set through bound variables: its peer is muparser's
 // loop over bound doubles (BM_PeerMuparserPrepared).
 void BM_CorpusBound(benchmark::State& state) {
   Evaluator calc;

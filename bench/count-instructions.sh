@@ -67,19 +67,24 @@ awk -v h=$((host_twice - host_once)) -v c="$corpus" -v n="$corpus_lines" 'BEGIN 
 # runs on one OpenMP thread, as this library's does (its other threads' work would count).
 prepared=$(per_run prepared)
 setvars=$(per_run setvars)
+fixed=$(per_run fixed)
 plot=$(per_run plot)
 limit=$(per_run scalar-limit)
-awk -v p="$prepared" -v s="$setvars" -v n="$corpus_lines" -v q="$plot" -v l="$limit" 'BEGIN {
+awk -v p="$prepared" -v s="$setvars" -v f="$fixed" -v n="$corpus_lines" -v q="$plot" -v l="$limit" 'BEGIN {
   printf "prepared corpus, per EvaluateNumber  %.0f (SetVariable %.0f each)\n", (p - s) / n, s / (3 * n)
+  printf "A: prepared, x y z fixed, per call   %.0f\n", f / n
   printf "plotting formula, per point          %.0f (%.2fx the scalar limit)\n", q / 100000, q / l
   printf "scalar limit, per point              %.0f\n", l / 100000 }'
 if "$count" muparser-plot 0 2>/dev/null; then
   export OMP_NUM_THREADS=1
   mu_prepared=$(per_run muparser-prepared)
   mu_setvars=$(per_run muparser-setvars)
+  mu_fixed=$(per_run muparser-fixed)
   mu_plot=$(per_run muparser-plot)
-  awk -v p="$mu_prepared" -v s="$mu_setvars" -v n="$corpus_lines" -v q="$mu_plot" -v b="$plot" 'BEGIN {
+  awk -v p="$mu_prepared" -v s="$mu_setvars" -v f="$mu_fixed" -v a="$fixed" -v n="$corpus_lines" \
+    -v q="$mu_plot" -v b="$plot" 'BEGIN {
     printf "muparser corpus, per Eval            %.0f\n", (p - s) / n
+    printf "A: muparser, x y z fixed, per Eval   %.0f (ours %.2fx)\n", f / n, a / f
     printf "muparser bulk plot, one thread       %.0f (plotting formula %.2fx)\n", q / 100000, b / q }'
   unset OMP_NUM_THREADS
 fi

@@ -12,6 +12,8 @@
 //   vandrelcalc_count bound|boundsets <repetitions>
 //                                                 `prepared` with x, y, z set through bound
 //                                                 variables, or only those Set calls
+//   vandrelcalc_count fixed <repetitions>         each corpus line prepared once, then
+//                                                 EvaluateNumber with x, y, z left as defined
 //   vandrelcalc_count plot <repetitions>          the plotting formula over 100,000 values
 //   vandrelcalc_count scalar-limit <repetitions>  the same libm calls in a hand loop
 //   vandrelcalc_count builtin|host <repetitions>  abs(x)+1, or twice(x)+1 with a host function
@@ -19,7 +21,7 @@
 //   vandrelcalc_count failing|succeeding <repetitions>
 //                                                 2^2^...^2 (from the tenth "^" on each one
 //                                                 overflows), or 1^1^...^1, both 32,767 long
-//   vandrelcalc_count muparser-prepared|muparser-setvars|muparser-plot <repetitions>
+//   vandrelcalc_count muparser-prepared|muparser-setvars|muparser-fixed|muparser-plot <repetitions>
 //                                                 the same with muparser, when built with it
 //                                                 (its bulk mode on one thread)
 #include <cstdlib>
@@ -86,6 +88,18 @@ int RunMuparser(std::string_view workload, long repetitions) {
     parsers[i].DefineVar("y", &y);
     parsers[i].DefineVar("z", &z);
     parsers[i].SetExpr(data.peer_corpus[i]);
+  }
+  if (workload == "muparser-fixed") {
+    for (long r = 0; r < repetitions; ++r) {
+      for (mu::Parser& parser : parsers) {
+        try {
+          volatile double value = parser.Eval();
+          (void)value;
+        } catch (const mu::Parser::exception_type&) {
+        }
+      }
+    }
+    return 0;
   }
   const bool evaluate = workload == "muparser-prepared";
   std::size_t k = 0;
@@ -184,6 +198,18 @@ int Run(int argc, char** argv) {
         z.Set(PointValue(k, 2));
         ++k;
         if (evaluate) expression.EvaluateNumber();
+      }
+    }
+    return 0;
+  }
+  if (workload == "fixed" && argc == 3) {
+    for (auto definition : data.vars) calc.GetExpressionValue(definition);
+    std::vector<PreparedExpression> prepared;
+    for (const auto& line : data.corpus) prepared.push_back(calc.Prepare(line));
+    for (long r = 0; r < repetitions; ++r) {
+      for (PreparedExpression& expression : prepared) {
+        volatile double value = expression.EvaluateNumber();
+        (void)value;
       }
     }
     return 0;

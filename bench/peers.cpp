@@ -72,6 +72,33 @@ void BM_PeerMuparserPrepared(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerMuparserPrepared);
 
+// Workload A: each line parsed once and evaluated with x, y and z left as they are.
+void BM_PeerMuparserPreparedFixed(benchmark::State& state) {
+  double x = 1.25, y = 2.5, z = -0.75;
+  const auto& corpus = Data().peer_corpus;
+  std::vector<mu::Parser> parsers(corpus.size());
+  for (std::size_t i = 0; i < parsers.size(); ++i) {
+    parsers[i].DefineVar("x", &x);
+    parsers[i].DefineVar("y", &y);
+    parsers[i].DefineVar("z", &z);
+    parsers[i].SetExpr(corpus[i]);
+  }
+  for (auto _ : state) {
+    for (mu::Parser& parser : parsers) {
+      try {
+        double value = parser.Eval();
+        benchmark::DoNotOptimize(value);
+      } catch (const mu::Parser::exception_type&) {
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(corpus.size()));
+  state.counters["ns_per_expr"] = benchmark::Counter(
+      static_cast<double>(corpus.size()) * 1e-9,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PeerMuparserPreparedFixed);
+
 // The plotting case in muparser's bulk mode, on one thread.
 void BM_PeerMuparserBulk(benchmark::State& state) {
   UseOneOpenMpThread();

@@ -17,6 +17,8 @@ set -euo pipefail
 run_packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libedit-dev)
 # The tests, the benchmark and the clang builds (tsan, fuzz).
 test_packages=(clang clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev)
+# The benchmark's peer and its instruction counts (bench/count-instructions.sh).
+test_packages+=(libmuparser-dev valgrind)
 # The Python package (python/): its build, its tests and the peers of its benchmark.
 python_packages=(python3-dev python3-venv python3-setuptools python3-pybind11 pybind11-dev
                  python3-pytest python3-numpy python3-numexpr python3-simpleeval python3-asteval

@@ -26,10 +26,10 @@ if [ -z "$pg_config" ] || [ ! -f "$("$pg_config" --includedir-server)/postgres.h
 fi
 
 # The archives the module links: built here when the build directory lacks them.
-archives=("$build_dir/sql/libvandrelcalc_sql_session.a" "$build_dir/src/libvandrelcalc.a")
+archives=("$build_dir/sql/libvandrelcalc_sql_context.a" "$build_dir/src/libvandrelcalc.a")
 for archive in "${archives[@]}"; do
   if [ ! -f "$archive" ]; then
-    cmake --build "$build_dir" -j6 --target vandrelcalc_sql_session vandrelcalc
+    cmake --build "$build_dir" -j6 --target vandrelcalc_sql_context vandrelcalc
     break
   fi
 done

@@ -1,6 +1,6 @@
 /* PostgreSQL extension: vc_eval, vc_eval_volatile and vc_error evaluate a formula with the
- * pairs names[i] = vals[i] bound, one fresh state per call (see formula_session.h), on one
- * session per backend.
+ * pairs names[i] = vals[i] bound, one fresh state per call (see formula_context.h), on one
+ * context per backend.
  *
  * NULL arguments are refused, not passed on: a NULL result always means that the formula
  * itself gave no number. Texts reach the calculator in UTF-8 whatever the database's
@@ -14,7 +14,7 @@
 #include "utils/array.h"
 #include "utils/builtins.h"
 
-#include "formula_session.h"
+#include "formula_context.h"
 
 PG_MODULE_MAGIC;
 
@@ -22,19 +22,19 @@ PG_FUNCTION_INFO_V1(vc_eval);
 PG_FUNCTION_INFO_V1(vc_eval_volatile);
 PG_FUNCTION_INFO_V1(vc_error);
 
-/* The backend's session: created at the first call, released with the backend. */
-static vcsql_session *backend_session = NULL;
+/* The backend's context: created at the first call, released with the backend. */
+static vcsql_context *backend_context = NULL;
 
-static vcsql_session *
-session(void)
+static vcsql_context *
+context(void)
 {
-	if (backend_session == NULL)
+	if (backend_context == NULL)
 	{
-		backend_session = vcsql_session_create();
-		if (backend_session == NULL)
+		backend_context = vcsql_context_create();
+		if (backend_context == NULL)
 			ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory")));
 	}
-	return backend_session;
+	return backend_context;
 }
 
 /* The text as UTF-8, NUL-terminated, in the call's memory context. */
@@ -120,7 +120,7 @@ evaluate(FunctionCallInfo fcinfo, const char *function, vcsql_determinism determ
 	}
 
 	formula = utf8_text(PG_GETARG_TEXT_PP(0), &formula_length);
-	outcome = vcsql_evaluate(session(), formula, (size_t) formula_length, names, values,
+	outcome = vcsql_evaluate(context(), formula, (size_t) formula_length, names, values,
 							 (size_t) name_count, determinism, result);
 	if (outcome == VCSQL_OUT_OF_MEMORY)
 		ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory")));

@@ -1,5 +1,5 @@
 /* SQLite loadable extension: vc_eval, vc_eval_volatile and vc_error evaluate a formula
- * with name/value pairs bound, one fresh state per call (see formula_session.h).
+ * with name/value pairs bound, one fresh state per call (see formula_context.h).
  *
  *   vc_eval(formula [, name, value]...)           REAL, or NULL when the formula reports an
  *                                                  error or is only a comment
@@ -13,7 +13,7 @@
 #include <sqlite3ext.h>
 #include <string.h>
 
-#include "formula_session.h"
+#include "formula_context.h"
 
 SQLITE_EXTENSION_INIT1
 
@@ -45,11 +45,11 @@ static const function_row FUNCTIONS[] = {
 };
 #define FUNCTION_COUNT (sizeof FUNCTIONS / sizeof FUNCTIONS[0])
 
-/* The connection's session, shared by its functions: each registration holds a
+/* The connection's context, shared by its functions: each registration holds a
  * reference, and SQLite drops one as it drops each function (at close, or when the
  * function is registered anew). */
 typedef struct connection_state {
-  vcsql_session* session;
+  vcsql_context* context;
   int references;
 } connection_state;
 
@@ -61,7 +61,7 @@ typedef struct registration {
 static void release_registration(void* user) {
   registration* reg = (registration*)user;
   if (--reg->state->references == 0) {
-    vcsql_session_destroy(reg->state->session);
+    vcsql_context_destroy(reg->state->context);
     sqlite3_free(reg->state);
   }
   sqlite3_free(reg);
@@ -174,7 +174,7 @@ static void evaluate(sqlite3_context* context, int argc, sqlite3_value** argv) {
   }
 
   vcsql_result result;
-  switch (vcsql_evaluate(reg->state->session, formula, (size_t)formula_length, names, values,
+  switch (vcsql_evaluate(reg->state->context, formula, (size_t)formula_length, names, values,
                          count, reg->row->determinism, &result)) {
     case VCSQL_VALUE:
       if (reg->row->answers == ANSWER_VALUE) {
@@ -207,13 +207,13 @@ done:
   }
 }
 
-/* Registers the functions on db, each sharing one new session. */
+/* Registers the functions on db, each sharing one new context. */
 static int register_functions(sqlite3* db, char** error_message) {
   connection_state* state = (connection_state*)sqlite3_malloc(sizeof *state);
   if (state == NULL) return SQLITE_NOMEM;
-  state->session = vcsql_session_create();
+  state->context = vcsql_context_create();
   state->references = 1; /* held by this function until every registration is made */
-  if (state->session == NULL) {
+  if (state->context == NULL) {
     sqlite3_free(state);
     return SQLITE_NOMEM;
   }
@@ -232,7 +232,7 @@ static int register_functions(sqlite3* db, char** error_message) {
                                     NULL, NULL, release_registration);
   }
   if (--state->references == 0) {
-    vcsql_session_destroy(state->session);
+    vcsql_context_destroy(state->context);
     sqlite3_free(state);
   }
   if (rc != SQLITE_OK && error_message != NULL) {

@@ -274,12 +274,32 @@ PreparedText PrepareText(std::u16string text, const HostWords& words) {
     prepared.canonical.clear();
   } else if (!prepared.rewriting_failed) {
     prepared.program = Program::Compile(prepared.canonical, host);
+    prepared.optimistic = prepared.program && prepared.program->HasRegisterForm();
   }
   return prepared;
 }
 
-std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, bool want_text) {
-  BeginEvaluation(state);
+namespace {
+
+// The commonest run of a prepared text, settled at Prepare: the register program. It calls
+// no host code, so nothing can see the instance busy; a run it flags has changed nothing
+// and is evaluated the exact way. False when it was not taken.
+VANDRELCALC_HOT_INLINE bool RunOptimistically(EvaluatorState& state, PreparedText& prepared) {
+  if (!prepared.optimistic || state.Busy ||
+      prepared.words_generation != state.Words.Generation()) {
+    return false;
+  }
+  state.Errors.ErrorCaptured = false;
+  const std::optional<double> v = prepared.program->RunOptimistically(state);
+  if (!v) return false;
+  RenderValue(state, *v);
+  state.Vars.SnapshotListing();
+  return true;
+}
+
+// A prepared text's evaluation after BeginEvaluation, by the steps that make every report.
+std::u16string EvaluatePreparedExactly(EvaluatorState& state, PreparedText& prepared,
+                                       bool want_text) {
   PreparedBusyGuard busy(state, prepared);
   if (prepared.words_generation != state.Words.Generation()) {
     prepared = PrepareText(prepared.source, state.Words);  // the host's words have changed
@@ -311,6 +331,26 @@ std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, b
   } catch (const ArithmeticFailure& failure) {
     ThrowCallFailed(failure);
   }
+}
+
+}  // namespace
+
+double EvaluatePreparedNumber(EvaluatorState& state, PreparedText& prepared) {
+  if (!RunOptimistically(state, prepared)) {
+    BeginEvaluation(state);
+    EvaluatePreparedExactly(state, prepared, false);
+  }
+  return state.NumericalResult;
+}
+
+std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, bool want_text) {
+  BeginEvaluation(state);
+  if (prepared.optimistic && prepared.words_generation == state.Words.Generation()) {
+    if (const std::optional<double> v = prepared.program->RunOptimistically(state)) {
+      return FinishEvaluation(state, *v, want_text);
+    }
+  }
+  return EvaluatePreparedExactly(state, prepared, want_text);
 }
 
 void ThrowIfEveryRunFails(const PreparedText& prepared) {

@@ -30,6 +30,9 @@ std::u16string GetExpressionValue(EvaluatorState& state, std::u16string& Exp);
 // either way).
 std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, bool want_text);
 
+// The same with the number alone: EvaluatePrepared's NumericalResult.
+double EvaluatePreparedNumber(EvaluatorState& state, PreparedText& prepared);
+
 // Throws the CallFailed that every evaluation of the prepared text throws, if there is one:
 // one the rewriting ended in (the text's code part beyond the 32,767-character bound).
 void ThrowIfEveryRunFails(const PreparedText& prepared);

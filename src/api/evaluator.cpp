@@ -528,9 +528,9 @@ double PreparedExpression::EvaluateNumber() {
   PreparedBinding* const binding = binding_.get();
   EvaluatorState& state = BoundState(binding);
   const PreparedRun run(*binding);
-  EvaluatePrepared(state, binding->text, false);
+  const double number = EvaluatePreparedNumber(state, binding->text);
   if (!state.EndPending) AfterStores(state);
-  return state.NumericalResult;  // read before the run may end the state
+  return number;  // read before the run may end the state
 }
 
 namespace {

@@ -25,6 +25,9 @@ struct PreparedText {
   std::optional<bool> rewriting_failed;  // its failure: true for an overflow
 
   std::optional<Program> program;  // nothing: the grammar reads the canonical text
+  // Code the rewriting reported nothing for, with a program in register form: a run may
+  // go straight to it.
+  bool optimistic = false;
 
   // The text as the host passed it, and the generation of the host's words it was worked
   // out with: after a change of them it is worked out again.

@@ -17,3 +17,11 @@
 
 // Out of line and laid out away from the hot code: the reports of error paths.
 #define VANDRELCALC_COLD [[gnu::noinline, gnu::cold]]
+
+// A point no run reaches, such as the default of a switch over every value a table writes:
+// the compiler drops the switch's range check.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define VANDRELCALC_UNREACHABLE() __assume(0)
+#else
+#define VANDRELCALC_UNREACHABLE() __builtin_unreachable()
+#endif

@@ -52,6 +52,20 @@ class Program {
   // Forgets the slots found: a copy runs on another instance's variables next.
   void ForgetSlots() noexcept { slots_valid_ = false; }
 
+  // The same steps on registers, with the checks placed so that no value that is not
+  // finite can be lost before the end (register_program.cpp). Nothing when a check flags,
+  // when a variable of the text does not exist yet, or when the text has no register
+  // form; then nothing has changed, the generator included, and Run, which makes every
+  // report, gives the evaluation. Otherwise the value, the stores and ArgList are Run's.
+  std::optional<double> RunOptimistically(EvaluationParts& parts) {
+    if (register_constant_) {
+      parts.Args.SetOne(registers_[register_result_]);
+      return registers_[register_result_];
+    }
+    return RunRegisterForm(parts);
+  }
+  bool HasRegisterForm() const noexcept { return !register_code_.empty(); }
+
  private:
   enum class Step : std::uint8_t {
     Number,          // push numbers[operand]
@@ -81,6 +95,11 @@ class Program {
 
   bool ResolveSlots(const VariableTable& vars);
   static double CallWithoutItems(EvaluationParts& parts, const Instruction& instruction);
+  // Translates code_ into register_code_; leaves it empty where there is no register form.
+  void BuildRegisterForm();
+  std::optional<double> RunRegisterForm(EvaluationParts& parts);
+  std::optional<double> RunRegisters(EvaluationParts& parts);
+  std::optional<double> RunDrawingOptimistically(EvaluationParts& parts);
 
   std::vector<Instruction> code_;
   std::vector<double> numbers_;
@@ -92,6 +111,47 @@ class Program {
   std::uint64_t slots_generation_ = 0;
   bool slots_valid_ = false;
   std::vector<double> stack_;
+
+  // The register form. One operand space: the numbers, then the variables of names_, then
+  // the host's changing constants read, then one temporary per stack position.
+  enum class RegisterOp : std::uint8_t {
+    Add,       // r[dst] = r[a] + r[b]: what is not finite stays so up to the end
+    Subtract,  // r[dst] = r[a] - r[b]
+    Multiply,  // r[dst] = r[a] * r[b]
+    Divide,    // r[dst] = r[a] / r[b], flagged unless both are finite and r[b] is not 0
+    Negate,    // r[dst] = -r[a]
+    Copy,      // r[dst] = r[a]
+    Check,     // flagged unless r[a] is finite: a dropped item
+    Store,     // the same check, then r[dst] = r[a] (committed after the run)
+    Power,     // r[dst] = pow(r[a], r[b]), flagged unless both are finite and in its domain
+    Operator,  // the operator `aux` through ApplyOperator, finite operands, no report
+    CallPure,  // r[dst] = register_functions_[b](r[a]), flagged unless r[a] is finite
+    CallFallible,  // r[dst] = register_fallible_[b](r[a]), flagged also when it fails
+    Call,      // function `aux` on the b items from r[a], finite items, no report
+  };
+  struct RegisterStep {
+    RegisterOp op;
+    std::uint8_t aux = 0;
+    std::uint16_t dst = 0;
+    std::uint16_t a = 0;
+    std::uint16_t b = 0;
+  };
+  struct RegisterStore {
+    std::uint32_t name;  // index into names_
+    std::uint16_t reg;
+  };
+  std::vector<RegisterStep> register_code_;
+  std::vector<double> registers_;
+  std::uint16_t variables_base_ = 0;
+  std::vector<std::uint32_t> register_host_slots_;  // from variables_base_ + names_.size()
+  std::vector<std::uint16_t> register_results_;     // the top-level list's items
+  std::uint16_t register_result_ = 0;               // its last, the value
+  std::vector<RegisterStore> register_stores_;      // each stored variable once, in order
+  std::vector<double (*)(double)> register_functions_;  // CallPure's
+  std::vector<Checked<double> (*)(double)> register_fallible_;  // CallFallible's
+  bool draws_random_ = false;
+  bool register_constant_ = false;  // no step: the value is the one number
+  ErrorSink register_errors_;  // the reports the run checks for; never shown
 };
 
 }  // namespace vandrelcalc

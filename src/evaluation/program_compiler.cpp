@@ -233,6 +233,7 @@ std::optional<Program> Program::Compile(std::u16string_view canonical, const Hos
   if (compiler.Errors.ErrorCaptured) return std::nullopt;
   program.slots_.assign(program.names_.size(), 0);
   program.stack_.resize(program.stack_size_ + 1);
+  program.BuildRegisterForm();
   return program;
 }
 

@@ -96,6 +96,8 @@ std::int32_t VariableTable::Add(std::u16string_view name) {
     // The first variable after a start or a clear: slot 0 is the empty slot.
     names_.assign(1, NameSpan{0, 0});
     values_.assign(1, 0.0);
+    saved_at_.assign(1, 0);
+    snapshot_values_.assign(1, 0.0);
   }
   name_list_ += u'{';
   const auto offset = static_cast<std::uint32_t>(name_list_.size());
@@ -104,6 +106,8 @@ std::int32_t VariableTable::Add(std::u16string_view name) {
   const auto slot = static_cast<std::int32_t>(values_.size());
   names_.push_back(NameSpan{offset, static_cast<std::uint32_t>(name.size())});
   values_.push_back(0.0);
+  saved_at_.push_back(0);
+  snapshot_values_.push_back(0.0);
   if (name.size() == 1 && name[0] < one_character_.size()) one_character_[name[0]] = slot;
   if (static_cast<std::size_t>(slot) * 2 > buckets_.size()) {
     GrowIndex();  // indexes every slot, the new one included
@@ -135,10 +139,12 @@ double VariableTable::Read(std::u16string_view name) const {
 
 void VariableTable::Store(std::int32_t slot, double value) {
   if (static_cast<std::size_t>(slot) >= values_.size()) FailOther();
-  if (listing_pending_ && slot <= snapshot_count_) {
-    overwritten_.emplace_back(slot, values_[static_cast<std::size_t>(slot)]);
+  const auto k = static_cast<std::size_t>(slot);
+  if (listing_pending_ && slot <= snapshot_count_ && saved_at_[k] != snapshot_stamp_) {
+    saved_at_[k] = snapshot_stamp_;
+    snapshot_values_[k] = values_[k];
   }
-  values_[static_cast<std::size_t>(slot)] = value;
+  values_[k] = value;
   if (watched_ != 0) [[unlikely]]
     NoteStore(slot);
 }
@@ -183,7 +189,9 @@ void VariableTable::CopyFrom(const VariableTable& other) {
   listing_ = other.listing_;
   listing_pending_ = other.listing_pending_;
   snapshot_count_ = other.snapshot_count_;
-  overwritten_ = other.overwritten_;
+  snapshot_stamp_ = other.snapshot_stamp_;
+  saved_at_ = other.saved_at_;
+  snapshot_values_ = other.snapshot_values_;
 }
 
 void VariableTable::Clear() {
@@ -197,12 +205,8 @@ void VariableTable::Clear() {
   name_list_.clear();
   names_.assign(1, NameSpan{0, 0});
   values_.assign(1, 0.0);
-}
-
-void VariableTable::SnapshotListing() {
-  listing_pending_ = true;
-  snapshot_count_ = HasSlots() ? Count() : 0;
-  overwritten_.clear();
+  saved_at_.assign(1, 0);
+  snapshot_values_.assign(1, 0.0);
 }
 
 const std::u16string& VariableTable::Listing() {
@@ -211,22 +215,15 @@ const std::u16string& VariableTable::Listing() {
 }
 
 void VariableTable::MaterialiseListing() {
-  // Values as they were at the snapshot: the earliest overwrite of a slot holds them.
-  std::vector<double> values(
-      values_.begin(),
-      values_.begin() + std::min<std::size_t>(values_.size(), snapshot_count_ + 1u));
-  for (auto it = overwritten_.rbegin(); it != overwritten_.rend(); ++it) {
-    values[static_cast<std::size_t>(it->first)] = it->second;
-  }
   listing_.clear();
   for (std::int32_t k = 1; k <= snapshot_count_; ++k) {
+    const auto i = static_cast<std::size_t>(k);
     listing_ += NameAt(k);
     listing_ += u"\t=\t";
-    AppendNumberText(listing_, values[static_cast<std::size_t>(k)]);
+    AppendNumberText(listing_, saved_at_[i] == snapshot_stamp_ ? snapshot_values_[i] : values_[i]);
     listing_ += u"\r\n";
   }
   listing_pending_ = false;
-  overwritten_.clear();
 }
 
 }  // namespace vandrelcalc

@@ -4,7 +4,8 @@
 // through a hash index beside the ordered slots, so finding and creating a variable take
 // constant time on average. The listing is a snapshot taken at the end of an evaluation;
 // its text is built only when someone reads it, from the slots as they were at the
-// snapshot (an undo log remembers values that assignments overwrote since).
+// snapshot (a slot's first store since keeps the value it overwrote, stamped with the
+// snapshot it belongs to: a new snapshot is a new stamp, with nothing to clear).
 #pragma once
 
 #include <array>
@@ -86,7 +87,11 @@ class VariableTable {
   std::u16string_view NameList() const noexcept { return name_list_; }
 
   // The listing now stands for the table as it is.
-  void SnapshotListing();
+  void SnapshotListing() noexcept {
+    listing_pending_ = true;
+    snapshot_count_ = HasSlots() ? Count() : 0;
+    ++snapshot_stamp_;
+  }
   // VarsList: the listing text of the last snapshot.
   const std::u16string& Listing();
 
@@ -120,7 +125,11 @@ class VariableTable {
   std::u16string listing_;           // VarsListText once built
   bool listing_pending_ = false;     // listing_ is stale: build from the snapshot
   std::int32_t snapshot_count_ = 0;  // variables at the snapshot
-  std::vector<std::pair<std::int32_t, double>> overwritten_;  // slot, value at snapshot
+  // Counts the snapshots; slot k's value at the last one is snapshot_values_[k] where
+  // saved_at_[k] holds its stamp (0 never does), values_[k] otherwise.
+  std::uint64_t snapshot_stamp_ = 0;
+  std::vector<std::uint64_t> saved_at_;
+  std::vector<double> snapshot_values_;
 };
 
 }  // namespace vandrelcalc

@@ -201,4 +201,18 @@ bool ApplyFunctionLanes(FunctionId id, const double* in, double* out, std::size_
   }
 }
 
+PureFunction PureImplementation(FunctionId id) noexcept {
+  const auto index = static_cast<std::size_t>(id);
+  if (IsAlias(id) || index >= std::size(FUNCTION_TABLE)) return nullptr;
+  const FunctionEntry& entry = FUNCTION_TABLE[index];
+  return entry.kind == Implementation::Pure ? entry.pure : nullptr;
+}
+
+FallibleFunction FallibleImplementation(FunctionId id) noexcept {
+  const auto index = static_cast<std::size_t>(id);
+  if (IsAlias(id) || index >= std::size(FUNCTION_TABLE)) return nullptr;
+  const FunctionEntry& entry = FUNCTION_TABLE[index];
+  return entry.kind == Implementation::Fallible ? entry.fallible : nullptr;
+}
+
 }  // namespace vandrelcalc

@@ -8,6 +8,7 @@
 #include "base/errors.hpp"
 #include "base/lexicon.hpp"
 #include "functions/arguments.hpp"
+#include "functions/function_signatures.hpp"
 #include "functions/random.hpp"
 
 namespace vandrelcalc {
@@ -39,5 +40,13 @@ void ApplyFunction(FunctionId id, std::span<const double> items, RandomState& ra
 // (a list function, "rnd").
 bool ApplyFunctionLanes(FunctionId id, const double* in, double* out, std::size_t count,
                         double* flags);
+
+// The implementation of a scalar function whose only failure is a result that is not
+// finite from a finite argument (CheckResult's), or nullptr: a caller that checks such
+// results later may call it directly, on a finite argument, for ApplyFunction's value.
+PureFunction PureImplementation(FunctionId id) noexcept;
+// The same for a scalar function that may also fail by a failure of its own, which the
+// caller then takes for ApplyFunction's report.
+FallibleFunction FallibleImplementation(FunctionId id) noexcept;
 
 }  // namespace vandrelcalc

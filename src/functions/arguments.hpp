@@ -17,6 +17,16 @@ namespace vandrelcalc {
 struct ArgList {
   std::vector<double> Values;
   bool Exists = false;  // no list has been completed on this instance yet
+
+  // A list of one item, the commonest: no allocation once the list has held one.
+  void SetOne(double value) {
+    if (Values.size() == 1) {
+      Values[0] = value;
+    } else {
+      Values.assign(1, value);
+    }
+    Exists = true;
+  }
 };
 
 // The items as the functions read them: reading one rounds it the way its text would read

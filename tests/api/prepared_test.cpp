@@ -2,6 +2,7 @@
 // the same state gives the same observable outcome, whichever way it is evaluated.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -109,37 +110,62 @@ class Lockstep {
     PreparedExpression expression = prepared_.calc.Prepare(text);
     for (int i = 0; i < times; ++i) {
       if (i > 0) SetRandomValues();
-      const bool number = i % 2 == 1;
-      const Observation expected = one_shot_.Observe([&](Observation& o) {
-        std::u16string exp{text};
-        try {
-          o.result = one_shot_.calc.GetExpressionValue(exp);
-        } catch (...) {
-          o.exp = exp;
-          throw;
-        }
-        o.exp = exp;
-      });
-      const Observation actual = prepared_.Observe([&](Observation& o) {
-        o.exp = expression.Exp();
-        if (number) {
-          expression.EvaluateNumber();
-        } else {
-          o.result = expression.Evaluate();
-        }
-      });
-      Observation comparable = expected;
-      if (number) comparable.result.clear();
-      if (!(comparable == actual)) {
-        ADD_FAILURE() << "text " << Utf16ToUtf8(text) << " (evaluation " << i << ")\n one-shot "
-                      << Show(comparable) << "\n prepared " << Show(actual);
-        return false;
-      }
+      if (!CompareOnce(text, expression, i)) return false;
     }
     return true;
   }
 
+  // The same at each of the points, the values of x, y and z.
+  bool CompareAt(std::u16string_view text, const std::vector<std::array<double, 3>>& points) {
+    PreparedExpression expression = prepared_.calc.Prepare(text);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const char* const names[] = {"x", "y", "z"};
+      for (std::size_t k = 0; k < 3; ++k) {
+        one_shot_.calc.SetVariable(names[k], points[i][k]);
+        prepared_.calc.SetVariable(names[k], points[i][k]);
+      }
+      if (!CompareOnce(text, expression, static_cast<int>(i))) return false;
+    }
+    return true;
+  }
+
+  // The one-shot's result text, for the examples' answers.
+  std::u16string OneShot(std::u16string_view text) {
+    std::u16string exp{text};
+    return one_shot_.calc.GetExpressionValue(exp);
+  }
+
  private:
+  bool CompareOnce(std::u16string_view text, PreparedExpression& expression, int i) {
+    const bool number = i % 2 == 1;
+    const Observation expected = one_shot_.Observe([&](Observation& o) {
+      std::u16string exp{text};
+      try {
+        o.result = one_shot_.calc.GetExpressionValue(exp);
+      } catch (...) {
+        o.exp = exp;
+        throw;
+      }
+      o.exp = exp;
+    });
+    const Observation actual = prepared_.Observe([&](Observation& o) {
+      o.exp = expression.Exp();
+      if (number) {
+        expression.EvaluateNumber();
+      } else {
+        o.result = expression.Evaluate();
+      }
+    });
+    Observation comparable = expected;
+    if (number) comparable.result.clear();
+    if (!(comparable == actual)) {
+      ADD_FAILURE() << "text " << Utf16ToUtf8(text) << " (evaluation " << i << ")\n one-shot "
+                    << Show(comparable) << "\n prepared " << Show(actual);
+      return false;
+    }
+    return true;
+  }
+
   std::mt19937_64 random_;
   Instance one_shot_;
   Instance prepared_;
@@ -243,6 +269,58 @@ class FormulaGenerator {
 
   std::mt19937_64 random_;
 };
+
+// Values no text writes, at which the optimistic runs flag: infinities, NaN, signed
+// zeros, the ends of the range, numbers next to multiples of pi/2, random bit patterns.
+std::vector<std::array<double, 3>> HostilePoints() {
+  std::vector<double> values{INFINITY, -INFINITY, NAN,   0.0,   -0.0,  1e308, -1e308,
+                             1e-308,   5e-324,    -1e-320, 10,  1.25, 2.5,   -0.75};
+  for (int k = -4; k <= 4; ++k) {
+    const double near = k * 1.5707963267948966;
+    values.insert(values.end(), {near, std::nextafter(near, INFINITY), std::nextafter(near, -INFINITY)});
+  }
+  std::mt19937_64 bits(11);
+  for (int i = 0; i < 12; ++i) values.push_back(std::bit_cast<double>(bits()));
+  std::vector<std::array<double, 3>> points;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    points.push_back({values[i], values[(i * 5 + 1) % values.size()],
+                      values[(i * 11 + 2) % values.size()]});
+  }
+  return points;
+}
+
+// With x = 10 the exact path answers "Error" for each: a run that checked only its value
+// would answer 0, -1, 1 and 5.
+TEST(PreparedExpression, AValueThatIsNotFiniteIsNeverLost) {
+  Lockstep lockstep(5);
+  lockstep.Define(u"x=10");
+  for (const char16_t* text : {u"1/(x*1e308)", u"(x*1e308)>1", u"(x*1e308,1)", u"a=x*1e308,5"}) {
+    EXPECT_EQ(lockstep.OneShot(text), u"Error");
+    EXPECT_TRUE(lockstep.CompareAt(text, {{10, 0, 0}, {10, 0, 0}, {1e-3, 0, 0}, {10, 0, 0}}));
+  }
+}
+
+// The corpus, stores and "rnd" over hostile values of x, y and z: every run
+// the optimistic path flags is evaluated exactly, the generator and the variables as if
+// it had not been tried.
+TEST(PreparedExpression, EqualsTheOneShotOverHostileValues) {
+  const std::vector<std::array<double, 3>> points = HostilePoints();
+  Lockstep lockstep(9);
+  for (const std::string& line : ReadLines(VANDRELCALC_BENCH_DATA "/vars.txt")) {
+    lockstep.Define(U16(line));
+  }
+  const std::vector<std::string> corpus = ReadLines(VANDRELCALC_BENCH_DATA "/corpus.txt");
+  const std::size_t count = testing::CasesToRun(corpus.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (corpus[i].find_first_of("xyz") == std::string::npos) continue;
+    if (!lockstep.CompareAt(U16(corpus[i]), points)) return;
+  }
+  for (const char16_t* text :
+       {u"a=x*2, b=a+y, a/z", u"a=a+1, x/a", u"rnd(1)+1/x", u"rnd(1)*y, rnd(0)/z", u"x=x+y, x>z",
+        u"sum(x,y,z)+mean(x,z)", u"tan(x)+sec(y)", u"x^y", u"(x, y/z, z)", u"x\\y + (x and z)"}) {
+    if (!lockstep.CompareAt(text, points)) return;
+  }
+}
 
 TEST(PreparedExpression, EqualsTheOneShotOverGeneratedFormulas) {
   FormulaGenerator formulas(2);

@@ -9,8 +9,14 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <cmath>
+#include <random>
+#include <span>
+
+#include "vandrelcalc/utf.hpp"
 
 #include "api/evaluator_state.hpp"
+#include "api/prepared_text.hpp"
 #include "base/errors.hpp"
 #include "base/fast_paths.hpp"
 #include "base/host_words.hpp"
@@ -145,6 +151,137 @@ TEST(Program, CompilesAtTheNestingBoundOnTheDocumentedStack) {
     }
     EXPECT_FALSE(Program::Compile(Nested(u"(", u")", 16000)).has_value());
   });
+}
+
+
+// The register form against the stack form, which makes every report: a run it does not
+// flag leaves what Run leaves, without a report; a run it flags leaves the instance as it
+// found it, the generator included.
+class RegisterRun {
+ public:
+  // The canonical text the rewriting makes of a host's text.
+  static std::u16string Canonical(const char* text) {
+    return PrepareText(U16(text), HostWords{}).canonical;
+  }
+
+  // The bits of every variable and ArgList item: NaN compares equal to itself here.
+  static std::vector<std::uint64_t> Bits(const EvaluatorState& state) {
+    std::vector<std::uint64_t> bits;
+    for (std::int32_t slot = 1; slot <= state.Vars.Count(); ++slot) {
+      bits.push_back(std::bit_cast<std::uint64_t>(state.Vars.ValueAt(slot)));
+    }
+    bits.push_back(~0ull);
+    for (const double item : state.Args.Values) bits.push_back(std::bit_cast<std::uint64_t>(item));
+    return bits;
+  }
+
+  // The state after the grammar has created the text's variables, with x, y and z set.
+  static void Prepare(EvaluatorState& state, std::u16string_view canonical, double x, double y,
+                      double z) {
+    ReadWithGrammar(state, canonical);
+    for (const auto& [name, value] : {std::pair{u"x", x}, std::pair{u"y", y}, std::pair{u"z", z}}) {
+      const std::int32_t slot = state.Vars.Find(name);
+      if (slot != 0) state.Vars.Store(slot, value);
+    }
+    state.Errors.ErrorCaptured = false;
+  }
+
+  // Whether the register form's run was taken; the failures name the text and values.
+  static bool Compare(Program& program, std::u16string_view canonical, double x, double y = 0.5,
+                      double z = -0.75) {
+    EvaluatorState optimistic;
+    EvaluatorState exact;
+    Prepare(optimistic, canonical, x, y, z);
+    Prepare(exact, canonical, x, y, z);
+    const std::vector<std::uint64_t> before = Bits(optimistic);
+    const RandomState random_before = optimistic.Random;
+    const std::optional<double> value = program.RunOptimistically(optimistic);
+    const std::optional<double> expected = program.Run(exact);
+    const std::string where = Utf16ToUtf8(canonical) + " at x=" +
+                              std::to_string(x) + " y=" + std::to_string(y) + " z=" +
+                              std::to_string(z);
+    if (!value) {
+      EXPECT_EQ(Bits(optimistic), before) << where;
+      EXPECT_TRUE(optimistic.Random.Engine == random_before.Engine &&
+                  optimistic.Random.Drawn == random_before.Drawn)
+          << where << ": the generator was not put back";
+      return false;
+    }
+    EXPECT_TRUE(expected.has_value()) << where;
+    EXPECT_FALSE(exact.Errors.ErrorCaptured) << where << ": the exact run reported";
+    if (expected) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(*value), std::bit_cast<std::uint64_t>(*expected))
+          << where;
+      EXPECT_EQ(Bits(optimistic), Bits(exact)) << where;
+    }
+    EXPECT_TRUE(optimistic.Random.Engine == exact.Random.Engine) << where;
+    return true;
+  }
+};
+
+// Values no text writes: infinities, NaN, signed zeros, the ends of the range, numbers
+// next to multiples of pi/2 (where tan and its kin blow up), and random bit patterns.
+std::vector<double> HostileValues() {
+  std::vector<double> values{INFINITY, -INFINITY, NAN, 0.0, -0.0, 1e308, -1e308, 1e-308,
+                             5e-324, 1.7976931348623157e308, 10, 1.25};
+  for (int k = -4; k <= 4; ++k) {
+    const double near = k * 1.5707963267948966;
+    values.push_back(near);
+    values.push_back(std::nextafter(near, INFINITY));
+    values.push_back(std::nextafter(near, -INFINITY));
+  }
+  std::mt19937_64 bits(7);
+  for (int i = 0; i < 16; ++i) values.push_back(std::bit_cast<double>(bits()));
+  return values;
+}
+
+// With x = 10 the exact path answers "Error" for each: a run that checked only its value
+// would give 0, -1, 1 and 5. Each is flagged there, and taken where nothing overflows.
+TEST(RegisterRunTest, FlagsWhereAValueThatIsNotFiniteWouldBeLost) {
+  if constexpr (!FAST_PATHS) GTEST_SKIP() << "built without fast paths: no compiled programs";
+  for (const char* text : {"1/(x*1e308)", "(x*1e308)>1", "(x*1e308,1)", "a=x*1e308,5"}) {
+    const std::u16string canonical = RegisterRun::Canonical(text);
+    std::optional<Program> program = Program::Compile(canonical);
+    ASSERT_TRUE(program && program->HasRegisterForm()) << text;
+    EXPECT_FALSE(RegisterRun::Compare(*program, canonical, 10)) << text;
+    EXPECT_TRUE(RegisterRun::Compare(*program, canonical, 1e-3)) << text;
+  }
+}
+
+// Operators, functions, lists, stores and "rnd" over hostile values of x, y and z.
+TEST(RegisterRunTest, EqualsTheStackFormOverHostileValues) {
+  if constexpr (!FAST_PATHS) GTEST_SKIP() << "built without fast paths: no compiled programs";
+  const char* const texts[] = {
+      "x+y*z-x/y",           "-(x-y)*(z+1)",        "x^y+z^2",          "x\\y+x%y",
+      "(x and y) or z",      "x==y,x<>z,x<=y",      "sin(x)+cos(y)*tan(z)", "ln(x)+sqr(y)",
+      "max(x,y,z)+sum(x,y)", "mean(x,y,z)*2",       "(x,y,z)",          "a=x*2,b=a+y,a/z",
+      "a=x,a=a+y,a*z",       "x+(x=y)*x",           "rnd(1)+1/x",       "fac(x)+arcsin(y)",
+      "iif(x>y,z,1/z)",      "(x*y,z)",             "x/y/z",            "short(x)+int(y)",
+  };
+  const std::vector<double> values = HostileValues();
+  for (const char* text : texts) {
+    const std::u16string canonical = RegisterRun::Canonical(text);
+    std::optional<Program> program = Program::Compile(canonical);
+    ASSERT_TRUE(program && program->HasRegisterForm()) << text;
+    int taken = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      taken += RegisterRun::Compare(*program, canonical, values[i], values[(i * 7 + 3) % values.size()],
+                                    values[(i * 13 + 5) % values.size()]);
+    }
+    EXPECT_GT(taken, 0) << text << ": never taken";
+  }
+}
+
+// A host's function is called at every run, as the host may count its calls: such a
+// text keeps the stack form alone.
+TEST(RegisterRunTest, AHostFunctionKeepsTheStackForm) {
+  if constexpr (!FAST_PATHS) GTEST_SKIP() << "built without fast paths: no compiled programs";
+  HostWords host;
+  host.DefineFunction(u"twice",
+                      {1, 1, [](std::span<const double> a) { return HostResult::Of(2 * a[0]); }});
+  std::optional<Program> program = Program::Compile(u"twice(x)+1", &host);
+  ASSERT_TRUE(program);
+  EXPECT_FALSE(program->HasRegisterForm());
 }
 
 }  // namespace

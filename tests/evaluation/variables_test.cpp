@@ -55,6 +55,24 @@ TEST(Variables, ListingIsTheSnapshotOfTheLastEvaluation) {
   EXPECT_EQ(calc.VarsListUtf8(), "a\t=\t3\r\nb\t=\t-2\r\nc\t=\t4\r\n");
 }
 
+// Stores after the snapshot, several to one slot and across snapshots that nobody read:
+// the listing keeps each slot's value at the last snapshot, not at a later store.
+TEST(Variables, ListingIgnoresStoresAfterItsSnapshot) {
+  Evaluator calc;
+  calc.Evaluate("a=1,b=2");
+  calc.SetVariable("a", 5);
+  calc.SetVariable("a", 6);
+  calc.SetVariable("b", 7);
+  EXPECT_EQ(calc.VarsListUtf8(), "a\t=\t1\r\nb\t=\t2\r\n");
+  calc.Evaluate("a+b");  // a new snapshot, never read before the stores below
+  calc.SetVariable("b", 8);
+  calc.Evaluate("c=a");
+  calc.SetVariable("a", 9);
+  calc.SetVariable("a", 10);
+  calc.SetVariable("c", 11);
+  EXPECT_EQ(calc.VarsListUtf8(), "a\t=\t6\r\nb\t=\t8\r\nc\t=\t6\r\n");
+}
+
 // Names long enough to reach the 32,767-character bound of the braced name list quickly.
 std::u16string LongName(int i) { return u"v" + std::u16string(1000, u'a') + NumberText(i); }
 

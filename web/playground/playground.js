@@ -29,7 +29,7 @@ function remember(text) {
   try {
     localStorage.setItem(HISTORY_KEY, JSON.stringify(lines));
   } catch {
-    // A page without storage keeps its history for the session only.
+    // A page without storage keeps its history for as long as the page is open.
   }
 }
 

@@ -66,9 +66,9 @@ def evaluate(formula: str, data: Any, *, constants: Mapping[str, float] | None =
     pass. The formula and the host words are checked here, on a local instance, so a name
     the component refuses raises CallFailed at once rather than in a worker.
     """
-    spec = (formula, _constants(constants), _functions(functions), bool(extra_functions))
-    _prepare(spec)
-    payload = cloudpickle.dumps(spec)
+    recipe = (formula, _constants(constants), _functions(functions), bool(extra_functions))
+    _prepare(recipe)
+    payload = cloudpickle.dumps(recipe)
     if isinstance(data, dd.DataFrame):
         return _over_frame(payload, data, with_errors)
     if isinstance(data, Mapping):
@@ -91,9 +91,9 @@ def _functions(functions):
     return tuple(rows)
 
 
-def _prepare(spec):
-    """An instance with the spec's host words and its prepared formula."""
-    formula, constants, functions, extras = spec
+def _prepare(recipe):
+    """An instance with the recipe's host words and its prepared formula."""
+    formula, constants, functions, extras = recipe
     calc = Evaluator()
     calc.error_show_enabled = False
     if extras:
@@ -166,7 +166,7 @@ def _evaluate_partition(payload, columns, with_errors):
 
 
 class _Cache:
-    """The prepared formulas of this process: for each spec, the instances not in use.
+    """The prepared formulas of this process: for each recipe, the instances not in use.
 
     An instance serves one thread at a time, so a partition takes one out and gives it back;
     a worker running the same formula on several threads at once prepares one for each.

@@ -52,7 +52,7 @@ def test_each_call_starts_afresh(db):
                       "FROM json_each('[1, 2, 3]')").fetchall()
     assert rows == [(1.0,), (2.0,), (3.0,)]
     assert db.execute("SELECT vc_eval('x = 5'), vc_eval('x')").fetchone() == (5.0, 0.0)
-    # Connections share no session.
+    # Connections share no context.
     other = connect()
     assert other.execute("SELECT vc_eval('y', 'y', 2)").fetchone() == (2.0,)
     assert db.execute("SELECT vc_eval('y')").fetchone() == (0.0,)

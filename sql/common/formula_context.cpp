@@ -1,6 +1,6 @@
-// Formula session: the calculator, the cache of prepared texts and the fresh state of
-// each call, behind the plain C interface of formula_session.h.
-#include "formula_session.h"
+// Formula context: the calculator, the cache of prepared texts and the fresh state of
+// each call, behind the plain C interface of formula_context.h.
+#include "formula_context.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +25,7 @@ constexpr std::size_t MAX_QUOTED_TOKEN = 40;
 struct CachedFormula {
   std::string text;
   vandrelcalc_prepared* prepared = nullptr;
-  std::uint64_t id = 0;  // unique in its session, never reused
+  std::uint64_t id = 0;  // unique in its context, never reused
   bool calls_rnd = false;
   // Whether an evaluation may leave a variable with a value of its own making; assumed
   // when the names cannot be read.
@@ -84,7 +84,7 @@ std::string_view CutToCharacters(std::string_view text) {
 
 }  // namespace
 
-struct vcsql_session {
+struct vcsql_context {
   vandrelcalc_instance* calc = nullptr;
   CacheList formulas;
   std::unordered_map<std::string_view, CacheList::iterator> index;
@@ -104,7 +104,7 @@ struct vcsql_session {
   vcsql_outcome Bind(const CachedFormula& formula, const char* const* names,
                      const double* values, std::size_t count, vcsql_result* result);
 
-  ~vcsql_session() {
+  ~vcsql_context() {
     for (CachedFormula& formula : formulas) vandrelcalc_prepared_destroy(formula.prepared);
     vandrelcalc_destroy(calc);
   }
@@ -117,7 +117,7 @@ struct vcsql_session {
   void DescribeFirstError(std::string_view formula, vcsql_result* result) const;
 };
 
-const CachedFormula* vcsql_session::Find(std::string_view text, vcsql_result* result) {
+const CachedFormula* vcsql_context::Find(std::string_view text, vcsql_result* result) {
   // One formula for a whole query is the common case: it answers without hashing.
   if (!formulas.empty() && formulas.front().text == text) return &formulas.front();
   if (const auto found = index.find(text); found != index.end()) {
@@ -161,7 +161,7 @@ const CachedFormula* vcsql_session::Find(std::string_view text, vcsql_result* re
   return &formulas.front();
 }
 
-vcsql_outcome vcsql_session::Bind(const CachedFormula& formula, const char* const* names,
+vcsql_outcome vcsql_context::Bind(const CachedFormula& formula, const char* const* names,
                                   const double* values, std::size_t count,
                                   vcsql_result* result) {
   bool same = bound_is_all && bound_formula == formula.id && bound.size() == count;
@@ -205,7 +205,7 @@ vcsql_outcome vcsql_session::Bind(const CachedFormula& formula, const char* cons
   return VCSQL_VALUE;
 }
 
-void vcsql_session::DescribeFirstError(std::string_view formula, vcsql_result* result) const {
+void vcsql_context::DescribeFirstError(std::string_view formula, vcsql_result* result) const {
   vandrelcalc_error_item first{};
   if (vandrelcalc_error_item_at(calc, 0, &first) != VANDRELCALC_OK) {
     // Reported as an error without its item: the last number is all there is.
@@ -235,21 +235,21 @@ void vcsql_session::DescribeFirstError(std::string_view formula, vcsql_result* r
   Write(result, VCSQL_FORMULA_ERROR, message);
 }
 
-extern "C" vcsql_session* vcsql_session_create(void) {
-  auto* session = new (std::nothrow) vcsql_session{};
-  if (session == nullptr) return nullptr;
-  if (vandrelcalc_create(&session->calc) != VANDRELCALC_OK) {
-    delete session;
+extern "C" vcsql_context* vcsql_context_create(void) {
+  auto* context = new (std::nothrow) vcsql_context{};
+  if (context == nullptr) return nullptr;
+  if (vandrelcalc_create(&context->calc) != VANDRELCALC_OK) {
+    delete context;
     return nullptr;
   }
   // Nothing of an evaluation may reach past its result: no box, no callback.
-  vandrelcalc_set_error_show_enabled(session->calc, 0);
-  return session;
+  vandrelcalc_set_error_show_enabled(context->calc, 0);
+  return context;
 }
 
-extern "C" void vcsql_session_destroy(vcsql_session* session) { delete session; }
+extern "C" void vcsql_context_destroy(vcsql_context* context) { delete context; }
 
-extern "C" vcsql_outcome vcsql_evaluate(vcsql_session* session, const char* formula,
+extern "C" vcsql_outcome vcsql_evaluate(vcsql_context* context, const char* formula,
                                         size_t formula_length, const char* const* names,
                                         const double* values, size_t count,
                                         vcsql_determinism determinism, vcsql_result* result) {
@@ -261,21 +261,21 @@ extern "C" vcsql_outcome vcsql_evaluate(vcsql_session* session, const char* form
     return Refuse(result, "the formula holds a NUL character");
   }
   try {
-    const CachedFormula* cached = session->Find(text, result);
+    const CachedFormula* cached = context->Find(text, result);
     if (cached == nullptr) return result->outcome;
     if (determinism == VCSQL_DETERMINISTIC && cached->calls_rnd) {
       return Refuse(result,
                     "the formula calls rnd, whose value changes from call to call "
                     "(vc_eval_volatile allows it)");
     }
-    if (session->Bind(*cached, names, values, count, result) != VCSQL_VALUE) {
+    if (context->Bind(*cached, names, values, count, result) != VCSQL_VALUE) {
       return result->outcome;
     }
 
     double value = 0;
     const vandrelcalc_status status =
         vandrelcalc_prepared_evaluate_number(cached->prepared, &value);
-    session->bound_is_all = status == VANDRELCALC_OK && !cached->assigns;
+    context->bound_is_all = status == VANDRELCALC_OK && !cached->assigns;
     if (status == VANDRELCALC_OUT_OF_MEMORY) return OutOfMemory(result);
     if (status == VANDRELCALC_FAILED_OVERFLOW) {
       return Refuse(result,
@@ -286,12 +286,12 @@ extern "C" vcsql_outcome vcsql_evaluate(vcsql_session* session, const char* form
       return Refuse(result,
                     std::string("the formula cannot be evaluated: ") + vandrelcalc_status_text(status));
     }
-    if (vandrelcalc_error_captured(session->calc) != 0) {
-      session->DescribeFirstError(text, result);
+    if (vandrelcalc_error_captured(context->calc) != 0) {
+      context->DescribeFirstError(text, result);
       return result->outcome;
     }
     // A comment-only line ends before it computes a value: it has none.
-    if (value == 0 && std::isnan(vandrelcalc_raw_result(session->calc))) {
+    if (value == 0 && std::isnan(vandrelcalc_raw_result(context->calc))) {
       result->outcome = VCSQL_NO_VALUE;
       return result->outcome;
     }

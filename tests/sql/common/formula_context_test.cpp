@@ -1,4 +1,4 @@
-// The session layer of the SQL extensions: each call on a fresh state, its outcomes and
+// The context layer of the SQL extensions: each call on a fresh state, its outcomes and
 // messages, refusals, and the cache of prepared texts across evictions.
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "formula_session.h"
+#include "formula_context.h"
 
 namespace {
 
@@ -15,13 +15,13 @@ struct Pair {
   double value;
 };
 
-class FormulaSession : public ::testing::Test {
+class FormulaContext : public ::testing::Test {
  protected:
   void SetUp() override {
-    session_ = vcsql_session_create();
-    ASSERT_NE(session_, nullptr);
+    context_ = vcsql_context_create();
+    ASSERT_NE(context_, nullptr);
   }
-  void TearDown() override { vcsql_session_destroy(session_); }
+  void TearDown() override { vcsql_context_destroy(context_); }
 
   vcsql_result Evaluate(std::string_view formula, const std::vector<Pair>& pairs = {},
                         vcsql_determinism determinism = VCSQL_DETERMINISTIC) {
@@ -32,14 +32,14 @@ class FormulaSession : public ::testing::Test {
       values.push_back(pair.value);
     }
     vcsql_result result{};
-    const vcsql_outcome outcome = vcsql_evaluate(session_, formula.data(), formula.size(),
+    const vcsql_outcome outcome = vcsql_evaluate(context_, formula.data(), formula.size(),
                                                  names.data(), values.data(), pairs.size(),
                                                  determinism, &result);
     EXPECT_EQ(outcome, result.outcome);
     return result;
   }
 
-  vcsql_session* session_ = nullptr;
+  vcsql_context* context_ = nullptr;
 };
 
 struct Case {
@@ -91,9 +91,9 @@ void PrintTo(const Case& c, std::ostream* os) {
   }
 }
 
-class FormulaSessionCases : public FormulaSession, public ::testing::WithParamInterface<Case> {};
+class FormulaContextCases : public FormulaContext, public ::testing::WithParamInterface<Case> {};
 
-TEST_P(FormulaSessionCases, OutcomeValueAndMessage) {
+TEST_P(FormulaContextCases, OutcomeValueAndMessage) {
   const Case& c = GetParam();
   const vcsql_result result = Evaluate(c.formula, c.pairs);
   EXPECT_EQ(result.outcome, c.outcome);
@@ -104,15 +104,15 @@ TEST_P(FormulaSessionCases, OutcomeValueAndMessage) {
   EXPECT_STREQ(result.message, c.message);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FormulaSessionCases, ::testing::ValuesIn(CASES));
+INSTANTIATE_TEST_SUITE_P(Table, FormulaContextCases, ::testing::ValuesIn(CASES));
 
-TEST_F(FormulaSession, NulInsideTheFormulaIsRefusedNotCut) {
+TEST_F(FormulaContext, NulInsideTheFormulaIsRefusedNotCut) {
   const vcsql_result result = Evaluate(std::string_view("1\0+2", 4));
   EXPECT_EQ(result.outcome, VCSQL_REFUSED);
   EXPECT_STREQ(result.message, "the formula holds a NUL character");
 }
 
-TEST_F(FormulaSession, NothingOfOneCallReachesTheNext) {
+TEST_F(FormulaContext, NothingOfOneCallReachesTheNext) {
   // Assigned inside, bound, and bound by a call that was then refused.
   EXPECT_DOUBLE_EQ(Evaluate("total = total + n, total", {{"n", 5}}).value, 5);
   EXPECT_DOUBLE_EQ(Evaluate("total = total + n, total", {{"n", 5}}).value, 5);
@@ -127,14 +127,14 @@ TEST_F(FormulaSession, NothingOfOneCallReachesTheNext) {
   EXPECT_STREQ(after.message, "");
 }
 
-TEST_F(FormulaSession, TooLongAFormulaIsRefused) {
+TEST_F(FormulaContext, TooLongAFormulaIsRefused) {
   EXPECT_EQ(Evaluate(std::string(32767, '1')).outcome, VCSQL_FORMULA_ERROR);  // error 6
   const vcsql_result result = Evaluate(std::string(32768, '1'));
   EXPECT_EQ(result.outcome, VCSQL_REFUSED);
   EXPECT_STREQ(result.message, "the formula is too long, or it and its pairs use too many names (32,767 characters at most in either)");
 }
 
-TEST_F(FormulaSession, EvictedFormulasAreReadAgain) {
+TEST_F(FormulaContext, EvictedFormulasAreReadAgain) {
   // Twice the cache's capacity of distinct texts, in two rounds: the second round finds
   // every text of the first evicted, the last few still cached, and each answers with the
   // value of this call's binding.
@@ -153,7 +153,7 @@ TEST_F(FormulaSession, EvictedFormulasAreReadAgain) {
   EXPECT_DOUBLE_EQ(Evaluate("x*1", {{"x", 4}}).value, 4);
 }
 
-TEST_F(FormulaSession, RndOnlyInVolatileCalls) {
+TEST_F(FormulaContext, RndOnlyInVolatileCalls) {
   const char* refused =
       "the formula calls rnd, whose value changes from call to call (vc_eval_volatile allows it)";
   for (const char* formula : {"rnd(1)", "2 * RND(x)", "max(1, Ｒｎｄ(0))", "y = rnd(-1)"}) {
@@ -174,7 +174,7 @@ TEST_F(FormulaSession, RndOnlyInVolatileCalls) {
 
 // A call that binds what the last one bound sets the values without clearing: these are
 // the sequences where that would show an earlier call's state.
-TEST_F(FormulaSession, AnUnchangedBindingIsStillAFreshState) {
+TEST_F(FormulaContext, AnUnchangedBindingIsStillAFreshState) {
   EXPECT_DOUBLE_EQ(Evaluate("x", {{"x", 1}}).value, 1);
   EXPECT_DOUBLE_EQ(Evaluate("a = 5, a + x", {{"x", 2}}).value, 7);
   EXPECT_DOUBLE_EQ(Evaluate("a + x", {{"x", 3}}).value, 3);  // a was assigned: cleared

@@ -1,0 +1,367 @@
+// Program's register form: the steps translated onto one operand space, and the optimistic
+// run over it.
+//
+// A run that reports nothing computes with the same IEEE operations in the same order as
+// Run, so only the reports need the checks. + - x report exactly when their result is not
+// finite, and such a result stays not finite through + - x and the unary minus up to the
+// end, which checks the value: they carry no check of their own. Every other step where a
+// value that is not finite could be lost checks it: a dropped item, a store, the operands
+// of "/" and of the operators that go through ApplyOperator, a function's items; those
+// operators and the functions report to a sink of the program's own, and a report there
+// flags the run too. A flagged run leaves the instance as it was (the stores wait for the
+// end, the generator is put back), and the caller runs the steps again with Run, which
+// makes the reports. "^" checks pow's domain and leaves an overflow to the end; a scalar
+// function whose only failures are its own and a result that is not finite is called
+// directly. A host function is called at every run, as the host may count its calls: its
+// texts have no register form.
+#include <cmath>
+#include <limits>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "base/attributes.hpp"
+#include "base/errors.hpp"
+#include "base/failure.hpp"
+#include "evaluation/operators.hpp"
+#include "evaluation/program.hpp"
+#include "functions/apply.hpp"
+
+namespace vandrelcalc {
+
+// Registers are numbered in 16 bits: a text needing more keeps the stack form alone.
+constexpr std::size_t MAX_REGISTERS = std::numeric_limits<std::uint16_t>::max();
+
+void Program::BuildRegisterForm() {
+  register_code_.clear();
+  std::vector<bool> stored(names_.size(), false);
+  std::unordered_set<std::uint32_t> host_constants;
+  for (const Instruction& instruction : code_) {
+    if (instruction.step == Step::CallHost) return;
+    if (instruction.step == Step::Store) stored[instruction.operand] = true;
+    if (instruction.step == Step::HostConstant) host_constants.insert(instruction.operand);
+  }
+  const std::size_t host_count = host_constants.size();
+  std::unordered_map<std::uint32_t, std::uint16_t> host_registers;
+  const std::size_t count = numbers_.size() + names_.size() + host_count + stack_size_ + 1;
+  if (count > MAX_REGISTERS) return;
+  variables_base_ = static_cast<std::uint16_t>(numbers_.size());
+  const auto host_base = static_cast<std::uint16_t>(variables_base_ + names_.size());
+  const auto temporaries = static_cast<std::uint16_t>(host_base + host_count);
+  registers_.assign(count, 0.0);
+  std::copy(numbers_.begin(), numbers_.end(), registers_.begin());
+
+  std::vector<RegisterStep> code;
+  std::vector<std::uint16_t> stack;  // the register holding each stack position's value
+  const auto temporary = [&](std::size_t position) {
+    return static_cast<std::uint16_t>(temporaries + position);
+  };
+  // A value stays where it is unless it is a temporary of another position, which a later
+  // step of that position would overwrite.
+  const auto settle = [&](std::size_t position, std::uint16_t reg) {
+    if (reg >= temporaries && reg != temporary(position)) {
+      code.push_back({RegisterOp::Copy, 0, temporary(position), reg, 0});
+      return temporary(position);
+    }
+    return reg;
+  };
+  const auto variable = [&](std::uint32_t name) {
+    return static_cast<std::uint16_t>(variables_base_ + name);
+  };
+  const auto binary = [&](Op op, std::uint16_t left, std::uint16_t right) {
+    const std::uint16_t dst = temporary(stack.size());
+    switch (op) {
+      case Op::Plus:
+        code.push_back({RegisterOp::Add, 0, dst, left, right});
+        break;
+      case Op::Minus:
+        code.push_back({RegisterOp::Subtract, 0, dst, left, right});
+        break;
+      case Op::Mul:
+        code.push_back({RegisterOp::Multiply, 0, dst, left, right});
+        break;
+      case Op::Div:
+        code.push_back({RegisterOp::Divide, 0, dst, left, right});
+        break;
+      case Op::Pow:
+        code.push_back({RegisterOp::Power, 0, dst, left, right});
+        break;
+      case Op::Comma:
+        code.push_back({RegisterOp::Check, 0, 0, left, 0});
+        code.push_back({RegisterOp::Copy, 0, dst, right, 0});
+        break;
+      default:
+        code.push_back({RegisterOp::Operator, static_cast<std::uint8_t>(op), dst, left, right});
+        break;
+    }
+    stack.push_back(dst);
+  };
+  const auto pop = [&] {
+    const std::uint16_t reg = stack.back();
+    stack.pop_back();
+    return reg;
+  };
+
+  register_stores_.clear();
+  register_host_slots_.clear();
+  register_functions_.clear();
+  register_fallible_.clear();
+  draws_random_ = false;
+  std::vector<bool> store_listed(names_.size(), false);
+  for (const Instruction& instruction : code_) {
+    switch (instruction.step) {
+      case Step::Number:
+        stack.push_back(static_cast<std::uint16_t>(instruction.operand));
+        break;
+      case Step::Variable:
+        // A variable the text stores into is read where the grammar reads it.
+        if (stored[instruction.operand]) {
+          code.push_back(
+              {RegisterOp::Copy, 0, temporary(stack.size()), variable(instruction.operand), 0});
+          stack.push_back(temporary(stack.size()));
+        } else {
+          stack.push_back(variable(instruction.operand));
+        }
+        break;
+      case Step::HostConstant: {
+        auto [found, added] = host_registers.try_emplace(
+            instruction.operand,
+            static_cast<std::uint16_t>(host_base + register_host_slots_.size()));
+        if (added) register_host_slots_.push_back(instruction.operand);
+        stack.push_back(found->second);
+        break;
+      }
+      case Step::Store:
+        code.push_back({RegisterOp::Store, 0, variable(instruction.operand), stack.back(), 0});
+        if (!store_listed[instruction.operand]) {
+          store_listed[instruction.operand] = true;
+          register_stores_.push_back({instruction.operand, variable(instruction.operand)});
+        }
+        break;
+      case Step::Negate: {
+        const std::uint16_t value = pop();
+        code.push_back({RegisterOp::Negate, 0, temporary(stack.size()), value, 0});
+        stack.push_back(temporary(stack.size()));
+        break;
+      }
+      case Step::Binary: {
+        const std::uint16_t right = pop();
+        binary(instruction.op, pop(), right);
+        break;
+      }
+      case Step::BinaryNumber:
+        binary(instruction.op, pop(), static_cast<std::uint16_t>(instruction.operand));
+        break;
+      case Step::BinaryVariable:
+        binary(instruction.op, pop(), variable(instruction.operand));
+        break;
+      case Step::Group: {
+        const std::size_t first = stack.size() - instruction.operand;
+        for (std::size_t i = first; i + 1 < stack.size(); ++i) {
+          code.push_back({RegisterOp::Check, 0, 0, stack[i], 0});
+        }
+        const std::uint16_t last = settle(first, stack.back());
+        stack.resize(first);
+        stack.push_back(last);
+        break;
+      }
+      case Step::Call: {
+        const std::size_t items = instruction.operand;
+        if (items == 0 || items > stack.size()) return;
+        const std::size_t first = stack.size() - items;
+        // A list's items are read as one span: each at its own position's temporary.
+        if (items > 1) {
+          for (std::size_t i = first; i < stack.size(); ++i) {
+            if (stack[i] != temporary(i)) {
+              code.push_back({RegisterOp::Copy, 0, temporary(i), stack[i], 0});
+            }
+          }
+        }
+        const std::uint16_t items_from = items > 1 ? temporary(first) : stack.back();
+        if (FunctionOf(instruction.function).purity != FunctionPurity::Pure) draws_random_ = true;
+        stack.resize(first);
+        if (const PureFunction pure = PureImplementation(instruction.function);
+            pure != nullptr && items == 1 && register_functions_.size() < MAX_REGISTERS) {
+          code.push_back({RegisterOp::CallPure, 0, temporary(first), items_from,
+                          static_cast<std::uint16_t>(register_functions_.size())});
+          register_functions_.push_back(pure);
+          stack.push_back(temporary(first));
+          break;
+        }
+        if (const FallibleFunction fallible = FallibleImplementation(instruction.function);
+            fallible != nullptr && items == 1 && register_fallible_.size() < MAX_REGISTERS) {
+          code.push_back({RegisterOp::CallFallible, 0, temporary(first), items_from,
+                          static_cast<std::uint16_t>(register_fallible_.size())});
+          register_fallible_.push_back(fallible);
+          stack.push_back(temporary(first));
+          break;
+        }
+        code.push_back({RegisterOp::Call, static_cast<std::uint8_t>(instruction.function),
+                        temporary(first), items_from, static_cast<std::uint16_t>(items)});
+        stack.push_back(temporary(first));
+        break;
+      }
+      case Step::CallHost:
+        return;
+    }
+  }
+  if (stack.empty()) return;
+  register_results_ = stack;
+  register_result_ = stack.back();
+  // A text computed whole when it was compiled: its run is its value.
+  register_constant_ = code.empty() && stack.size() == 1 && stack.back() < variables_base_ &&
+                       std::isfinite(registers_[stack.back()]);
+  // A program of no step at all (a number alone) still needs one to say it has this form.
+  if (code.empty()) code.push_back({RegisterOp::Check, 0, 0, stack.back(), 0});
+  register_code_ = std::move(code);
+  register_errors_.Settings.ErrorShowEnabled = false;
+}
+
+namespace {
+
+VANDRELCALC_HOT_INLINE bool Finite(double v) noexcept { return std::isfinite(v); }
+
+}  // namespace
+
+std::optional<double> Program::RunRegisterForm(EvaluationParts& parts) {
+  if (register_code_.empty()) return std::nullopt;
+  if (!(slots_valid_ && slots_generation_ == parts.Vars.Generation()) &&
+      !ResolveSlots(parts.Vars)) {
+    return std::nullopt;
+  }
+  if (draws_random_) [[unlikely]] {
+    return RunDrawingOptimistically(parts);
+  }
+  return RunRegisters(parts);
+}
+
+// "rnd" draws from the instance's generator: a flagged run puts it back as it was.
+VANDRELCALC_OUT_OF_LINE std::optional<double> Program::RunDrawingOptimistically(
+    EvaluationParts& parts) {
+  const RandomState before = parts.Random;
+  const std::optional<double> value = RunRegisters(parts);
+  if (!value) parts.Random = before;
+  return value;
+}
+
+VANDRELCALC_HOT_INLINE std::optional<double> Program::RunRegisters(EvaluationParts& parts) {
+  double* const r = registers_.data();
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    r[variables_base_ + i] = parts.Vars.ValueAt(slots_[i]);
+  }
+  const std::size_t host_base = variables_base_ + names_.size();
+  for (std::size_t i = 0; i < register_host_slots_.size(); ++i) {
+    r[host_base + i] = parts.Host->ChangingValueAt(register_host_slots_[i]);
+  }
+  ErrorSink& errors = register_errors_;
+  errors.ErrorCaptured = false;
+
+  for (const RegisterStep& step : register_code_) {
+    switch (step.op) {
+      case RegisterOp::Add:
+        r[step.dst] = r[step.a] + r[step.b];
+        break;
+      case RegisterOp::Subtract:
+        r[step.dst] = r[step.a] - r[step.b];
+        break;
+      case RegisterOp::Multiply:
+        r[step.dst] = r[step.a] * r[step.b];
+        break;
+      case RegisterOp::Divide: {
+        const double left = r[step.a];
+        const double right = r[step.b];
+        if (!(Finite(left) && Finite(right)) || right == 0) return std::nullopt;
+        r[step.dst] = left / right;
+        break;
+      }
+      case RegisterOp::Negate:
+        r[step.dst] = -r[step.a];
+        break;
+      case RegisterOp::Copy:
+        r[step.dst] = r[step.a];
+        break;
+      case RegisterOp::Check:
+        if (!Finite(r[step.a])) return std::nullopt;
+        break;
+      case RegisterOp::Store:
+        if (!Finite(r[step.a])) return std::nullopt;
+        r[step.dst] = r[step.a];
+        break;
+      case RegisterOp::Power: {
+        // Operator's Power, whose failures are its domain's and an overflow, which stays.
+        const double left = r[step.a];
+        const double right = r[step.b];
+        if (!(Finite(left) && Finite(right))) return std::nullopt;
+        if ((left == 0 && right < 0) || (left < 0 && right != std::trunc(right))) {
+          return std::nullopt;
+        }
+        r[step.dst] = std::pow(left, right);
+        break;
+      }
+      case RegisterOp::CallPure: {
+        const double item = r[step.a];
+        if (!Finite(item)) return std::nullopt;
+        r[step.dst] = register_functions_[step.b](item);
+        break;
+      }
+      case RegisterOp::CallFallible: {
+        const double item = r[step.a];
+        if (!Finite(item)) return std::nullopt;
+        // An argument whose text reads back past the double range throws from the
+        // reading, as inside ApplyFunction, which reports it.
+        try {
+          const Checked<double> result = register_fallible_[step.b](item);
+          if (result.Failed()) return std::nullopt;
+          r[step.dst] = result.Value();
+        } catch (const ArithmeticFailure&) {
+          return std::nullopt;
+        }
+        break;
+      }
+      case RegisterOp::Operator: {
+        double left = r[step.a];
+        const double right = r[step.b];
+        if (!(Finite(left) && Finite(right))) return std::nullopt;
+        ApplyOperator(errors, static_cast<Op>(step.aux), left, right, 0);
+        if (errors.ErrorCaptured) return std::nullopt;
+        r[step.dst] = left;
+        break;
+      }
+      case RegisterOp::Call: {
+        const std::span<const double> items{r + step.a, step.b};
+        for (const double item : items) {
+          if (!Finite(item)) return std::nullopt;
+        }
+        double value = items.back();
+        ApplyFunction(static_cast<FunctionId>(step.aux), items, parts.Random, errors, value);
+        if (errors.ErrorCaptured) return std::nullopt;
+        r[step.dst] = value;
+        break;
+      }
+      default:
+        VANDRELCALC_UNREACHABLE();  // BuildRegisterForm writes no other op
+    }
+  }
+  // The end checks the value, and the top-level list's other items, which it drops.
+  const double value = r[register_result_];
+  if (!Finite(value)) return std::nullopt;
+  if (register_results_.size() > 1) [[unlikely]] {
+    for (const std::uint16_t result : register_results_) {
+      if (!Finite(r[result])) return std::nullopt;
+    }
+  }
+  // Nothing flagged: the stores and the list the grammar would leave.
+  for (const RegisterStore& store : register_stores_) {
+    parts.Vars.Store(slots_[store.name], r[store.reg]);
+  }
+  if (register_results_.size() == 1) [[likely]] {
+    parts.Args.SetOne(value);
+  } else {
+    parts.Args.Values.clear();
+    for (const std::uint16_t result : register_results_) parts.Args.Values.push_back(r[result]);
+    parts.Args.Exists = true;
+  }
+  return value;
+}
+
+}  // namespace vandrelcalc
