@@ -373,6 +373,11 @@ class VANDRELCALC_API PreparedExpression {
   /// the one-thread call shows; a release from the box stops as there.
   void EvaluateMany(std::string_view name, std::span<const double> values,
                     std::span<double> results, std::span<bool> errors, ParallelOptions options);
+  /// EvaluateMany over several variables on up to @p options.threads threads, as the
+  /// one-variable form with ParallelOptions spreads its points: the same results, error
+  /// flags, exceptions and instance afterwards as the one-thread call over @p columns.
+  void EvaluateMany(std::span<const Column> columns, std::span<double> results,
+                    std::span<bool> errors, ParallelOptions options);
   /// The diagnostic of the instance's last evaluation (Evaluator::LastDiagnostic), which
   /// for an evaluation of this expression equals that of GetExpressionValue of its text.
   /// Throws CallFailed (InvalidArgument) once the instance has ended.

@@ -549,30 +549,17 @@ std::int32_t BulkSlot(EvaluatorState& state, std::string_view name, std::size_t 
   return HostVariableSlot(state, Utf8ToUtf16(name));
 }
 
-}  // namespace
-
-void PreparedExpression::EvaluateMany(std::string_view name, std::span<const double> values,
-                                      std::span<double> results, std::span<bool> errors) {
-  PreparedBinding* const binding = binding_.get();
-  EvaluatorState& state = BoundState(binding);
-  const std::int32_t slot = BulkSlot(state, name, values.size(), results, errors);
-  if (slot == 0) return;
-  const PreparedRun run(*binding);
-  const PointColumn column{slot, values};
-  EvaluatePoints(state, binding->text, {&column, 1}, results, errors);
-  AfterStores(state);  // once, for the value the variable is left at
-}
-
-void PreparedExpression::EvaluateMany(std::span<const Column> columns, std::span<double> results,
-                                      std::span<bool> errors) {
-  PreparedBinding* const binding = binding_.get();
-  EvaluatorState& state = BoundState(binding);
+// The checks before a bulk evaluation over columns, and the columns' slots, created for
+// the first point; nothing when there are no points.
+std::vector<PointColumn> BulkColumns(EvaluatorState& state,
+                                     std::span<const PreparedExpression::Column> columns,
+                                     std::span<double> results, std::span<bool> errors) {
   if (columns.empty()) {
     throw CallFailed(FailureKind::InvalidArgument, "EvaluateMany needs at least one column");
   }
   // The points: the length the columns share, a column of one value going with any.
   std::size_t points = 1;
-  for (const Column& column : columns) {
+  for (const PreparedExpression::Column& column : columns) {
     const std::size_t length = column.values.size();
     if (length == 1 || length == points) continue;
     if (points != 1) {
@@ -589,7 +576,7 @@ void PreparedExpression::EvaluateMany(std::span<const Column> columns, std::span
   // Every name is checked, and none given twice, before a variable is created.
   std::vector<std::u16string> names;
   names.reserve(columns.size());
-  for (const Column& column : columns) {
+  for (const PreparedExpression::Column& column : columns) {
     std::optional<std::u16string> folded = HostVariableName(Utf8ToUtf16(column.name));
     if (!folded || (state.Host != nullptr && state.Host->Find(*folded) != nullptr)) RefuseName();
     // A named formula's value: refused as SetVariable refuses it, before any is created.
@@ -600,44 +587,60 @@ void PreparedExpression::EvaluateMany(std::span<const Column> columns, std::span
     }
     names.push_back(std::move(*folded));
   }
-  if (points == 0) return;
   std::vector<PointColumn> point_columns;
+  if (points == 0) return point_columns;
   point_columns.reserve(columns.size());
   for (std::size_t k = 0; k < columns.size(); ++k) {
     point_columns.push_back({HostVariableSlot(state, names[k]), columns[k].values});
   }
-  const PreparedRun run(*binding);
-  EvaluatePoints(state, binding->text, point_columns, results, errors);
+  return point_columns;
+}
+
+// Every bulk form's points, on the caller's thread or over `threads` threads.
+void RunBulk(PreparedBinding& binding, EvaluatorState& state, std::span<const PointColumn> columns,
+             std::span<double> results, std::span<bool> errors, unsigned threads) {
+  const PreparedRun run(binding);
+  if (threads == 1) {
+    EvaluatePoints(state, binding.text, columns, results, errors);
+  } else {
+    const std::size_t done = EvaluatePoints(state, binding, columns, results, errors, threads);
+    if (state.EndPending) [[unlikely]] {
+      StopBulk(done, results, errors);
+    }
+  }
   AfterStores(state);  // once, for the values the variables are left at
+}
+
+}  // namespace
+
+void PreparedExpression::EvaluateMany(std::string_view name, std::span<const double> values,
+                                      std::span<double> results, std::span<bool> errors) {
+  EvaluateMany(name, values, results, errors, ParallelOptions{});
+}
+
+void PreparedExpression::EvaluateMany(std::span<const Column> columns, std::span<double> results,
+                                      std::span<bool> errors) {
+  EvaluateMany(columns, results, errors, ParallelOptions{});
 }
 
 void PreparedExpression::EvaluateMany(std::string_view name, std::span<const double> values,
                                       std::span<double> results, std::span<bool> errors,
                                       ParallelOptions options) {
-  if (options.threads == 1) {
-    EvaluateMany(name, values, results, errors);
-    return;
-  }
   PreparedBinding* const binding = binding_.get();
   EvaluatorState& state = BoundState(binding);
   const std::int32_t slot = BulkSlot(state, name, values.size(), results, errors);
   if (slot == 0) return;
-  struct Column {
-    std::span<const double> values;
-    std::int32_t slot;
-  };
-  const Column column{values, slot};
-  const BulkInputs inputs{[](const void* context, VariableTable& vars, std::size_t point) {
-                            const auto& c = *static_cast<const Column*>(context);
-                            vars.Store(c.slot, c.values[point]);
-                          },
-                          &column};
-  const PreparedRun run(*binding);
-  const std::size_t done = EvaluatePoints(state, *binding, inputs, results, errors, options.threads);
-  if (state.EndPending) [[unlikely]] {
-    StopBulk(done, results, errors);
-  }
-  AfterStores(state);  // once, for the value the variable is left at
+  const PointColumn column{slot, values};
+  RunBulk(*binding, state, {&column, 1}, results, errors, options.threads);
+}
+
+void PreparedExpression::EvaluateMany(std::span<const Column> columns, std::span<double> results,
+                                      std::span<bool> errors, ParallelOptions options) {
+  PreparedBinding* const binding = binding_.get();
+  EvaluatorState& state = BoundState(binding);
+  const std::vector<PointColumn> point_columns = BulkColumns(state, columns, results, errors);
+  if (point_columns.empty()) return;
+  RunBulk(*binding, state, point_columns, results, errors, options.threads);
 }
 
 Diagnostic PreparedExpression::LastDiagnostic() const {
