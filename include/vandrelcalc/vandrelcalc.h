@@ -547,6 +547,12 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_copy_for(
 VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_many_parallel(
     vandrelcalc_prepared* prepared, const char* name_utf8, const double* values, size_t count,
     double* results, int* errors, unsigned threads) VANDRELCALC_NOEXCEPT;
+/** vandrelcalc_prepared_evaluate_columns() on up to @p threads threads, as
+ *  vandrelcalc_prepared_evaluate_many_parallel() spreads its points: the same results,
+ *  errors, status and instance afterwards as vandrelcalc_prepared_evaluate_columns(). */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_columns_parallel(
+    vandrelcalc_prepared* prepared, const vandrelcalc_column* columns, size_t column_count,
+    size_t points, double* results, int* errors, unsigned threads) VANDRELCALC_NOEXCEPT;
 
 /** @} */
 

@@ -218,6 +218,47 @@ vandrelcalc_status EvaluateMany(vandrelcalc_prepared* prepared, const char* name
   });
 }
 
+// vandrelcalc_prepared_evaluate_columns(), on the threads the options allow.
+vandrelcalc_status EvaluateColumns(vandrelcalc_prepared* prepared, const vandrelcalc_column* columns,
+                                   size_t column_count, size_t points, double* results,
+                                   int* errors, ParallelOptions options) noexcept {
+  if (prepared == nullptr || (column_count != 0 && columns == nullptr) ||
+      (points != 0 && results == nullptr)) {
+    return VANDRELCALC_NULL_ARGUMENT;
+  }
+  for (std::size_t k = 0; k < column_count; ++k) {
+    if (columns[k].name_utf8 == nullptr || (columns[k].length != 0 && columns[k].values == nullptr)) {
+      return VANDRELCALC_NULL_ARGUMENT;
+    }
+  }
+  return Guard([&] {
+    std::vector<vandrelcalc::PreparedExpression::Column> spans;
+    spans.reserve(column_count);
+    for (std::size_t k = 0; k < column_count; ++k) {
+      const std::string_view name{columns[k].name_utf8};
+      if (vandrelcalc::FindInvalidUtf8(name)) return VANDRELCALC_BAD_UTF8;
+      spans.push_back({name, std::span<const double>{columns[k].values, columns[k].length}});
+    }
+    // As in vandrelcalc_prepared_evaluate_many: bools for the C caller's ints, and only
+    // locals read once the call returns.
+    std::unique_ptr<bool[]> flags(errors != nullptr ? new bool[points]() : nullptr);
+    std::size_t done = points;
+    vandrelcalc_status status = VANDRELCALC_OK;
+    try {
+      prepared->expression.EvaluateMany(
+          spans, std::span<double>{results, points},
+          errors != nullptr ? std::span<bool>{flags.get(), points} : std::span<bool>{}, options);
+    } catch (const vandrelcalc::BulkEvaluationStopped& stopped) {
+      done = stopped.points_done();
+      status = VANDRELCALC_FAILED_INVALID;
+    }
+    for (std::size_t i = 0; errors != nullptr && i < points; ++i) {
+      errors[i] = i >= done ? -1 : flags[i] ? 1 : 0;
+    }
+    return status;
+  });
+}
+
 }  // namespace
 }  // namespace vandrelcalc::capi
 
@@ -510,41 +551,7 @@ vandrelcalc_status vandrelcalc_prepared_evaluate_columns(vandrelcalc_prepared* p
                                                          const vandrelcalc_column* columns,
                                                          size_t column_count, size_t points,
                                                          double* results, int* errors) noexcept {
-  if (prepared == nullptr || (column_count != 0 && columns == nullptr) ||
-      (points != 0 && results == nullptr)) {
-    return VANDRELCALC_NULL_ARGUMENT;
-  }
-  for (std::size_t k = 0; k < column_count; ++k) {
-    if (columns[k].name_utf8 == nullptr || (columns[k].length != 0 && columns[k].values == nullptr)) {
-      return VANDRELCALC_NULL_ARGUMENT;
-    }
-  }
-  return Guard([&] {
-    std::vector<vandrelcalc::PreparedExpression::Column> spans;
-    spans.reserve(column_count);
-    for (std::size_t k = 0; k < column_count; ++k) {
-      const std::string_view name{columns[k].name_utf8};
-      if (vandrelcalc::FindInvalidUtf8(name)) return VANDRELCALC_BAD_UTF8;
-      spans.push_back({name, std::span<const double>{columns[k].values, columns[k].length}});
-    }
-    // As in vandrelcalc_prepared_evaluate_many: bools for the C caller's ints, and only
-    // locals read once the call returns.
-    std::unique_ptr<bool[]> flags(errors != nullptr ? new bool[points]() : nullptr);
-    std::size_t done = points;
-    vandrelcalc_status status = VANDRELCALC_OK;
-    try {
-      prepared->expression.EvaluateMany(
-          spans, std::span<double>{results, points},
-          errors != nullptr ? std::span<bool>{flags.get(), points} : std::span<bool>{});
-    } catch (const vandrelcalc::BulkEvaluationStopped& stopped) {
-      done = stopped.points_done();
-      status = VANDRELCALC_FAILED_INVALID;
-    }
-    for (std::size_t i = 0; errors != nullptr && i < points; ++i) {
-      errors[i] = i >= done ? -1 : flags[i] ? 1 : 0;
-    }
-    return status;
-  });
+  return EvaluateColumns(prepared, columns, column_count, points, results, errors, {});
 }
 
 vandrelcalc_status vandrelcalc_define_function(vandrelcalc_instance* calc, const char* name_utf8,
@@ -783,6 +790,13 @@ vandrelcalc_status vandrelcalc_prepared_evaluate_many_parallel(
     double* results, int* errors, unsigned threads) noexcept {
   return EvaluateMany(prepared, name_utf8, values, count, results, errors,
                       vandrelcalc::ParallelOptions{threads});
+}
+
+vandrelcalc_status vandrelcalc_prepared_evaluate_columns_parallel(
+    vandrelcalc_prepared* prepared, const vandrelcalc_column* columns, size_t column_count,
+    size_t points, double* results, int* errors, unsigned threads) noexcept {
+  return EvaluateColumns(prepared, columns, column_count, points, results, errors,
+                         vandrelcalc::ParallelOptions{threads});
 }
 
 // ---------------------------------------------------------------------------------------
