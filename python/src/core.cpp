@@ -721,7 +721,7 @@ py::object EvaluateMany(PyPrepared& self, const Text& name, py::handle values, b
 // read a block at a time.
 py::object EvaluateColumns(PyPrepared& self, const std::vector<std::string>& names,
                            const std::vector<py::object>& values, bool with_errors,
-                           const py::object& index) {
+                           const py::object& index, unsigned threads) {
   if (names.empty()) throw py::value_error("evaluate_many: no column");
   py::object numpy = py::none();
   try {
@@ -809,14 +809,16 @@ py::object EvaluateColumns(PyPrepared& self, const std::vector<std::string>& nam
         }
         self.prepared.EvaluateMany(
             block_columns, all_results.subspan(done, k),
-            with_errors ? std::span<bool>(flags.get() + done, k) : std::span<bool>());
+            with_errors ? std::span<bool>(flags.get() + done, k) : std::span<bool>(),
+            vc::ParallelOptions{threads});
         done += k;
         if (fatal.Pending() || done == n) break;
         if (handles_signals) {
           py::gil_scoped_acquire gil;
           if (PyErr_CheckSignals() != 0) throw py::error_already_set();
         }
-        block = NextBlock(block, std::chrono::steady_clock::now() - start, kBlockTime);
+        block = NextBlock(block, std::chrono::steady_clock::now() - start,
+                          threads == 1 ? kBlockTime : kParallelBlockTime);
       } while (done < n);
     } catch (...) {
       fatal.RaisePending();
@@ -841,7 +843,8 @@ py::object EvaluateColumns(PyPrepared& self, const std::vector<std::string>& nam
 
 // evaluate_many(mapping): the mapping's names and columns; a pandas DataFrame's columns by
 // name, the results on its index.
-py::object EvaluateMapping(PyPrepared& self, py::handle mapping, bool with_errors) {
+py::object EvaluateMapping(PyPrepared& self, py::handle mapping, bool with_errors,
+                           unsigned threads) {
   std::vector<std::string> names;
   std::vector<py::object> values;
   const bool frame = py::hasattr(mapping, "columns") && py::hasattr(mapping, "index") &&
@@ -852,12 +855,13 @@ py::object EvaluateMapping(PyPrepared& self, py::handle mapping, bool with_error
     values.push_back(frame ? pair[1].attr("to_numpy")() : py::reinterpret_borrow<py::object>(pair[1]));
   }
   return EvaluateColumns(self, names, values, with_errors,
-                         frame ? py::object(mapping.attr("index")) : py::object(py::none()));
+                         frame ? py::object(mapping.attr("index")) : py::object(py::none()),
+                         threads);
 }
 
 // evaluate_many(names, columns): one column per name, in order.
 py::object EvaluateNamed(PyPrepared& self, const std::vector<Text>& names, py::sequence values,
-                         bool with_errors) {
+                         bool with_errors, unsigned threads) {
   if (static_cast<std::size_t>(py::len(values)) != names.size()) {
     throw py::value_error("evaluate_many: " + std::to_string(names.size()) + " names and " +
                           std::to_string(py::len(values)) + " columns");
@@ -868,7 +872,7 @@ py::object EvaluateNamed(PyPrepared& self, const std::vector<Text>& names, py::s
     utf8.push_back(names[k].utf8);
     columns.push_back(values[k]);
   }
-  return EvaluateColumns(self, utf8, columns, with_errors, py::none());
+  return EvaluateColumns(self, utf8, columns, with_errors, py::none(), threads);
 }
 
 py::str Repr(PyEvaluator& self) {
@@ -1118,18 +1122,18 @@ PYBIND11_MODULE(_core, m) {
            "function runs on one thread, and the error box is shown on the calling thread "
            "in point order.")
       .def("evaluate_many", &EvaluateNamed, py::arg("names"), py::arg("values"), py::kw_only(),
-           py::arg("with_errors") = false,
+           py::arg("with_errors") = false, py::arg("threads") = 1,
            "Several variables at once: for each point, sets every name to its column's value "
            "there, in order, and evaluates. names is a sequence of names, values a sequence of "
            "columns, one per name, each taken as the one-variable form takes values; with "
            "NumPy the columns broadcast as NumPy broadcasts them (a scalar goes with every "
            "point), without it they have one length or a single value. Returns as the "
-           "one-variable form, in the common shape.")
+           "one-variable form, in the common shape; threads as there.")
       .def("evaluate_many", &EvaluateMapping, py::arg("columns"), py::kw_only(),
-           py::arg("with_errors") = false,
+           py::arg("with_errors") = false, py::arg("threads") = 1,
            "Several variables at once from a mapping of names to columns, as "
            "evaluate_many(names, values); a pandas DataFrame's columns by name, the results "
-           "then pandas Series on its index.")
+           "then pandas Series on its index; threads as there.")
       .def_property_readonly(
           "exp",
           [](const PyPrepared& self) {
