@@ -14,7 +14,7 @@
 namespace vandrelcalc {
 
 VANDRELCALC_OUT_OF_LINE void StopBulk(std::size_t done, std::span<double> results,
-                                                   std::span<bool> errors) {
+                                      std::span<bool> errors) {
   std::fill(results.begin() + static_cast<std::ptrdiff_t>(done), results.end(),
             std::numeric_limits<double>::quiet_NaN());
   if (!errors.empty()) {

@@ -109,8 +109,9 @@ void EvaluateChunks(SharedWork& work) noexcept {
 // Cuts the middle points [1, count - 1) into chunks and evaluates them on `workers`
 // threads, the caller's included; returns the chunks.
 std::vector<Chunk> EvaluateMiddle(const EvaluatorState& state, const PreparedText& text,
-                                  std::span<const PointColumn> columns, std::size_t count, unsigned workers,
-                                  std::span<double> results, std::span<bool> errors) {
+                                  std::span<const PointColumn> columns, std::size_t count,
+                                  unsigned workers, std::span<double> results,
+                                  std::span<bool> errors) {
   const std::size_t middle = count - 2;
   const std::size_t size =
       std::clamp(middle / (workers * CHUNKS_PER_THREAD), MIN_POINTS_PER_THREAD, MAX_CHUNK_POINTS);

@@ -219,9 +219,10 @@ vandrelcalc_status EvaluateMany(vandrelcalc_prepared* prepared, const char* name
 }
 
 // vandrelcalc_prepared_evaluate_columns(), on the threads the options allow.
-vandrelcalc_status EvaluateColumns(vandrelcalc_prepared* prepared, const vandrelcalc_column* columns,
-                                   size_t column_count, size_t points, double* results,
-                                   int* errors, ParallelOptions options) noexcept {
+vandrelcalc_status EvaluateColumns(vandrelcalc_prepared* prepared,
+                                   const vandrelcalc_column* columns, size_t column_count,
+                                   size_t points, double* results, int* errors,
+                                   ParallelOptions options) noexcept {
   if (prepared == nullptr || (column_count != 0 && columns == nullptr) ||
       (points != 0 && results == nullptr)) {
     return VANDRELCALC_NULL_ARGUMENT;

@@ -136,9 +136,9 @@ void ExpectBulkIsPointByPoint(const std::string& formula, const std::vector<Colu
 
   for (std::size_t i = 0; i < points; ++i) {
     if (by_bulk.results[i] != by_points.results[i] || by_bulk.errors[i] != by_points.errors[i]) {
-      ADD_FAILURE() << formula << " on " << threads << " threads: point " << i << " gives " << results[i] << " (error "
-                    << by_bulk.errors[i] << "), point by point " << expected[i] << " (error "
-                    << by_points.errors[i] << ")";
+      ADD_FAILURE() << formula << " on " << threads << " threads: point " << i << " gives "
+                    << results[i] << " (error " << by_bulk.errors[i] << "), point by point "
+                    << expected[i] << " (error " << by_points.errors[i] << ")";
       return;
     }
   }

@@ -41,7 +41,8 @@ TEST(ParallelFormula, BulkOnEightThreadsGivesTheOneThreadResults) {
   const std::vector<double> values = Points();
   const std::vector<double> ys(values.rbegin(), values.rend());
   const double z = 4;
-  const std::vector<PreparedExpression::Column> columns = {{"x", values}, {"y", ys}, {"z", {&z, 1}}};
+  const std::vector<PreparedExpression::Column> columns = {
+      {"x", values}, {"y", ys}, {"z", {&z, 1}}};
   for (const bool over_columns : {false, true}) {
     std::vector<double> one(POINTS);
     std::vector<double> many(POINTS);
