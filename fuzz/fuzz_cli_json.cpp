@@ -26,18 +26,40 @@ void CheckAnswer(const std::string& answer, std::string_view request) {
   Require(answer.find('\n') == std::string::npos, "an answer spans several lines");
   const nlohmann::json json = nlohmann::json::parse(answer, nullptr, false);
   Require(json.is_object(), "an answer is not a JSON object");
-  if (json.contains("result")) {
+  if (json.contains("result") && !json.contains("exp")) {
+    // A named formula's value: its text and number, and an error's number when it failed.
+    Require(json.at("result").is_string() && json.at("numerical").is_number(),
+            "a formula's value without its text or number");
+    if (json.contains("error_number")) {
+      const auto number = json.at("error_number").get<int>();
+      Require(number >= 0 && number <= 9, "a formula's error_number outside 0..9");
+    }
+  } else if (json.contains("result")) {
     CheckErrorState(json);
+    // An eval's Exp is its input folded and cut; a prepared one's (run) was sent earlier.
     const nlohmann::json request_json = nlohmann::json::parse(request, nullptr, false);
     const std::string exp = json.at("exp").get<std::string>();
-    const std::string sent = request_json.at("exp").get<std::string>();
-    Require(Utf8ToUtf16(exp).size() <= Utf8ToUtf16(sent).size(), "Exp grew longer than the input");
+    if (request_json.contains("exp")) {
+      const std::string sent = request_json.at("exp").get<std::string>();
+      Require(Utf8ToUtf16(exp).size() <= Utf8ToUtf16(sent).size(),
+              "Exp grew longer than the input");
+    }
   } else if (json.contains("failed")) {
     // Only a failed evaluation tells the state it left.
     if (json.contains("exp")) CheckErrorState(json);
     const std::string kind = json.at("failed").get<std::string>();
-    Require(kind == "overflow" || kind == "invalid", "an unknown failure kind");
+    Require(kind == "overflow" || kind == "invalid" || kind == "cycle" || kind == "cancelled",
+            "an unknown failure kind");
     Require(!json.at("reason").get<std::string>().empty(), "a failed answer without a reason");
+    if (kind == "cycle") {
+      const nlohmann::json& cycle = json.at("cycle");
+      Require(cycle.size() >= 2 && cycle.front() == cycle.back(), "a cycle that does not close");
+    }
+  } else if (json.contains("reads")) {
+    for (const char* kind : {"reads", "assigns", "functions", "constants"}) {
+      Require(json.at(kind).size() == json.at("spans").at(kind).size(),
+              "the names and their spans differ in number");
+    }
   } else if (json.contains("width")) {
     Require(json.at("width") == 660 && json.at("height") == 660, "the control is not 660 x 660");
   } else if (json.contains("numerical")) {
@@ -45,7 +67,7 @@ void CheckAnswer(const std::string& answer, std::string_view request) {
   } else {
     Require(json.contains("ok") || json.contains("value") || json.contains("store") ||
                 json.contains("caption") || json.contains("prepared") ||
-                json.contains("bad_request"),
+                json.contains("bound") || json.contains("defs") || json.contains("bad_request"),
             "an answer of unknown shape");
   }
 }
