@@ -175,6 +175,28 @@ void BM_PlotBulkThreads(benchmark::State& state) {
       static_cast<double>(xs.size()) * 1e-9,
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+// 1c'''. The C++ side of the Python comparison (python/benchmarks/compare.py): the
+// plotting formula over the 10^6 points evaluate_many is given there, on 1 or n threads.
+constexpr std::size_t PYTHON_POINTS = 1'000'000;
+void BM_PlotBulkMillion(benchmark::State& state) {
+  Evaluator calc;
+  calc.SetErrorShowEnabled(false);
+  std::vector<double> xs(PYTHON_POINTS);
+  for (std::size_t i = 0; i < xs.size(); ++i)
+    xs[i] = -50.0 + 100.0 * static_cast<double>(i) / PYTHON_POINTS;
+  std::vector<double> ys(xs.size());
+  PreparedExpression formula = calc.Prepare(PLOT_FORMULA);
+  const ParallelOptions options{static_cast<unsigned>(state.range(0))};
+  for (auto _ : state) {
+    formula.EvaluateMany("x", xs, ys, {}, options);
+    benchmark::DoNotOptimize(ys.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(xs.size()));
+  state.counters["ns_per_point"] = benchmark::Counter(
+      static_cast<double>(xs.size()) * 1e-9,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlotBulkMillion)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlotScalarLimit);
 BENCHMARK(BM_PlotBulkThreads)
     ->Arg(1)

@@ -398,6 +398,11 @@ class VANDRELCALC_API PreparedExpression {
   /// the one-thread call shows; a release from the box stops as there.
   void EvaluateMany(std::string_view name, std::span<const double> values,
                     std::span<double> results, std::span<bool> errors, ParallelOptions options);
+  /// EvaluateMany over several variables on up to @p options.threads threads, as the
+  /// one-variable form with ParallelOptions spreads its points: the same results, error
+  /// flags, exceptions and instance afterwards as the one-thread call over @p columns.
+  void EvaluateMany(std::span<const Column> columns, std::span<double> results,
+                    std::span<bool> errors, ParallelOptions options);
   /// @name Bulk evaluations that the host may stop
   /// The forms above with StopOptions: the same work, checking @p stop.cancel between
   /// blocks of points (a few hundred), between chunks of the parallel form and between the
@@ -416,6 +421,8 @@ class VANDRELCALC_API PreparedExpression {
   void EvaluateMany(std::string_view name, std::span<const double> values,
                     std::span<double> results, std::span<bool> errors, ParallelOptions options,
                     StopOptions stop);
+  void EvaluateMany(std::span<const Column> columns, std::span<double> results,
+                    std::span<bool> errors, ParallelOptions options, StopOptions stop);
   /// @}
   /// The diagnostic of the instance's last evaluation (Evaluator::LastDiagnostic), which
   /// for an evaluation of this expression equals that of GetExpressionValue of its text.

@@ -550,6 +550,12 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_copy_for(
 VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_many_parallel(
     vandrelcalc_prepared* prepared, const char* name_utf8, const double* values, size_t count,
     double* results, int* errors, unsigned threads) VANDRELCALC_NOEXCEPT;
+/** vandrelcalc_prepared_evaluate_columns() on up to @p threads threads, as
+ *  vandrelcalc_prepared_evaluate_many_parallel() spreads its points: the same results,
+ *  errors, status and instance afterwards as vandrelcalc_prepared_evaluate_columns(). */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_columns_parallel(
+    vandrelcalc_prepared* prepared, const vandrelcalc_column* columns, size_t column_count,
+    size_t points, double* results, int* errors, unsigned threads) VANDRELCALC_NOEXCEPT;
 
 /** @} */
 
@@ -656,10 +662,11 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_many_stoppable(
     vandrelcalc_prepared* prepared, const char* name_utf8, const double* values, size_t count,
     double* results, int* errors, unsigned threads, const vandrelcalc_stop* stop,
     size_t* done) VANDRELCALC_NOEXCEPT;
-/** vandrelcalc_prepared_evaluate_columns() that @p stop may stop, as above. */
+/** vandrelcalc_prepared_evaluate_columns_parallel() (@p threads 1: on the caller's thread
+ *  alone) that @p stop may stop, as above. */
 VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_columns_stoppable(
     vandrelcalc_prepared* prepared, const vandrelcalc_column* columns, size_t column_count,
-    size_t points, double* results, int* errors, const vandrelcalc_stop* stop,
+    size_t points, double* results, int* errors, unsigned threads, const vandrelcalc_stop* stop,
     size_t* done) VANDRELCALC_NOEXCEPT;
 /** The flag (NULL: none) read between formulas, and the most formulas one recalculation
  *  recalculates (::VANDRELCALC_NO_LIMIT: all). A recalculation stopped so leaves the

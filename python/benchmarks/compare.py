@@ -5,8 +5,8 @@
 Times vandrelcalc's evaluate_many, numexpr.evaluate (one thread and its default), a Python
 loop over the math functions, and, per value on a sample, vandrelcalc's evaluate_number,
 simpleeval and asteval. With --cpp (default build/release/bench/vandrelcalc_bench when it
-exists) it also runs the C++ bulk benchmark (BM_PlotBulk) and gives each figure as a ratio
-to it. A peer that is not installed is left out.
+exists) it also runs the C++ bulk benchmark over the same 10^6 points (BM_PlotBulkMillion
+on one thread) and gives each figure as a ratio to it. A peer that is not installed is left out.
 """
 
 import argparse
@@ -35,7 +35,7 @@ def best_of(fn, repeat):
 
 def cpp_bulk_ns(path):
     out = subprocess.run(
-        [str(path), "--benchmark_filter=PlotBulk$", "--benchmark_format=json",
+        [str(path), "--benchmark_filter=PlotBulkMillion/1/", "--benchmark_format=json",
          "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"],
         check=True, capture_output=True, text=True).stdout
     runs = json.loads(out)["benchmarks"]
@@ -129,7 +129,7 @@ def main():
     header = f"{'':44} {'ns/value':>10} {'× C++ bulk':>11} {'× evaluate_many':>16}"
     print(header)
     if cpp is not None:
-        print(f"{'C++ EvaluateMany (BM_PlotBulk)':44} {cpp:10.1f} {1.0:11.2f} {cpp / (rows[0][1] * 1e9):16.3f}")
+        print(f"{'C++ EvaluateMany (BM_PlotBulkMillion/1)':44} {cpp:10.1f} {1.0:11.2f} {cpp / (rows[0][1] * 1e9):16.3f}")
     for name, seconds in rows:
         ns = seconds * 1e9
         ratio = f"{ns / cpp:11.2f}" if cpp is not None else f"{'':11}"

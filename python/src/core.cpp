@@ -783,7 +783,8 @@ py::object EvaluateMany(PyPrepared& self, const Text& name, py::handle values, b
 // read a block at a time.
 py::object EvaluateColumns(PyPrepared& self, const std::vector<std::string>& names,
                            const std::vector<py::object>& values, bool with_errors,
-                           const py::object& index, std::shared_ptr<vc::CancelFlag> cancel,
+                           const py::object& index, unsigned threads,
+                           std::shared_ptr<vc::CancelFlag> cancel,
                            std::optional<std::size_t> max_points) {
   if (names.empty()) throw py::value_error("evaluate_many: no column");
   py::object numpy = py::none();
@@ -875,7 +876,7 @@ py::object EvaluateColumns(PyPrepared& self, const std::vector<std::string>& nam
           self.prepared.EvaluateMany(
               block_columns, all_results.subspan(done, k),
               with_errors ? std::span<bool>(flags.get() + done, k) : std::span<bool>(),
-              stop.Options());
+              vc::ParallelOptions{threads}, stop.Options());
         } catch (const vc::EvaluationCancelled& stopped) {
           stop.stopped_at = done + stopped.points_done();
           break;
@@ -886,7 +887,8 @@ py::object EvaluateColumns(PyPrepared& self, const std::vector<std::string>& nam
           py::gil_scoped_acquire gil;
           if (PyErr_CheckSignals() != 0) throw py::error_already_set();
         }
-        block = NextBlock(block, std::chrono::steady_clock::now() - start, kBlockTime);
+        block = NextBlock(block, std::chrono::steady_clock::now() - start,
+                          threads == 1 ? kBlockTime : kParallelBlockTime);
       } while (done < n);
     } catch (...) {
       fatal.RaisePending();
@@ -909,7 +911,7 @@ py::object EvaluateColumns(PyPrepared& self, const std::vector<std::string>& nam
 // evaluate_many(mapping): the mapping's names and columns; a pandas DataFrame's columns by
 // name, the results on its index.
 py::object EvaluateMapping(PyPrepared& self, py::handle mapping, bool with_errors,
-                           std::shared_ptr<vc::CancelFlag> cancel,
+                           unsigned threads, std::shared_ptr<vc::CancelFlag> cancel,
                            std::optional<std::size_t> max_points) {
   std::vector<std::string> names;
   std::vector<py::object> values;
@@ -922,12 +924,13 @@ py::object EvaluateMapping(PyPrepared& self, py::handle mapping, bool with_error
   }
   return EvaluateColumns(self, names, values, with_errors,
                          frame ? py::object(mapping.attr("index")) : py::object(py::none()),
-                         std::move(cancel), max_points);
+                         threads, std::move(cancel), max_points);
 }
 
 // evaluate_many(names, columns): one column per name, in order.
 py::object EvaluateNamed(PyPrepared& self, const std::vector<Text>& names, py::sequence values,
-                         bool with_errors, std::shared_ptr<vc::CancelFlag> cancel,
+                         bool with_errors, unsigned threads,
+                         std::shared_ptr<vc::CancelFlag> cancel,
                          std::optional<std::size_t> max_points) {
   if (static_cast<std::size_t>(py::len(values)) != names.size()) {
     throw py::value_error("evaluate_many: " + std::to_string(names.size()) + " names and " +
@@ -939,8 +942,8 @@ py::object EvaluateNamed(PyPrepared& self, const std::vector<Text>& names, py::s
     utf8.push_back(names[k].utf8);
     columns.push_back(values[k]);
   }
-  return EvaluateColumns(self, utf8, columns, with_errors, py::none(), std::move(cancel),
-                         max_points);
+  return EvaluateColumns(self, utf8, columns, with_errors, py::none(), threads,
+                         std::move(cancel), max_points);
 }
 
 // The FailureKind member of a kind.
@@ -1255,20 +1258,20 @@ PYBIND11_MODULE(_core, m) {
            "evaluated, points the points asked for, and results (and errors) the arrays, "
            "NaN (and flagged) from done on; the instance is left as after those points.")
       .def("evaluate_many", &EvaluateNamed, py::arg("names"), py::arg("values"), py::kw_only(),
-           py::arg("with_errors") = false, py::arg("cancel") = py::none(),
-           py::arg("max_points") = py::none(),
+           py::arg("with_errors") = false, py::arg("threads") = 1,
+           py::arg("cancel") = py::none(), py::arg("max_points") = py::none(),
            "Several variables at once: for each point, sets every name to its column's value "
            "there, in order, and evaluates. names is a sequence of names, values a sequence of "
            "columns, one per name, each taken as the one-variable form takes values; with "
            "NumPy the columns broadcast as NumPy broadcasts them (a scalar goes with every "
            "point), without it they have one length or a single value. Returns as the "
-           "one-variable form, in the common shape; cancel and max_points as there.")
+           "one-variable form, in the common shape; threads, cancel and max_points as there.")
       .def("evaluate_many", &EvaluateMapping, py::arg("columns"), py::kw_only(),
-           py::arg("with_errors") = false, py::arg("cancel") = py::none(),
-           py::arg("max_points") = py::none(),
+           py::arg("with_errors") = false, py::arg("threads") = 1,
+           py::arg("cancel") = py::none(), py::arg("max_points") = py::none(),
            "Several variables at once from a mapping of names to columns, as "
            "evaluate_many(names, values); a pandas DataFrame's columns by name, the results "
-           "then pandas Series on its index.")
+           "then pandas Series on its index; threads, cancel and max_points as there.")
       .def_property_readonly(
           "exp",
           [](const PyPrepared& self) {

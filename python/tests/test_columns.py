@@ -121,7 +121,8 @@ def test_without_numpy_the_columns_have_one_length_or_one_value(monkeypatch):
 
 
 @pytest.mark.skipif(sys.platform == "win32", reason="POSIX signals")
-def test_ctrl_c_stops_the_columns():
+@pytest.mark.parametrize("threads", [1, 4])
+def test_ctrl_c_stops_the_columns(threads):
     many = np.broadcast_to(1.5, (30_000_000,))
     prepared = Evaluator().prepare("x*y + sin(x)")
     timer = threading.Timer(0.2, lambda: os.kill(os.getpid(), signal.SIGINT))
@@ -129,7 +130,7 @@ def test_ctrl_c_stops_the_columns():
     timer.start()
     try:
         with pytest.raises(KeyboardInterrupt):
-            prepared.evaluate_many({"x": many, "y": many})
+            prepared.evaluate_many({"x": many, "y": many}, threads=threads)
     finally:
         timer.cancel()
         signal.signal(signal.SIGINT, previous)

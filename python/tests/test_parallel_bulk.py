@@ -61,3 +61,33 @@ def test_any_shape_and_dtype_over_threads():
     many = Evaluator().prepare("x/7").evaluate_many("x", values, threads=4)
     assert many.shape == (100, 150)
     assert many.tobytes() == one.tobytes()
+
+
+def run_columns(form, text, x, threads):
+    """The columns forms: x and y changing, z one value for every point; with boxes."""
+    calc = Evaluator()
+    shown = []
+    calc.error_box = lambda caption, text: shown.append((text, calc.vars_list,
+                                                         calc.numerical_result))
+    prepared = calc.prepare(text)
+    columns = {"x": x, "y": x[::-1], "z": 0.5}
+    if form == "frame":
+        pd = pytest.importorskip("pandas")
+        columns = pd.DataFrame({"x": x, "y": x[::-1], "z": np.full(x.size, 0.5)})
+    if form == "names":
+        results, errors = prepared.evaluate_many(list(columns), list(columns.values()),
+                                                 with_errors=True, threads=threads)
+    else:
+        results, errors = prepared.evaluate_many(columns, with_errors=True, threads=threads)
+    return (np.asarray(results).tobytes(), np.asarray(errors).tobytes(), shown, calc.vars_list,
+            repr(calc.numerical_result), calc.error_number)
+
+
+@pytest.mark.parametrize("form", ["names", "mapping", "frame"])
+def test_the_columns_forms_over_threads_give_the_one_thread_call(form):
+    values = hostile_values(3 * 8192 + 5)
+    text = "sin(x)*exp(-y/10) + x/y - z^x"
+    one = run_columns(form, text, values, 1)
+    assert len(one[2]) > 100  # boxes mid-way
+    for threads in (2, 8, 0):
+        assert run_columns(form, text, values, threads) == one, threads

@@ -26,8 +26,10 @@ def cancelled(call):
         lambda p, xs, **kw: p.evaluate_many("x", xs, with_errors=True, **kw),
         lambda p, xs, **kw: p.evaluate_many("x", xs, with_errors=True, threads=4, **kw),
         lambda p, xs, **kw: p.evaluate_many({"x": xs, "k": 2.0}, with_errors=True, **kw),
+        lambda p, xs, **kw: p.evaluate_many(["x", "k"], [xs, 2.0], with_errors=True, threads=4,
+                                            **kw),
     ],
-    ids=["one variable", "threads", "columns"],
+    ids=["one variable", "threads", "columns", "columns on threads"],
 )
 def test_max_points_stops_after_them_and_keeps_what_was_done(form):
     xs = np.arange(10_000, dtype=float) / 8
@@ -58,7 +60,8 @@ def test_a_flag_set_before_the_call_evaluates_no_point():
 
 
 @pytest.mark.parametrize("threads", [1, 4])
-def test_another_thread_stops_a_long_evaluation(threads):
+@pytest.mark.parametrize("columns", [False, True], ids=["one variable", "columns"])
+def test_another_thread_stops_a_long_evaluation(threads, columns):
     # Far more points than run before the flag: each costs no memory (a zero stride).
     xs = np.broadcast_to(1.5, (50_000_000,))
     flag = CancelFlag()
@@ -67,7 +70,11 @@ def test_another_thread_stops_a_long_evaluation(threads):
     setter = threading.Timer(0.05, flag.set)
     setter.start()
     began = time.monotonic()
-    stopped = cancelled(lambda: prepared.evaluate_many("x", xs, cancel=flag, threads=threads))
+    if columns:
+        call = lambda: prepared.evaluate_many({"x": xs, "k": 2.0}, cancel=flag, threads=threads)
+    else:
+        call = lambda: prepared.evaluate_many("x", xs, cancel=flag, threads=threads)
+    stopped = cancelled(call)
     setter.join()
     assert time.monotonic() - began < 2  # the whole call takes several seconds
     assert 0 < stopped.done < xs.size

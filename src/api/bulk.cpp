@@ -1,25 +1,20 @@
 // Bulk evaluation: the points over blocks, the flagged ones and the last one exactly.
 #include "api/bulk.hpp"
 
-#include <algorithm>
-#include <array>
-#include <cassert>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 #include "api/entry.hpp"
 #include "base/attributes.hpp"
 #include "base/bit_cast.hpp"
 #include "base/fast_paths.hpp"
 #include "base/limits.hpp"
-#include "evaluation/block_run.hpp"
 #include "vandrelcalc/evaluator.hpp"
 
 namespace vandrelcalc {
 
 VANDRELCALC_OUT_OF_LINE void StopBulk(std::size_t done, std::span<double> results,
-                                                   std::span<bool> errors) {
+                                      std::span<bool> errors) {
   std::fill(results.begin() + static_cast<std::ptrdiff_t>(done), results.end(),
             std::numeric_limits<double>::quiet_NaN());
   if (!errors.empty()) {
@@ -28,96 +23,112 @@ VANDRELCALC_OUT_OF_LINE void StopBulk(std::size_t done, std::span<double> result
   throw BulkEvaluationStopped(done, results.size());
 }
 
-namespace {
-
-double ValueAt(const PointColumn& column, std::size_t point) noexcept {
-  return column.values[column.values.size() == 1 ? 0 : point];
+void StorePoint(std::span<const PointColumn> columns, VariableTable& vars, std::size_t point) {
+  for (const PointColumn& column : columns) {
+    vars.Store(column.slot, column.values[column.values.size() == 1 ? 0 : point]);
+  }
 }
 
-// NumericalResult of a finite value that reported nothing, by the rendering rules of
-// RenderValue (entry.cpp): tiny magnitudes are 0, the largest ones the bound. Selections,
-// not branches: a block's values go through it as vector code.
-double NumericalResultOf(double v) noexcept {
-  const double bounded = std::min(std::max(v, -LARGEST_VALUE), LARGEST_VALUE);
-  return std::fabs(v) > ZERO_THRESHOLD ? bounded : 0.0;
+bool BoxesShow(const EvaluatorState& state) noexcept {
+  const ErrorSettings& settings = state.Errors.Settings;
+  return settings.ErrorShowEnabled && settings.Display != nullptr;
 }
 
-// Whether any lane is flagged: the flags' bits ORed, as vector code (a flag is +0 or not).
-bool AnyFlagged(const double* flags, std::size_t count) noexcept {
+bool EvaluatePoint(EvaluatorState& state, PreparedText& text, std::span<const PointColumn> columns,
+                   std::size_t point, std::span<double> results, std::span<bool> errors) {
+  StorePoint(columns, state.Vars, point);
+  EvaluatePrepared(state, text, false);
+  results[point] = state.NumericalResult;
+  if (!errors.empty()) errors[point] = state.Errors.ErrorCaptured;
+  return state.EndPending;
+}
+
+bool BlockPoints::Bind(const EvaluatorState& state, PreparedText& text,
+                       std::span<const PointColumn> columns) {
+  if (!(FAST_PATHS && text.kind == PreparedText::Kind::Code && text.rewriting_reports.empty() &&
+        !text.rewriting_failed && text.program &&
+        text.words_generation == state.Words.Generation() &&
+        BlockRunner::RunsOverBlocks(*text.program))) {
+    return false;
+  }
+  changing_.clear();
+  for (const PointColumn& column : columns) {
+    if (column.values.size() != 1) changing_.push_back({column.slot, column.values.data()});
+  }
+  return runner_.Bind(*text.program, state.Vars, changing_);
+}
+
+// The rendering rules of RenderValue (entry.cpp) for a finite value that reported
+// nothing: tiny magnitudes are 0, the largest ones the bound. Selections, not branches:
+// a block's values go through it as vector code.
+void BlockPoints::Render(double* values, std::size_t count) noexcept {
+  for (std::size_t i = 0; i < count; ++i) {
+    const double v = values[i];
+    const double bounded = std::min(std::max(v, -LARGEST_VALUE), LARGEST_VALUE);
+    values[i] = std::fabs(v) > ZERO_THRESHOLD ? bounded : 0.0;
+  }
+}
+
+// The flags' bits ORed, as vector code (a flag is +0 or not).
+bool BlockPoints::AnyFlagged(std::size_t count) const noexcept {
   std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < count; ++i) bits |= BitCast<std::uint64_t>(flags[i]);
+  for (std::size_t i = 0; i < count; ++i) bits |= BitCast<std::uint64_t>(flags_[i]);
   return bits != 0;
 }
 
-// Whether the text's evaluations all go through its program, and it runs over blocks.
-// Not while error boxes show: a box sees the instance as the point before left it (its
-// result, the listing), which the points of a block do not leave behind.
-bool GoesOverBlocks(const EvaluatorState& state, const PreparedText& text) {
-  const ErrorSettings& settings = state.Errors.Settings;
-  if (settings.ErrorShowEnabled && settings.Display != nullptr) return false;
-  return FAST_PATHS && text.kind == PreparedText::Kind::Code && text.rewriting_reports.empty() &&
-         !text.rewriting_failed && text.program &&
-         text.words_generation == state.Words.Generation() &&
-         BlockRunner::RunsOverBlocks(*text.program);
-}
-
-}  // namespace
-
-void EvaluatePoints(EvaluatorState& state, PreparedText& text, std::span<const PointColumn> columns,
-                    std::span<double> results, std::span<bool> errors, const StopCheck& stop) {
-  const std::size_t points = stop.PointsAllowed(results.size());
-  // One point as the host's own loop evaluates it: the variables set, then the text.
-  const auto exact_point = [&](std::size_t i) {
-    for (const PointColumn& column : columns) state.Vars.Store(column.slot, ValueAt(column, i));
-    EvaluatePrepared(state, text, false);
-    results[i] = state.NumericalResult;
-    if (!errors.empty()) errors[i] = state.Errors.ErrorCaptured;
-    // Released during the point (from the error box or a host function): no further one.
-    if (state.EndPending) [[unlikely]] {
-      StopBulk(i + 1, results, errors);
-    }
-  };
-  if (points == 0) return;
+std::size_t EvaluateInOrder(EvaluatorState& state, PreparedText& text,
+                            std::span<const PointColumn> columns, std::size_t begin,
+                            std::span<double> results, std::span<bool> errors,
+                            const StopCheck& stop) {
+  const std::size_t points = results.size();
+  if (begin >= points) return points;
   // The first point goes the exact way: it works the text out again after a change of the
   // host's words and creates the variables the text reads.
-  exact_point(0);
-  std::size_t next = 1;
-  if (points > 2 && GoesOverBlocks(state, text)) {
-    std::vector<BlockColumn> changing;
-    for (const PointColumn& column : columns) {
-      if (column.values.size() != 1) changing.push_back({column.slot, column.values.data()});
-    }
-    BlockRunner runner;
-    if (runner.Bind(*text.program, state.Vars, changing)) {
-      std::array<double, BLOCK_POINTS> flags;
-      // The last point goes the exact way: it leaves the instance as the points one by one.
-      const std::size_t end = points - 1;
-      for (std::size_t first = 1; first < end; first += BLOCK_POINTS) {
-        if (first > 1 && stop.Cancelled()) [[unlikely]] {
-          exact_point(first - 1);  // the instance as after the points before this block
-          StopCancelled(first, results, errors, false);
-        }
-        const std::size_t count = std::min(BLOCK_POINTS, end - first);
-        double* const block = results.data() + first;
-        runner.Run(first, count, block, flags.data());
-        for (std::size_t lane = 0; lane < count; ++lane) block[lane] = NumericalResultOf(block[lane]);
-        if (!errors.empty()) std::fill_n(errors.begin() + first, count, false);
-        // The flagged points, in their turn, through the exact path.
-        if (!AnyFlagged(flags.data(), count)) continue;
-        for (std::size_t lane = 0; lane < count; ++lane) {
-          if (flags[lane] != 0) exact_point(first + lane);
-        }
+  if (EvaluatePoint(state, text, columns, begin, results, errors)) return begin + 1;
+  std::size_t next = begin + 1;
+  if (next < points && stop.Cancelled()) [[unlikely]]
+    return next;
+  // The last point goes the exact way too: it leaves the instance as the points one by one.
+  const std::size_t end = points - 1;
+  BlockPoints blocks;
+  if (next < end && blocks.Bind(state, text, columns)) {
+    std::size_t last = begin;  // the point the instance evaluated last
+    bool ended = false;
+    bool cancelled = false;
+    const auto exact = [&](std::size_t point) {
+      // A box sees the instance as the point before leaves it, which the blocks did not.
+      if (last + 1 != point && BoxesShow(state) &&
+          EvaluatePoint(state, text, columns, point - 1, results, errors)) {
+        ended = true;
+        return false;
       }
-      next = end;
+      last = point;
+      ended = EvaluatePoint(state, text, columns, point, results, errors);
+      cancelled = !ended && stop.Cancelled();
+      return !ended && !cancelled;
+    };
+    const std::size_t ended_at = blocks.Run(next, end, results, errors, exact, stop);
+    if (ended) return ended_at + (last == ended_at ? 1 : 0);
+    if (cancelled) [[unlikely]]
+      return ended_at + 1;
+    if (ended_at != end) [[unlikely]] {
+      // Stopped before a block: the instance as the points before it leave it.
+      if (last + 1 != ended_at) EvaluatePoint(state, text, columns, ended_at - 1, results, errors);
+      return ended_at;
     }
+    // The last point's box, too, sees the instance as the point before leaves it.
+    if (last + 1 != end && BoxesShow(state) &&
+        EvaluatePoint(state, text, columns, end - 1, results, errors)) {
+      return end;
+    }
+    next = end;
   }
   for (std::size_t i = next; i < points; ++i) {
-    exact_point(i);
-    if (i + 1 < points && stop.Cancelled()) [[unlikely]] {
-      StopCancelled(i + 1, results, errors, false);
-    }
+    if (EvaluatePoint(state, text, columns, i, results, errors)) return i + 1;
+    if (i + 1 < points && stop.Cancelled()) [[unlikely]]
+      return i + 1;
   }
-  if (points < results.size()) StopCancelled(points, results, errors, true);
+  return points;
 }
 
 }  // namespace vandrelcalc

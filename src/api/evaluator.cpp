@@ -554,71 +554,17 @@ std::int32_t BulkSlot(EvaluatorState& state, std::string_view name, std::size_t 
   return HostVariableSlot(state, Utf8ToUtf16(name));
 }
 
-}  // namespace
-
-void PreparedExpression::EvaluateMany(std::string_view name, std::span<const double> values,
-                                      std::span<double> results, std::span<bool> errors) {
-  EvaluateMany(name, values, results, errors, StopOptions{});
-}
-
-void PreparedExpression::EvaluateMany(std::span<const Column> columns, std::span<double> results,
-                                      std::span<bool> errors) {
-  EvaluateMany(columns, results, errors, StopOptions{});
-}
-
-void PreparedExpression::EvaluateMany(std::string_view name, std::span<const double> values,
-                                      std::span<double> results, std::span<bool> errors,
-                                      ParallelOptions options) {
-  EvaluateMany(name, values, results, errors, options, StopOptions{});
-}
-
-namespace {
-
-// Before the first point: a flag set already, or no point allowed, stops the call there.
-void StopBeforeStart(const StopCheck& stop, std::span<double> results, std::span<bool> errors) {
-  if (stop.Cancelled()) StopCancelled(0, results, errors, false);
-  if (stop.PointsAllowed(results.size()) == 0) StopCancelled(0, results, errors, true);
-}
-
-// The block form's points; a stopped run recalculates the formulas for the values the
-// variables are left at before it throws, as a finished one does.
-void EvaluateStoppablePoints(EvaluatorState& state, PreparedText& text,
-                             std::span<const PointColumn> columns, std::span<double> results,
-                             std::span<bool> errors, const StopCheck& stop) {
-  StopBeforeStart(stop, results, errors);
-  try {
-    EvaluatePoints(state, text, columns, results, errors, stop);
-  } catch (const EvaluationCancelled&) {
-    AfterStores(state);
-    throw;
-  }
-  AfterStores(state);  // once, for the values the variables are left at
-}
-
-}  // namespace
-
-void PreparedExpression::EvaluateMany(std::string_view name, std::span<const double> values,
-                                      std::span<double> results, std::span<bool> errors,
-                                      StopOptions stop) {
-  PreparedBinding* const binding = binding_.get();
-  EvaluatorState& state = BoundState(binding);
-  const std::int32_t slot = BulkSlot(state, name, values.size(), results, errors);
-  if (slot == 0) return;
-  const PreparedRun run(*binding);
-  const PointColumn column{slot, values};
-  EvaluateStoppablePoints(state, binding->text, {&column, 1}, results, errors, StopCheck{stop});
-}
-
-void PreparedExpression::EvaluateMany(std::span<const Column> columns, std::span<double> results,
-                                      std::span<bool> errors, StopOptions stop) {
-  PreparedBinding* const binding = binding_.get();
-  EvaluatorState& state = BoundState(binding);
+// The checks before a bulk evaluation over columns, and the columns' slots, created for
+// the first point; nothing when there are no points.
+std::vector<PointColumn> BulkColumns(EvaluatorState& state,
+                                     std::span<const PreparedExpression::Column> columns,
+                                     std::span<double> results, std::span<bool> errors) {
   if (columns.empty()) {
     throw CallFailed(FailureKind::InvalidArgument, "EvaluateMany needs at least one column");
   }
   // The points: the length the columns share, a column of one value going with any.
   std::size_t points = 1;
-  for (const Column& column : columns) {
+  for (const PreparedExpression::Column& column : columns) {
     const std::size_t length = column.values.size();
     if (length == 1 || length == points) continue;
     if (points != 1) {
@@ -635,7 +581,7 @@ void PreparedExpression::EvaluateMany(std::span<const Column> columns, std::span
   // Every name is checked, and none given twice, before a variable is created.
   std::vector<std::u16string> names;
   names.reserve(columns.size());
-  for (const Column& column : columns) {
+  for (const PreparedExpression::Column& column : columns) {
     std::optional<std::u16string> folded = HostVariableName(Utf8ToUtf16(column.name));
     if (!folded || (state.Host != nullptr && state.Host->Find(*folded) != nullptr)) RefuseName();
     // A named formula's value: refused as SetVariable refuses it, before any is created.
@@ -646,50 +592,98 @@ void PreparedExpression::EvaluateMany(std::span<const Column> columns, std::span
     }
     names.push_back(std::move(*folded));
   }
-  if (points == 0) return;
   std::vector<PointColumn> point_columns;
+  if (points == 0) return point_columns;
   point_columns.reserve(columns.size());
   for (std::size_t k = 0; k < columns.size(); ++k) {
     point_columns.push_back({HostVariableSlot(state, names[k]), columns[k].values});
   }
-  const PreparedRun run(*binding);
-  EvaluateStoppablePoints(state, binding->text, point_columns, results, errors, StopCheck{stop});
+  return point_columns;
+}
+
+// Every bulk form's points, on the caller's thread or over `threads` threads. The limit
+// makes a shorter run, whose points are those of a call with only them; a flag set already,
+// or no point allowed, stops the call before the first point. A stopped run recalculates
+// the formulas for the values the variables are left at before it throws, as a finished
+// one does.
+void RunBulk(PreparedBinding& binding, EvaluatorState& state, std::span<const PointColumn> columns,
+             std::span<double> results, std::span<bool> errors, unsigned threads,
+             const StopCheck& stop) {
+  const PreparedRun run(binding);
+  if (stop.Cancelled()) [[unlikely]] {
+    StopCancelled(0, results, errors, false);
+  }
+  const std::size_t allowed = stop.PointsAllowed(results.size());
+  if (allowed == 0) [[unlikely]] {
+    StopCancelled(0, results, errors, true);
+  }
+  const std::span<double> run_results = results.first(allowed);
+  const std::span<bool> run_errors = errors.empty() ? errors : errors.first(allowed);
+  const std::size_t done =
+      threads == 1 ? EvaluateInOrder(state, binding.text, columns, 0, run_results, run_errors, stop)
+                   : EvaluatePoints(state, binding, columns, run_results, run_errors, threads, stop);
+  if (state.EndPending) [[unlikely]] {
+    StopBulk(done, results, errors);
+  }
+  AfterStores(state);  // once, for the values the variables are left at
+  if (done != results.size()) [[unlikely]] {
+    StopCancelled(done, results, errors, done == allowed);
+  }
+}
+
+}  // namespace
+
+void PreparedExpression::EvaluateMany(std::string_view name, std::span<const double> values,
+                                      std::span<double> results, std::span<bool> errors) {
+  EvaluateMany(name, values, results, errors, ParallelOptions{}, StopOptions{});
+}
+
+void PreparedExpression::EvaluateMany(std::span<const Column> columns, std::span<double> results,
+                                      std::span<bool> errors) {
+  EvaluateMany(columns, results, errors, ParallelOptions{}, StopOptions{});
+}
+
+void PreparedExpression::EvaluateMany(std::string_view name, std::span<const double> values,
+                                      std::span<double> results, std::span<bool> errors,
+                                      ParallelOptions options) {
+  EvaluateMany(name, values, results, errors, options, StopOptions{});
+}
+
+void PreparedExpression::EvaluateMany(std::span<const Column> columns, std::span<double> results,
+                                      std::span<bool> errors, ParallelOptions options) {
+  EvaluateMany(columns, results, errors, options, StopOptions{});
+}
+
+void PreparedExpression::EvaluateMany(std::string_view name, std::span<const double> values,
+                                      std::span<double> results, std::span<bool> errors,
+                                      StopOptions stop) {
+  EvaluateMany(name, values, results, errors, ParallelOptions{}, stop);
+}
+
+void PreparedExpression::EvaluateMany(std::span<const Column> columns, std::span<double> results,
+                                      std::span<bool> errors, StopOptions stop) {
+  EvaluateMany(columns, results, errors, ParallelOptions{}, stop);
 }
 
 void PreparedExpression::EvaluateMany(std::string_view name, std::span<const double> values,
                                       std::span<double> results, std::span<bool> errors,
                                       ParallelOptions options, StopOptions stop) {
-  if (options.threads == 1) {
-    EvaluateMany(name, values, results, errors, stop);
-    return;
-  }
   PreparedBinding* const binding = binding_.get();
   EvaluatorState& state = BoundState(binding);
   const std::int32_t slot = BulkSlot(state, name, values.size(), results, errors);
   if (slot == 0) return;
-  struct Column {
-    std::span<const double> values;
-    std::int32_t slot;
-  };
-  const Column column{values, slot};
-  const StopCheck check{stop};
-  const BulkInputs inputs{[](const void* context, VariableTable& vars, std::size_t point) {
-                            const auto& c = *static_cast<const Column*>(context);
-                            vars.Store(c.slot, c.values[point]);
-                          },
-                          &column, &check};
-  const PreparedRun run(*binding);
-  StopBeforeStart(check, results, errors);
-  // The limit as a shorter run: its points are those of a call with only them.
-  const std::size_t allowed = check.PointsAllowed(results.size());
-  const std::size_t done =
-      EvaluatePoints(state, *binding, inputs, results.first(allowed),
-                     errors.empty() ? errors : errors.first(allowed), options.threads);
-  if (state.EndPending) [[unlikely]] {
-    StopBulk(done, results, errors);
-  }
-  AfterStores(state);  // once, for the value the variable is left at
-  if (done < results.size()) StopCancelled(done, results, errors, done == allowed);
+  const PointColumn column{slot, values};
+  RunBulk(*binding, state, {&column, 1}, results, errors, options.threads, StopCheck{stop});
+}
+
+void PreparedExpression::EvaluateMany(std::span<const Column> columns, std::span<double> results,
+                                      std::span<bool> errors, ParallelOptions options,
+                                      StopOptions stop) {
+  PreparedBinding* const binding = binding_.get();
+  EvaluatorState& state = BoundState(binding);
+  const std::vector<PointColumn> point_columns = BulkColumns(state, columns, results, errors);
+  if (point_columns.empty()) return;
+  RunBulk(*binding, state, point_columns, results, errors, options.threads, StopCheck{stop});
 }
 
 Diagnostic PreparedExpression::LastDiagnostic() const {

@@ -25,35 +25,6 @@
 namespace vandrelcalc {
 namespace {
 
-bool BoxesShow(const EvaluatorState& state) noexcept {
-  const ErrorSettings& settings = state.Errors.Settings;
-  return settings.ErrorShowEnabled && settings.Display != nullptr;
-}
-
-// One point on the instance itself; true when the run must end after it (the instance or
-// the binding was released during it).
-bool EvaluateOnInstance(EvaluatorState& state, PreparedText& text, BulkInputs inputs,
-                        std::size_t point, std::span<double> results, std::span<bool> errors) {
-  inputs.store(inputs.context, state.Vars, point);
-  EvaluatePrepared(state, text, false);
-  results[point] = state.NumericalResult;
-  if (!errors.empty()) errors[point] = state.Errors.ErrorCaptured;
-  return state.EndPending;
-}
-
-// Points [begin, end) on the instance, in order; the points evaluated. A stop is taken after
-// a point of the instance, which then stands as after it.
-std::size_t EvaluateInOrder(EvaluatorState& state, PreparedText& text, BulkInputs inputs,
-                            std::size_t begin, std::size_t end, std::span<double> results,
-                            std::span<bool> errors) {
-  for (std::size_t i = begin; i < end; ++i) {
-    if (i > begin && inputs.stop->Cancelled()) [[unlikely]]
-      return i;
-    if (EvaluateOnInstance(state, text, inputs, i, results, errors)) return i + 1;
-  }
-  return end;
-}
-
 // A run of consecutive points, taken by whichever thread is free next: a thread slowed
 // by others on its processor takes fewer, so no thread is left to finish alone.
 struct Chunk {
@@ -73,12 +44,14 @@ inline constexpr std::size_t MAX_CHUNK_POINTS = 1 << 16;
 
 // One thread's work: chunks taken in turn and evaluated on its own copy of the instance
 // (its variables, the instance's host words read through Host, which nothing changes
-// during the run, no error box), in the caller's floating-point environment. Only reads
-// the instance and the text; stops all threads at a point the copy cannot evaluate.
+// during the run, no error box), over blocks where the text allows it, in the caller's
+// floating-point environment. Only reads the instance and the text; stops all threads at
+// a point the copy cannot evaluate, and takes no chunk once the host's flag is seen.
 struct SharedWork {
   const EvaluatorState& instance;
   const PreparedText& text;
-  BulkInputs inputs;
+  std::span<const PointColumn> columns;
+  const StopCheck& stop;
   std::fenv_t environment;
   bool note_failing;
   std::span<Chunk> chunks;
@@ -98,27 +71,35 @@ void EvaluateChunks(SharedWork& work) noexcept {
     PreparedText own = work.text;
     own.words_generation = copy.Words.Generation();  // its words are the instance's
     const std::int32_t variables = copy.Vars.Count();
-    while (!work.stopped.load(std::memory_order_relaxed) && !work.inputs.stop->Cancelled()) {
+    // One point on the copy, the exact way; false when the instance must evaluate it.
+    const auto exact = [&](Chunk& chunk, std::size_t i) {
+      StorePoint(work.columns, copy.Vars, i);
+      try {
+        EvaluatePrepared(copy, own, false);
+      } catch (...) {
+        return false;  // the instance evaluates the point again, and fails as on one thread
+      }
+      if (copy.Vars.Count() != variables) return false;  // the instance creates it, in its order
+      work.results[i] = copy.NumericalResult;
+      if (!work.errors.empty()) work.errors[i] = copy.Errors.ErrorCaptured;
+      if (work.note_failing && copy.Errors.ErrorCaptured) chunk.failing.push_back(i);
+      return true;
+    };
+    BlockPoints blocks;
+    const bool over_blocks = blocks.Bind(copy, own, work.columns);
+    while (!work.stopped.load(std::memory_order_relaxed) && !work.stop.Cancelled()) {
       const std::size_t k = work.next.fetch_add(1, std::memory_order_relaxed);
       if (k >= work.chunks.size()) return;
       Chunk& chunk = work.chunks[k];
-      for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
-        work.inputs.store(work.inputs.context, copy.Vars, i);
-        try {
-          EvaluatePrepared(copy, own, false);
-        } catch (...) {
-          // The instance evaluates the point again, and fails as the one-thread run does.
-          work.stopped = true;
-          return;
-        }
-        if (copy.Vars.Count() != variables) {  // the instance creates it, in its order
-          work.stopped = true;
-          return;
-        }
-        work.results[i] = copy.NumericalResult;
-        if (!work.errors.empty()) work.errors[i] = copy.Errors.ErrorCaptured;
-        if (work.note_failing && copy.Errors.ErrorCaptured) chunk.failing.push_back(i);
-        chunk.done = i + 1;
+      if (over_blocks) {
+        chunk.done = blocks.Run(chunk.begin, chunk.end, work.results, work.errors,
+                                [&](std::size_t i) { return exact(chunk, i); });
+      } else {
+        while (chunk.done < chunk.end && exact(chunk, chunk.done)) ++chunk.done;
+      }
+      if (chunk.done < chunk.end) {
+        work.stopped = true;
+        return;
       }
     }
   } catch (...) {
@@ -129,8 +110,9 @@ void EvaluateChunks(SharedWork& work) noexcept {
 // Cuts the middle points [1, count - 1) into chunks and evaluates them on `workers`
 // threads, the caller's included; returns the chunks.
 std::vector<Chunk> EvaluateMiddle(const EvaluatorState& state, const PreparedText& text,
-                                  BulkInputs inputs, std::size_t count, unsigned workers,
-                                  std::span<double> results, std::span<bool> errors) {
+                                  std::span<const PointColumn> columns, const StopCheck& stop,
+                                  std::size_t count, unsigned workers, std::span<double> results,
+                                  std::span<bool> errors) {
   const std::size_t middle = count - 2;
   const std::size_t size =
       std::clamp(middle / (workers * CHUNKS_PER_THREAD), MIN_POINTS_PER_THREAD, MAX_CHUNK_POINTS);
@@ -139,7 +121,7 @@ std::vector<Chunk> EvaluateMiddle(const EvaluatorState& state, const PreparedTex
     chunks[k].begin = chunks[k].done = 1 + k * size;
     chunks[k].end = std::min(1 + (k + 1) * size, count - 1);
   }
-  SharedWork work{state, text, inputs, {}, BoxesShow(state), chunks, results, errors};
+  SharedWork work{state, text, columns, stop, {}, BoxesShow(state), chunks, results, errors};
   std::fegetenv(&work.environment);
 #if VANDRELCALC_STARTS_THREADS
   std::vector<std::thread> threads;
@@ -159,14 +141,17 @@ std::vector<Chunk> EvaluateMiddle(const EvaluatorState& state, const PreparedTex
 
 }  // namespace
 
-std::size_t EvaluatePoints(EvaluatorState& state, PreparedBinding& binding, BulkInputs inputs,
-                           std::span<double> results, std::span<bool> errors, unsigned threads) {
+std::size_t EvaluatePoints(EvaluatorState& state, PreparedBinding& binding,
+                           std::span<const PointColumn> columns, std::span<double> results,
+                           std::span<bool> errors, unsigned threads, const StopCheck& stop) {
   const std::size_t count = results.size();
   if (count == 0) return 0;
   PreparedText& text = binding.text;
   // The first point on the instance: it creates the text's variables and brings the
   // program up to the host's words, so the copies start from what the instance holds.
-  if (EvaluateOnInstance(state, text, inputs, 0, results, errors)) return 1;
+  if (EvaluatePoint(state, text, columns, 0, results, errors)) return 1;
+  if (count > 1 && stop.Cancelled()) [[unlikely]]
+    return 1;
   const std::size_t middle = count >= 2 ? count - 2 : 0;
 #if VANDRELCALC_STARTS_THREADS
   const std::size_t available =
@@ -177,11 +162,11 @@ std::size_t EvaluatePoints(EvaluatorState& state, PreparedBinding& binding, Bulk
 #endif
   const auto workers = static_cast<unsigned>(std::min(available, middle / MIN_POINTS_PER_THREAD));
   if (workers < 2 || !text.program || !text.program->ChangesNothingElse()) {
-    return EvaluateInOrder(state, text, inputs, 1, count, results, errors);
+    return EvaluateInOrder(state, text, columns, 1, results, errors, stop);
   }
 
   const std::vector<Chunk> chunks =
-      EvaluateMiddle(state, text, inputs, count, workers, results, errors);
+      EvaluateMiddle(state, text, columns, stop, count, workers, results, errors);
   std::size_t resume = count - 1;  // the first point the instance evaluates in order
   for (const Chunk& chunk : chunks) {
     if (chunk.done < chunk.end) {
@@ -194,7 +179,7 @@ std::size_t EvaluatePoints(EvaluatorState& state, PreparedBinding& binding, Bulk
   std::size_t last = 0;  // the point the instance evaluated last
   const auto after_its_predecessor = [&](std::size_t point) {
     const bool ended =
-        last + 1 != point && EvaluateOnInstance(state, text, inputs, point - 1, results, errors);
+        last + 1 != point && EvaluatePoint(state, text, columns, point - 1, results, errors);
     last = point - 1;
     return ended;
   };
@@ -202,12 +187,14 @@ std::size_t EvaluatePoints(EvaluatorState& state, PreparedBinding& binding, Bulk
     for (const std::size_t point : chunk.failing) {
       if (point >= resume || !BoxesShow(state)) break;
       if (after_its_predecessor(point)) return point;
-      if (EvaluateOnInstance(state, text, inputs, point, results, errors)) return point + 1;
+      if (EvaluatePoint(state, text, columns, point, results, errors)) return point + 1;
       last = point;
+      if (stop.Cancelled()) [[unlikely]]
+        return point + 1;
     }
   }
   if (BoxesShow(state) && after_its_predecessor(resume)) return resume;
-  return EvaluateInOrder(state, text, inputs, resume, count, results, errors);
+  return EvaluateInOrder(state, text, columns, resume, results, errors, stop);
 }
 
 }  // namespace vandrelcalc

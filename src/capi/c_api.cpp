@@ -224,6 +224,53 @@ vandrelcalc_status EvaluateMany(vandrelcalc_prepared* prepared, const char* name
   });
 }
 
+// vandrelcalc_prepared_evaluate_columns(), on the threads the options allow, stopped as the
+// host asks.
+vandrelcalc_status EvaluateColumns(vandrelcalc_prepared* prepared,
+                                   const vandrelcalc_column* columns, size_t column_count,
+                                   size_t points, double* results, int* errors,
+                                   ParallelOptions options, vandrelcalc::StopOptions stop = {},
+                                   size_t* done_out = nullptr) noexcept {
+  if (done_out != nullptr) *done_out = 0;
+  if (prepared == nullptr || (column_count != 0 && columns == nullptr) ||
+      (points != 0 && results == nullptr)) {
+    return VANDRELCALC_NULL_ARGUMENT;
+  }
+  for (std::size_t k = 0; k < column_count; ++k) {
+    if (columns[k].name_utf8 == nullptr || (columns[k].length != 0 && columns[k].values == nullptr)) {
+      return VANDRELCALC_NULL_ARGUMENT;
+    }
+  }
+  return Guard([&] {
+    std::vector<vandrelcalc::PreparedExpression::Column> spans;
+    spans.reserve(column_count);
+    for (std::size_t k = 0; k < column_count; ++k) {
+      const std::string_view name{columns[k].name_utf8};
+      if (vandrelcalc::FindInvalidUtf8(name)) return VANDRELCALC_BAD_UTF8;
+      spans.push_back({name, std::span<const double>{columns[k].values, columns[k].length}});
+    }
+    // As in vandrelcalc_prepared_evaluate_many: bools for the C caller's ints, and only
+    // locals read once the call returns.
+    std::unique_ptr<bool[]> flags(errors != nullptr ? new bool[points]() : nullptr);
+    std::size_t done = points;
+    vandrelcalc_status status = VANDRELCALC_OK;
+    try {
+      prepared->expression.EvaluateMany(
+          spans, std::span<double>{results, points},
+          errors != nullptr ? std::span<bool>{flags.get(), points} : std::span<bool>{}, options,
+          stop);
+    } catch (const vandrelcalc::BulkEvaluationStopped& stopped) {
+      done = stopped.points_done();
+      status = StatusOf(stopped);
+    }
+    for (std::size_t i = 0; errors != nullptr && i < points; ++i) {
+      errors[i] = i >= done ? -1 : flags[i] ? 1 : 0;
+    }
+    if (done_out != nullptr) *done_out = done;
+    return status;
+  });
+}
+
 }  // namespace
 }  // namespace vandrelcalc::capi
 
@@ -512,64 +559,11 @@ vandrelcalc_status vandrelcalc_prepared_evaluate_many(vandrelcalc_prepared* prep
   return EvaluateMany(prepared, name_utf8, values, count, results, errors, {});
 }
 
-}  // extern "C"
-
-namespace vandrelcalc::capi {
-namespace {
-
-// vandrelcalc_prepared_evaluate_columns(), stopped as the host asks.
-vandrelcalc_status EvaluateColumns(vandrelcalc_prepared* prepared, const vandrelcalc_column* columns,
-                                   size_t column_count, size_t points, double* results,
-                                   int* errors, StopOptions stop, size_t* done_out) noexcept {
-  if (done_out != nullptr) *done_out = 0;
-  if (prepared == nullptr || (column_count != 0 && columns == nullptr) ||
-      (points != 0 && results == nullptr)) {
-    return VANDRELCALC_NULL_ARGUMENT;
-  }
-  for (std::size_t k = 0; k < column_count; ++k) {
-    if (columns[k].name_utf8 == nullptr || (columns[k].length != 0 && columns[k].values == nullptr)) {
-      return VANDRELCALC_NULL_ARGUMENT;
-    }
-  }
-  return Guard([&] {
-    std::vector<vandrelcalc::PreparedExpression::Column> spans;
-    spans.reserve(column_count);
-    for (std::size_t k = 0; k < column_count; ++k) {
-      const std::string_view name{columns[k].name_utf8};
-      if (vandrelcalc::FindInvalidUtf8(name)) return VANDRELCALC_BAD_UTF8;
-      spans.push_back({name, std::span<const double>{columns[k].values, columns[k].length}});
-    }
-    // As in vandrelcalc_prepared_evaluate_many: bools for the C caller's ints, and only
-    // locals read once the call returns.
-    std::unique_ptr<bool[]> flags(errors != nullptr ? new bool[points]() : nullptr);
-    std::size_t done = points;
-    vandrelcalc_status status = VANDRELCALC_OK;
-    try {
-      prepared->expression.EvaluateMany(
-          spans, std::span<double>{results, points},
-          errors != nullptr ? std::span<bool>{flags.get(), points} : std::span<bool>{}, stop);
-    } catch (const vandrelcalc::BulkEvaluationStopped& stopped) {
-      done = stopped.points_done();
-      status = StatusOf(stopped);
-    }
-    for (std::size_t i = 0; errors != nullptr && i < points; ++i) {
-      errors[i] = i >= done ? -1 : flags[i] ? 1 : 0;
-    }
-    if (done_out != nullptr) *done_out = done;
-    return status;
-  });
-}
-
-}  // namespace
-}  // namespace vandrelcalc::capi
-
-extern "C" {
-
 vandrelcalc_status vandrelcalc_prepared_evaluate_columns(vandrelcalc_prepared* prepared,
                                                          const vandrelcalc_column* columns,
                                                          size_t column_count, size_t points,
                                                          double* results, int* errors) noexcept {
-  return EvaluateColumns(prepared, columns, column_count, points, results, errors, {}, nullptr);
+  return EvaluateColumns(prepared, columns, column_count, points, results, errors, {});
 }
 
 vandrelcalc_status vandrelcalc_define_function(vandrelcalc_instance* calc, const char* name_utf8,
@@ -810,6 +804,13 @@ vandrelcalc_status vandrelcalc_prepared_evaluate_many_parallel(
                       vandrelcalc::ParallelOptions{threads});
 }
 
+vandrelcalc_status vandrelcalc_prepared_evaluate_columns_parallel(
+    vandrelcalc_prepared* prepared, const vandrelcalc_column* columns, size_t column_count,
+    size_t points, double* results, int* errors, unsigned threads) noexcept {
+  return EvaluateColumns(prepared, columns, column_count, points, results, errors,
+                         vandrelcalc::ParallelOptions{threads});
+}
+
 // ---------------------------------------------------------------------------------------
 // Named formulas
 
@@ -976,10 +977,10 @@ vandrelcalc_status vandrelcalc_prepared_evaluate_many_stoppable(
 
 vandrelcalc_status vandrelcalc_prepared_evaluate_columns_stoppable(
     vandrelcalc_prepared* prepared, const vandrelcalc_column* columns, size_t column_count,
-    size_t points, double* results, int* errors, const vandrelcalc_stop* stop,
+    size_t points, double* results, int* errors, unsigned threads, const vandrelcalc_stop* stop,
     size_t* done) noexcept {
-  return EvaluateColumns(prepared, columns, column_count, points, results, errors, StopOf(stop),
-                         done);
+  return EvaluateColumns(prepared, columns, column_count, points, results, errors,
+                         vandrelcalc::ParallelOptions{threads}, StopOf(stop), done);
 }
 
 vandrelcalc_status vandrelcalc_formulas_set_stop(vandrelcalc_formulas* formulas,

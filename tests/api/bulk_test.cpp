@@ -28,14 +28,17 @@ using Column = PreparedExpression::Column;
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
 
-// Records each box with the value x has while it is up: the point it belongs to.
+// Records each box with what the instance shows while it is up: the value of x (the
+// point it belongs to), the listing and NumericalResult (what the point before left).
 class PointDisplay : public ErrorDisplay {
  public:
   explicit PointDisplay(Evaluator& calc) : calc_(calc) { calc.SetErrorDisplay(this); }
   void ShowError(std::u16string_view, std::u16string_view text) override {
     const std::optional<double> x = calc_.VariableNumber("x");
     shown.push_back(Utf16ToUtf8(text) + " at " +
-                    std::to_string(x ? std::bit_cast<std::uint64_t>(*x) : 0));
+                    std::to_string(x ? std::bit_cast<std::uint64_t>(*x) : 0) + " | " +
+                    Utf16ToUtf8(calc_.VarsList()) + " | " +
+                    std::to_string(std::bit_cast<std::uint64_t>(calc_.NumericalResult())));
   }
   std::vector<std::string> shown;
 
@@ -97,9 +100,10 @@ void Setup(Evaluator& calc) {
   });
 }
 
-// The formula over the columns by EvaluateMany, and by the host's loop on a twin instance.
+// The formula over the columns by EvaluateMany (on `threads` threads; 0: the overload
+// without ParallelOptions), and by the host's loop on a twin instance.
 void ExpectBulkIsPointByPoint(const std::string& formula, const std::vector<Column>& columns,
-                              std::size_t points) {
+                              std::size_t points, unsigned threads = 0) {
   Evaluator bulk;
   Evaluator single;
   Setup(bulk);
@@ -110,7 +114,11 @@ void ExpectBulkIsPointByPoint(const std::string& formula, const std::vector<Colu
   PreparedExpression many = bulk.Prepare(formula);
   std::vector<double> results(points);
   const std::unique_ptr<bool[]> flags(new bool[points]);
-  many.EvaluateMany(columns, results, {flags.get(), points});
+  if (threads == 0) {
+    many.EvaluateMany(columns, results, {flags.get(), points});
+  } else {
+    many.EvaluateMany(columns, results, {flags.get(), points}, ParallelOptions{threads});
+  }
   const Seen by_bulk =
       SeenAfter(bulk, bulk_boxes, results, std::vector<bool>(flags.get(), flags.get() + points));
 
@@ -128,14 +136,15 @@ void ExpectBulkIsPointByPoint(const std::string& formula, const std::vector<Colu
 
   for (std::size_t i = 0; i < points; ++i) {
     if (by_bulk.results[i] != by_points.results[i] || by_bulk.errors[i] != by_points.errors[i]) {
-      ADD_FAILURE() << formula << ": point " << i << " gives " << results[i] << " (error "
-                    << by_bulk.errors[i] << "), point by point " << expected[i] << " (error "
-                    << by_points.errors[i] << ")";
+      ADD_FAILURE() << formula << " on " << threads << " threads: point " << i << " gives "
+                    << results[i] << " (error " << by_bulk.errors[i] << "), point by point "
+                    << expected[i] << " (error " << by_points.errors[i] << ")";
       return;
     }
   }
-  EXPECT_EQ(by_bulk.boxes, by_points.boxes) << formula;
-  EXPECT_TRUE(by_bulk == by_points) << formula << ": the instances differ afterwards";
+  EXPECT_EQ(by_bulk.boxes, by_points.boxes) << formula << " on " << threads << " threads";
+  EXPECT_TRUE(by_bulk == by_points)
+      << formula << " on " << threads << " threads: the instances differ afterwards";
 }
 
 class BulkFormula : public ::testing::TestWithParam<const char*> {};
@@ -155,6 +164,18 @@ TEST_P(BulkFormula, TwoColumnsAndABroadcastValue) {
   const double z = -1.5;
   ExpectBulkIsPointByPoint(std::string{GetParam()} + " + y*z - z^y", {{"x", x}, {"y", y}, {"z", {&z, 1}}},
                            x.size());
+}
+
+// The same over threads: enough points for each thread's chunks to go over blocks, with
+// flagged points in every chunk and the error boxes replayed on the caller's thread.
+TEST_P(BulkFormula, ColumnsOverThreads) {
+  const std::vector<double> x = HostileValues(5 * 1024 + 333, 27);
+  const std::vector<double> y = HostileValues(x.size(), 28);
+  const double z = 0.75;
+  const std::string formula = std::string{GetParam()} + " - y/z";
+  for (const unsigned threads : {1u, 2u, 5u, 8u}) {
+    ExpectBulkIsPointByPoint(formula, {{"x", x}, {"z", {&z, 1}}, {"y", y}}, x.size(), threads);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

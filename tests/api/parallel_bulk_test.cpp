@@ -100,9 +100,19 @@ struct BulkCase {
   std::size_t release_at_box = 0;
 };
 
+// How the points are evaluated: a bulk form (one column, x; or columns, x and y, y the
+// values in reverse order), or the host's own loop of SetVariable and EvaluateNumber.
+enum class Form { OneColumn, Columns, Loop };
+
+// The second column of the columns form.
+std::vector<double> Reversed(const std::vector<double>& values) {
+  return {values.rbegin(), values.rend()};
+}
+
 // Runs `setup.formula` over `values` on a fresh instance (y = 3 and z = -0.5 defined, a
-// changing constant k) with `threads` threads (0: the one-thread overload).
-Observed RunBulk(const BulkCase& setup, const std::vector<double>& values, unsigned threads) {
+// changing constant k) with `threads` threads (0: the overload without ParallelOptions).
+Observed RunBulk(const BulkCase& setup, const std::vector<double>& values, unsigned threads,
+                 Form form = Form::OneColumn) {
   Evaluator calc;
   calc.SetVariable("y", 3);
   calc.SetVariable("z", -0.5);
@@ -115,10 +125,22 @@ Observed RunBulk(const BulkCase& setup, const std::vector<double>& values, unsig
   display.release_at = setup.release_at_box;
   std::vector<double> results(values.size(), 42);
   std::unique_ptr<bool[]> flags(new bool[values.size()]());
+  const std::vector<double> y = Reversed(values);
+  const std::vector<PreparedExpression::Column> columns = {{"x", values}, {"y", y}};
   Observed seen;
   try {
     const std::span<bool> errors{flags.get(), values.size()};
-    if (threads == 0) {
+    if (form == Form::Loop) {
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        calc.SetVariable("x", values[i]);
+        results[i] = formula->EvaluateNumber();
+        flags[i] = calc.ErrorCaptured();
+      }
+    } else if (form == Form::Columns && threads == 0) {
+      formula->EvaluateMany(columns, results, errors);
+    } else if (form == Form::Columns) {
+      formula->EvaluateMany(columns, results, errors, ParallelOptions{threads});
+    } else if (threads == 0) {
       formula->EvaluateMany("x", values, results, errors);
     } else {
       formula->EvaluateMany("x", values, results, errors, ParallelOptions{threads});
@@ -156,11 +178,29 @@ const BulkCase SETUPS[] = {
 
 TEST(ParallelBulk, EveryThreadCountGivesTheOneThreadCall) {
   const std::vector<double> values = HostileValues(8 * 1024 + 2 + 333);
+  for (const Form form : {Form::OneColumn, Form::Columns}) {
+    for (const BulkCase& setup : SETUPS) {
+      const Observed one = RunBulk(setup, values, 0, form);
+      for (const unsigned threads : {1u, 2u, 3u, 8u, 64u}) {
+        const Observed many = RunBulk(setup, values, threads, form);
+        EXPECT_TRUE(many == one) << setup.formula << " on " << threads << " threads"
+                                 << (form == Form::Columns ? ", over columns" : "");
+      }
+    }
+  }
+}
+
+// The boxes of the bulk forms, the listing and NumericalResult each sees included, are
+// those of the host's own loop (a release from a box ends that loop differently).
+TEST(ParallelBulk, TheBoxesAreThoseOfTheHostsLoop) {
+  const std::vector<double> values = HostileValues(4 * 1024 + 2 + 77);
   for (const BulkCase& setup : SETUPS) {
-    const Observed one = RunBulk(setup, values, 0);
-    for (const unsigned threads : {1u, 2u, 3u, 8u, 64u}) {
-      const Observed many = RunBulk(setup, values, threads);
-      EXPECT_TRUE(many == one) << setup.formula << " on " << threads << " threads";
+    if (!setup.boxes || setup.release_at_box != 0) continue;
+    const Observed loop = RunBulk(setup, values, 0, Form::Loop);
+    ASSERT_FALSE(loop.boxes.empty()) << setup.formula;
+    for (const unsigned threads : {0u, 4u}) {
+      EXPECT_TRUE(RunBulk(setup, values, threads) == loop)
+          << setup.formula << " on " << threads << " threads";
     }
   }
 }

@@ -25,8 +25,8 @@ std::vector<double> Ramp(std::size_t count) {
 }
 
 // The bulk forms, each over variable x with the same values.
-enum class Form { OneVariable, Columns, Parallel };
-const Form FORMS[] = {Form::OneVariable, Form::Columns, Form::Parallel};
+enum class Form { OneVariable, Columns, Parallel, ColumnsParallel };
+const Form FORMS[] = {Form::OneVariable, Form::Columns, Form::Parallel, Form::ColumnsParallel};
 
 void RunForm(Form form, PreparedExpression& prepared, const std::vector<double>& values,
          std::vector<double>& results, std::vector<bool>& errors_out, StopOptions stop) {
@@ -38,9 +38,14 @@ void RunForm(Form form, PreparedExpression& prepared, const std::vector<double>&
       case Form::OneVariable:
         prepared.EvaluateMany("x", values, results, flags, stop);
         break;
-      case Form::Columns: {
+      case Form::Columns:
+      case Form::ColumnsParallel: {
         const PreparedExpression::Column columns[] = {{"x", values}, {"k", std::span{&values[0], 1}}};
-        prepared.EvaluateMany(columns, results, flags, stop);
+        if (form == Form::Columns) {
+          prepared.EvaluateMany(columns, results, flags, stop);
+        } else {
+          prepared.EvaluateMany(columns, results, flags, ParallelOptions{4}, stop);
+        }
         break;
       }
       case Form::Parallel:
@@ -136,6 +141,40 @@ TEST(Stop, AFlagSetDuringAPointStopsAfterIt) {
   }
 }
 
+TEST(Stop, AFlagSetFromAnErrorBoxStopsAfterItsPoint) {
+  // The points go over blocks (over threads too); the box of a flagged point sets the flag,
+  // and no later point, nor the box of the next flagged one, follows it.
+  class Cancelling final : public ErrorDisplay {
+   public:
+    explicit Cancelling(CancelFlag& flag) : flag_(flag) {}
+    void ShowError(std::u16string_view, std::u16string_view) override {
+      ++shown;
+      flag_.Cancel();
+    }
+    int shown = 0;
+
+   private:
+    CancelFlag& flag_;
+  };
+  std::vector<double> values(5000, 2);
+  values[3000] = 0;
+  values[4000] = 0;
+  for (const Form form : FORMS) {
+    SCOPED_TRACE(static_cast<int>(form));
+    CancelFlag flag;
+    Cancelling display(flag);
+    Evaluator calc;
+    calc.SetErrorDisplay(&display);
+    PreparedExpression prepared = calc.Prepare("1/x");
+    std::vector<double> results(values.size());
+    const EvaluationCancelled stopped =
+        RunStopped(form, calc, prepared, values, results, {&flag});
+    EXPECT_EQ(stopped.points_done(), 3001u);
+    EXPECT_EQ(display.shown, 1);
+    EXPECT_EQ(results[2999], 0.5);
+  }
+}
+
 TEST(Stop, AFlagSetBeforeTheCallEvaluatesNoPoint) {
   CancelFlag flag;
   flag.Cancel();
@@ -153,7 +192,7 @@ TEST(Stop, AFlagSetBeforeTheCallEvaluatesNoPoint) {
 TEST(Stop, AnotherThreadStopsALongBulkEvaluation) {
   // Long enough that the flag comes while the points run, in every build.
   const std::vector<double> values = Ramp(4'000'000);
-  for (const Form form : {Form::OneVariable, Form::Parallel}) {
+  for (const Form form : FORMS) {
     SCOPED_TRACE(static_cast<int>(form));
     CancelFlag flag;
     Evaluator calc;

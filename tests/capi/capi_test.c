@@ -911,8 +911,8 @@ static void CountBox(void* user, const char* caption, const char* text) {
   ++*(int*)user;
 }
 
-/* A clone keeps working, box included, after its original is destroyed; the bulk form over
- * threads gives the one-thread results and flags. */
+/* A clone keeps working, box included, after its original is destroyed; the bulk forms over
+ * threads give the one-thread results and flags. */
 static void TestThreadCopies(void) {
   enum { POINTS = 5000 };
   static double xs[POINTS], one[POINTS], many[POINTS];
@@ -933,6 +933,21 @@ static void TestThreadCopies(void) {
   CHECK(boxes == 2 * (POINTS / 10));
   CHECK(memcmp(one, many, sizeof one) == 0);
   CHECK(memcmp(one_errors, many_errors, sizeof one_errors) == 0);
+  /* Over columns: x changing, a one value for every point (a as it was, for the clone). */
+  const double two = 2;
+  const vandrelcalc_column columns[2] = {{"x", xs, POINTS}, {"a", &two, 1}};
+  CHECK_STATUS(vandrelcalc_prepared_evaluate_columns(prepared, columns, 2, POINTS, one, one_errors),
+               VANDRELCALC_OK);
+  CHECK_STATUS(vandrelcalc_prepared_evaluate_columns_parallel(prepared, columns, 2, POINTS, many,
+                                                              many_errors, 4),
+               VANDRELCALC_OK);
+  CHECK(boxes == 4 * (POINTS / 10));
+  CHECK(one[1] == 1 / -3.5 + 2);
+  CHECK(memcmp(one, many, sizeof one) == 0);
+  CHECK(memcmp(one_errors, many_errors, sizeof one_errors) == 0);
+  CHECK_STATUS(vandrelcalc_prepared_evaluate_columns_parallel(prepared, columns, 2, POINTS - 1,
+                                                              many, NULL, 4),
+               VANDRELCALC_FAILED_INVALID);
 
   vandrelcalc_instance* clone = NULL;
   CHECK_STATUS(vandrelcalc_clone(calc, &clone), VANDRELCALC_OK);
@@ -946,7 +961,7 @@ static void TestThreadCopies(void) {
   CHECK(value == 4);
   CHECK_STATUS(vandrelcalc_set_variable(clone, "x", 0), VANDRELCALC_OK);
   CHECK_STATUS(vandrelcalc_prepared_evaluate_number(copy, &value), VANDRELCALC_OK);
-  CHECK(boxes == 2 * (POINTS / 10) + 1);
+  CHECK(boxes == 4 * (POINTS / 10) + 1);
   CHECK_STATUS(vandrelcalc_clone(NULL, &clone), VANDRELCALC_NULL_ARGUMENT);
   CHECK_STATUS(vandrelcalc_prepared_copy_for(copy, NULL, &copy), VANDRELCALC_NULL_ARGUMENT);
   vandrelcalc_prepared_destroy(copy);
@@ -1039,16 +1054,20 @@ static void TestStop(void) {
   double results[POINTS];
   int errors[POINTS];
   for (int i = 0; i < POINTS; ++i) xs[i] = i;
-  /* The flag, set by the point of 30: that point is the last one evaluated, by either form. */
+  /* The flag, set by the point of 30: that point is the last one evaluated, by every form,
+     on one thread and on four. */
   const vandrelcalc_stop by_flag = {flag, VANDRELCALC_NO_LIMIT};
   const vandrelcalc_column column = {"x", xs, POINTS};
-  for (int form = 0; form < 2; ++form) {
+  for (int form = 0; form < 4; ++form) {
+    const unsigned threads = form % 2 == 0 ? 1 : 4;
     vandrelcalc_cancel_flag_reset(flag);
     size_t done = 0;
-    CHECK_STATUS(form == 0 ? vandrelcalc_prepared_evaluate_many_stoppable(
-                                 prepared, "x", xs, POINTS, results, errors, 4, &by_flag, &done)
-                           : vandrelcalc_prepared_evaluate_columns_stoppable(
-                                 prepared, &column, 1, POINTS, results, errors, &by_flag, &done),
+    CHECK_STATUS(form < 2 ? vandrelcalc_prepared_evaluate_many_stoppable(
+                                prepared, "x", xs, POINTS, results, errors, threads, &by_flag,
+                                &done)
+                          : vandrelcalc_prepared_evaluate_columns_stoppable(
+                                prepared, &column, 1, POINTS, results, errors, threads, &by_flag,
+                                &done),
                  VANDRELCALC_FAILED_CANCELLED);
     CHECK(done == 31);
     CHECK(results[30] == 60 && errors[30] == 0);

@@ -4,7 +4,7 @@
 #
 # cmake -D BUILD_DIR=... -D SOURCE_DIR=... -D WORK_DIR=... -D GENERATOR=...
 #       -D BUILD_TYPE=... -D C_COMPILER=... -D CXX_COMPILER=... -D LIBDIR=...
-#       -D VERSION=... -D NM=... -D CLI=ON|OFF
+#       -D VERSION=... -D NM=... -D CLI=ON|OFF -D SQLITE=ON|OFF
 #       [-D C_FLAGS=... -D CXX_FLAGS=... -D EXE_LINKER_FLAGS=...]
 #       -P install_and_consume.cmake
 # The compiler and linker flags of the build are passed on, so that a sanitizer build
@@ -45,6 +45,9 @@ set(expected_files
   share/doc/vandrelcalc/LICENSE)
 if(CLI)
   list(APPEND expected_files bin/vandrelcalc)
+endif()
+if(SQLITE)
+  list(APPEND expected_files ${LIBDIR}/vandrelcalc/vandrelcalc.so)
 endif()
 foreach(file IN LISTS expected_files)
   if(NOT EXISTS ${PREFIX}/${file})

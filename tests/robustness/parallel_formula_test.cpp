@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,22 +36,35 @@ void Furnish(Evaluator& calc) {
 }
 constexpr const char* FORMULA = "sin(x)*exp(-x/10)+x^2/3 + y/x - k";
 
+// The one-variable form, and the form over columns (x and y changing, z one value).
 TEST(ParallelFormula, BulkOnEightThreadsGivesTheOneThreadResults) {
   const std::vector<double> values = Points();
-  std::vector<double> one(POINTS);
-  std::vector<double> many(POINTS);
-  bool one_errors[POINTS] = {};
-  bool many_errors[POINTS] = {};
-  Evaluator calc;
-  Furnish(calc);
-  PreparedExpression formula = calc.Prepare(FORMULA);
-  formula.EvaluateMany("x", values, one, one_errors);
-  formula.EvaluateMany("x", values, many, many_errors, ParallelOptions{THREADS});
-  for (std::size_t i = 0; i < POINTS; ++i) {
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(many[i]), std::bit_cast<std::uint64_t>(one[i])) << i;
-    ASSERT_EQ(many_errors[i], one_errors[i]) << i;
+  const std::vector<double> ys(values.rbegin(), values.rend());
+  const double z = 4;
+  const std::vector<PreparedExpression::Column> columns = {
+      {"x", values}, {"y", ys}, {"z", {&z, 1}}};
+  for (const bool over_columns : {false, true}) {
+    std::vector<double> one(POINTS);
+    std::vector<double> many(POINTS);
+    bool one_errors[POINTS] = {};
+    bool many_errors[POINTS] = {};
+    Evaluator calc;
+    Furnish(calc);
+    PreparedExpression formula = calc.Prepare(std::string{FORMULA} + " + z");
+    if (over_columns) {
+      formula.EvaluateMany(columns, one, one_errors);
+      formula.EvaluateMany(columns, many, many_errors, ParallelOptions{THREADS});
+    } else {
+      formula.EvaluateMany("x", values, one, one_errors);
+      formula.EvaluateMany("x", values, many, many_errors, ParallelOptions{THREADS});
+    }
+    for (std::size_t i = 0; i < POINTS; ++i) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(many[i]), std::bit_cast<std::uint64_t>(one[i]))
+          << i << (over_columns ? " over columns" : "");
+      ASSERT_EQ(many_errors[i], one_errors[i]) << i << (over_columns ? " over columns" : "");
+    }
+    EXPECT_TRUE(one_errors[700]);
   }
-  EXPECT_TRUE(one_errors[700]);
 }
 
 TEST(ParallelFormula, ClonesEvaluateTheirCopiesAtOnce) {

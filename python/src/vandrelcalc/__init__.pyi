@@ -81,19 +81,20 @@ class PreparedExpression:
     def evaluate(self, *, raise_errors: bool | None = None) -> str: ...
     def evaluate_number(self, *, raise_errors: bool | None = None) -> float: ...
     @overload
-    def evaluate_many(self, name: str, values: _Values, *,
-                      with_errors: bool = False, cancel: CancelFlag | None = None,
+    def evaluate_many(self, name: str, values: _Values, *, with_errors: bool = False,
+                      threads: int = 1, cancel: CancelFlag | None = None,
                       max_points: int | None = None) -> _Results | tuple[_Results, _Results]: ...
     # Several variables at once: names and their columns, a mapping of names to columns, or
     # a pandas DataFrame (its columns by name; the results are Series on its index).
     @overload
     def evaluate_many(self, names: Sequence[str], values: Sequence[_Values | float], *,
-                      with_errors: bool = False, cancel: CancelFlag | None = None,
+                      with_errors: bool = False, threads: int = 1,
+                      cancel: CancelFlag | None = None,
                       max_points: int | None = None) -> _Results | tuple[_Results, _Results]: ...
     @overload
     def evaluate_many(self, columns: Mapping[str, _Values | float] | Any, *,
-                      with_errors: bool = False, cancel: CancelFlag | None = None,
-                      max_points: int | None = None) -> Any: ...
+                      with_errors: bool = False, threads: int = 1,
+                      cancel: CancelFlag | None = None, max_points: int | None = None) -> Any: ...
     @property
     def exp(self) -> str: ...
     @property
