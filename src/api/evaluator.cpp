@@ -521,6 +521,15 @@ std::string PreparedExpression::EvaluateUtf8() { return Utf16ToUtf8(Evaluate());
 
 double PreparedExpression::EvaluateNumber() {
   PreparedBinding* const binding = binding_.get();
+  // The register program's run first: it calls no host code, so nothing can release the
+  // instance or the expression during it.
+  if (binding != nullptr && binding->state != nullptr) [[likely]] {
+    EvaluatorState& state = *binding->state;
+    if (EvaluatePreparedQuickly(state, binding->text)) [[likely]] {
+      AfterStores(state);
+      return state.NumericalResult;
+    }
+  }
   EvaluatorState& state = BoundState(binding);
   const PreparedRun run(*binding);
   const double number = EvaluatePreparedNumber(state, binding->text);
