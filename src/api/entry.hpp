@@ -35,6 +35,10 @@ std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, b
 // The same with the number alone: EvaluatePrepared's NumericalResult.
 double EvaluatePreparedNumber(EvaluatorState& state, PreparedText& prepared);
 
+// The same by the steps that make every report, for a run EvaluatePreparedQuickly did not
+// take.
+double EvaluatePreparedNumberExactly(EvaluatorState& state, PreparedText& prepared);
+
 // The rendering of a value that is near zero, past the largest or not a number.
 void RenderUncommonValue(EvaluatorState& state, double v);
 

@@ -519,6 +519,19 @@ std::u16string PreparedExpression::Evaluate() {
 
 std::string PreparedExpression::EvaluateUtf8() { return Utf16ToUtf8(Evaluate()); }
 
+namespace {
+
+// EvaluateNumber where the register program's run was not taken or flagged.
+VANDRELCALC_OUT_OF_LINE double EvaluateNumberExactly(PreparedBinding* binding) {
+  EvaluatorState& state = BoundState(binding);
+  const PreparedRun run(*binding);
+  const double number = EvaluatePreparedNumberExactly(state, binding->text);
+  if (!state.EndPending) AfterStores(state);
+  return number;  // read before the run may end the state
+}
+
+}  // namespace
+
 double PreparedExpression::EvaluateNumber() {
   PreparedBinding* const binding = binding_.get();
   // The register program's run first: it calls no host code, so nothing can release the
@@ -530,11 +543,7 @@ double PreparedExpression::EvaluateNumber() {
       return state.NumericalResult;
     }
   }
-  EvaluatorState& state = BoundState(binding);
-  const PreparedRun run(*binding);
-  const double number = EvaluatePreparedNumber(state, binding->text);
-  if (!state.EndPending) AfterStores(state);
-  return number;  // read before the run may end the state
+  return EvaluateNumberExactly(binding);
 }
 
 namespace {

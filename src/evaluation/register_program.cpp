@@ -305,7 +305,7 @@ VANDRELCALC_HOT_INLINE std::optional<double> Program::Finish(EvaluationParts& pa
   }
   // Nothing flagged: the stores and the list the grammar would leave.
   for (const RegisterStore& store : register_stores_) {
-    parts.Vars.Store(slots_[store.name], r[store.reg]);
+    parts.Vars.StoreInto(slots_[store.name], r[store.reg]);  // resolved for this run
   }
   if (register_results_.size() == 1) [[likely]] {
     parts.Args.SetOne(value);
