@@ -55,6 +55,7 @@ class Program {
   void ForgetSlots() noexcept {
     slots_valid_ = false;
     slots_generation_ = NO_GENERATION;
+    operand_slots_generation_ = NO_GENERATION;
   }
 
   // The same steps on registers, with the checks placed so that no value that is not
@@ -152,6 +153,27 @@ class Program {
     CallFallible,  // r[dst] = register_fallible_[b](r[a]), flagged also when it fails
     Call,      // function `aux` on the b items from r[a], finite items, no report
     End,       // the last step: the run's value is r[register_result_]
+    // The plain shapes only, which read a variable where it stands in the table: v is the
+    // table's values, and the operand named so holds the variable's slot.
+    Load,        // r[dst] = v[a]
+    AddVR,       // r[dst] = v[a] + r[b]
+    AddRV,       // r[dst] = r[a] + v[b]
+    AddVV,       // r[dst] = v[a] + v[b]
+    SubtractVR,  // r[dst] = v[a] - r[b]
+    SubtractRV,  // r[dst] = r[a] - v[b]
+    SubtractVV,  // r[dst] = v[a] - v[b]
+    MultiplyVR,  // r[dst] = v[a] * r[b]
+    MultiplyRV,  // r[dst] = r[a] * v[b]
+    MultiplyVV,  // r[dst] = v[a] * v[b]
+    DivideVR,    // r[dst] = v[a] / r[b], checked as Divide
+    DivideRV,    // r[dst] = r[a] / v[b]
+    DivideVV,    // r[dst] = v[a] / v[b]
+  };
+  // An operand of register_code_ that holds a variable's slot: `b` when `second`, else `a`.
+  struct SlotOperand {
+    std::uint32_t step;
+    std::uint32_t name;  // index into names_
+    bool second;
   };
 
   struct RegisterStep {
@@ -165,6 +187,14 @@ class Program {
     std::uint32_t name;  // index into names_
     std::uint16_t reg;
   };
+  // The plain shapes' variable operands: written with names_ indices, given their slots
+  // once per generation of the table.
+  void AddressVariablesInPlace(std::vector<RegisterStep>& code);
+  bool OperandSlotsFound(const VariableTable& vars) {
+    return operand_slots_generation_ == vars.Generation() || WriteOperandSlots(vars);
+  }
+  bool WriteOperandSlots(const VariableTable& vars);
+
   std::vector<RegisterStep> register_code_;
   std::vector<double> registers_;
   std::uint16_t variables_base_ = 0;
@@ -172,6 +202,8 @@ class Program {
   std::vector<std::uint16_t> register_results_;     // the top-level list's items
   std::uint16_t register_result_ = 0;               // its last, the value
   std::vector<RegisterStore> register_stores_;      // each stored variable once, in order
+  std::vector<SlotOperand> slot_operands_;
+  std::uint64_t operand_slots_generation_ = NO_GENERATION;
   std::vector<double (*)(double)> register_functions_;  // CallPure's
   std::vector<Checked<double> (*)(double)> register_fallible_;  // CallFallible's
   bool draws_random_ = false;

@@ -234,9 +234,86 @@ void Program::BuildRegisterForm() {
                   : plain && only(ARITHMETIC_OPS)    ? RunScalar<false>
                   : plain && only(SCALAR_OPS.size()) ? RunScalar<true>
                                                      : RunGeneral;
+  slot_operands_.clear();
+  if (plain && !constant && register_run_ != RunGeneral) AddressVariablesInPlace(code);
   code.push_back({RegisterOp::End, 0, 0, 0, 0});
   register_code_ = std::move(code);
   register_errors_.Settings.ErrorShowEnabled = false;
+}
+
+// In the plain shapes nothing stores, so a variable is read where it stands in the table:
+// + - x / take it in place, and a Load at the start puts each one another step reads (or
+// the value itself) into its register.
+void Program::AddressVariablesInPlace(std::vector<RegisterStep>& code) {
+  const auto first = variables_base_;
+  const auto end = static_cast<std::uint16_t>(variables_base_ + names_.size());
+  const auto is_variable = [&](std::uint16_t reg) { return reg >= first && reg < end; };
+  // Each binary op's forms, in place of neither, the first, the second or both operands.
+  struct Forms {
+    RegisterOp plain;
+    RegisterOp first;
+    RegisterOp second;
+    RegisterOp both;
+  };
+  static constexpr std::array<Forms, 4> FORMS = {{
+      {RegisterOp::Add, RegisterOp::AddVR, RegisterOp::AddRV, RegisterOp::AddVV},
+      {RegisterOp::Subtract, RegisterOp::SubtractVR, RegisterOp::SubtractRV,
+       RegisterOp::SubtractVV},
+      {RegisterOp::Multiply, RegisterOp::MultiplyVR, RegisterOp::MultiplyRV,
+       RegisterOp::MultiplyVV},
+      {RegisterOp::Divide, RegisterOp::DivideVR, RegisterOp::DivideRV, RegisterOp::DivideVV},
+  }};
+  std::vector<bool> loaded(names_.size(), false);
+  const auto load = [&](std::uint16_t reg) {
+    if (is_variable(reg)) loaded[reg - first] = true;
+  };
+  load(register_result_);
+  std::vector<RegisterStep> steps;
+  std::vector<SlotOperand> operands;
+  for (RegisterStep step : code) {
+    const auto forms = std::find_if(FORMS.begin(), FORMS.end(),
+                                    [&](const Forms& f) { return f.plain == step.op; });
+    if (forms == FORMS.end()) {
+      load(step.a);
+      if (step.op == RegisterOp::Power) load(step.b);
+      steps.push_back(step);
+      continue;
+    }
+    const bool a = is_variable(step.a);
+    const bool b = is_variable(step.b);
+    step.op = a && b ? forms->both : a ? forms->first : b ? forms->second : forms->plain;
+    const auto index = static_cast<std::uint32_t>(steps.size());
+    if (a) operands.push_back({index, static_cast<std::uint32_t>(step.a - first), false});
+    if (b) operands.push_back({index, static_cast<std::uint32_t>(step.b - first), true});
+    steps.push_back(step);
+  }
+  code.clear();
+  for (std::uint32_t name = 0; name < names_.size(); ++name) {
+    if (!loaded[name]) continue;
+    slot_operands_.push_back({static_cast<std::uint32_t>(code.size()), name, false});
+    code.push_back({RegisterOp::Load, 0, static_cast<std::uint16_t>(first + name), 0, 0});
+  }
+  const auto loads = static_cast<std::uint32_t>(code.size());
+  for (SlotOperand operand : operands) {
+    operand.step += loads;
+    slot_operands_.push_back(operand);
+  }
+  code.insert(code.end(), steps.begin(), steps.end());
+  operand_slots_generation_ = NO_GENERATION;
+}
+
+// Slots are numbered in 16 bits in the steps: the braced name list's bound keeps every
+// slot below it, and a text whose slots did not fit would only be flagged at every run.
+bool Program::WriteOperandSlots(const VariableTable& vars) {
+  if (!SlotsFound(vars)) return false;
+  for (const SlotOperand& operand : slot_operands_) {
+    const std::int32_t slot = slots_[operand.name];
+    if (slot > std::numeric_limits<std::uint16_t>::max()) return false;
+    RegisterStep& step = register_code_[operand.step];
+    (operand.second ? step.b : step.a) = static_cast<std::uint16_t>(slot);
+  }
+  operand_slots_generation_ = vars.Generation();
+  return true;
 }
 
 namespace {
@@ -402,6 +479,8 @@ VANDRELCALC_HOT_INLINE std::optional<double> Program::RunRegisters(EvaluationPar
       }
       case RegisterOp::End:
         return Finish(parts, r);
+      default:
+        VANDRELCALC_UNREACHABLE();  // the in-place forms are the plain shapes' alone
     }
   }
 }
@@ -416,18 +495,60 @@ double Program::RunScalar(Program& program, EvaluationParts& parts) {
 
 template <bool CALLS>
 VANDRELCALC_HOT_INLINE double Program::RunScalarSteps(EvaluationParts& parts) {
-  if (!SlotsFound(parts.Vars)) [[unlikely]] {
+  if (!OperandSlotsFound(parts.Vars)) [[unlikely]] {
     return FLAGGED;
   }
   double* const r = registers_.data();
-  double* const variables = r + variables_base_;
-  const std::int32_t* const slots = slots_.data();
-  for (std::size_t i = 0, count = slots_.size(); i < count; ++i) {
-    variables[i] = parts.Vars.ValueAt(slots[i]);
-  }
+  const double* const v = parts.Vars.Values();
+  // "/" reports unless both operands are finite and the divisor is not 0.
+  const auto divides = [](double left, double right) {
+    return Finite(left) && Finite(right) && right != 0;
+  };
   for (const RegisterStep* next = register_code_.data();; ++next) {
     const RegisterStep& step = *next;
     switch (step.op) {
+      case RegisterOp::Load:
+        r[step.dst] = v[step.a];
+        break;
+      case RegisterOp::AddVR:
+        r[step.dst] = v[step.a] + r[step.b];
+        break;
+      case RegisterOp::AddRV:
+        r[step.dst] = r[step.a] + v[step.b];
+        break;
+      case RegisterOp::AddVV:
+        r[step.dst] = v[step.a] + v[step.b];
+        break;
+      case RegisterOp::SubtractVR:
+        r[step.dst] = v[step.a] - r[step.b];
+        break;
+      case RegisterOp::SubtractRV:
+        r[step.dst] = r[step.a] - v[step.b];
+        break;
+      case RegisterOp::SubtractVV:
+        r[step.dst] = v[step.a] - v[step.b];
+        break;
+      case RegisterOp::MultiplyVR:
+        r[step.dst] = v[step.a] * r[step.b];
+        break;
+      case RegisterOp::MultiplyRV:
+        r[step.dst] = r[step.a] * v[step.b];
+        break;
+      case RegisterOp::MultiplyVV:
+        r[step.dst] = v[step.a] * v[step.b];
+        break;
+      case RegisterOp::DivideVR:
+        if (!divides(v[step.a], r[step.b])) return FLAGGED;
+        r[step.dst] = v[step.a] / r[step.b];
+        break;
+      case RegisterOp::DivideRV:
+        if (!divides(r[step.a], v[step.b])) return FLAGGED;
+        r[step.dst] = r[step.a] / v[step.b];
+        break;
+      case RegisterOp::DivideVV:
+        if (!divides(v[step.a], v[step.b])) return FLAGGED;
+        r[step.dst] = v[step.a] / v[step.b];
+        break;
       case RegisterOp::Add:
         r[step.dst] = r[step.a] + r[step.b];
         break;
@@ -437,13 +558,10 @@ VANDRELCALC_HOT_INLINE double Program::RunScalarSteps(EvaluationParts& parts) {
       case RegisterOp::Multiply:
         r[step.dst] = r[step.a] * r[step.b];
         break;
-      case RegisterOp::Divide: {
-        const double left = r[step.a];
-        const double right = r[step.b];
-        if (!(Finite(left) && Finite(right)) || right == 0) return FLAGGED;
-        r[step.dst] = left / right;
+      case RegisterOp::Divide:
+        if (!divides(r[step.a], r[step.b])) return FLAGGED;
+        r[step.dst] = r[step.a] / r[step.b];
         break;
-      }
       case RegisterOp::Negate:
         r[step.dst] = -r[step.a];
         break;

@@ -100,6 +100,8 @@ class VariableTable {
   double ValueAt(std::int32_t slot) const noexcept {
     return values_[static_cast<std::size_t>(slot)];
   }
+  // The values by slot, valid until the next variable is created.
+  const double* Values() const noexcept { return values_.data(); }
   std::size_t NameListLength() const noexcept { return name_list_.size(); }
   std::u16string_view NameList() const noexcept { return name_list_; }
 
