@@ -345,6 +345,40 @@ TEST(PreparedExpression, EqualsTheOneShotOverLooselyTypedTexts) {
   }
 }
 
+// A prepared text reads its variables where they stand: after ClearVarList gives them
+// other slots, and in another instance's table once copied for it.
+TEST(PreparedExpression, ReadsItsVariablesInTheirSlotsAfterAClearAndACopy) {
+  struct Case {
+    const char16_t* text;
+    double (*value)(double x, double y);
+  };
+  const Case cases[] = {
+      {u"x-y/x", [](double x, double y) { return x - y / x; }},
+      {u"y*(x+y)", [](double x, double y) { return y * (x + y); }},
+      {u"sin(x)*y+x^2", [](double x, double y) { return std::sin(x) * y + std::pow(x, 2); }},
+  };
+  for (const Case& c : cases) {
+    const std::string text = Utf16ToUtf8(c.text);
+    Evaluator calc;
+    calc.SetVariable("x", 2);
+    calc.SetVariable("y", 3);
+    PreparedExpression expression = calc.Prepare(c.text);
+    EXPECT_EQ(expression.EvaluateNumber(), c.value(2, 3)) << text;
+    calc.ClearVarList();
+    calc.SetVariable("w", 100);
+    calc.SetVariable("y", 5);
+    calc.SetVariable("x", 7);
+    EXPECT_EQ(expression.EvaluateNumber(), c.value(7, 5)) << text;
+    EXPECT_EQ(calc.VarsList(), u"w\t=\t100\r\ny\t=\t5\r\nx\t=\t7\r\n") << text;
+
+    Evaluator copy = calc.Clone();
+    copy.SetVariable("x", 1.5);
+    PreparedExpression copied = expression.CopyFor(copy);
+    EXPECT_EQ(copied.EvaluateNumber(), c.value(1.5, 5)) << text;
+    EXPECT_EQ(expression.EvaluateNumber(), c.value(7, 5)) << text;
+  }
+}
+
 TEST(PreparedExpression, SpecialTextsBehaveAsTheOneShot) {
   Lockstep lockstep(6);
   const char16_t* texts[] = {
