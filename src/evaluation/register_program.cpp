@@ -331,7 +331,8 @@ VANDRELCALC_HOT_INLINE bool PowerStays(double left, double right) noexcept {
 // A scalar function whose failures are its own: nothing when it fails or its item is not
 // finite. An argument whose text reads back past the double range throws from the
 // reading, as inside ApplyFunction, which reports it.
-std::optional<double> Program::CallFallibly(std::uint16_t function, double item) const {
+VANDRELCALC_HOT_INLINE std::optional<double> Program::CallFallibly(std::uint16_t function,
+                                                                double item) const {
   if (!Finite(item)) return std::nullopt;
   try {
     const Checked<double> result = register_fallible_[function](item);
