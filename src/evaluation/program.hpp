@@ -118,6 +118,8 @@ class Program {
   template <bool CALLS>
   double RunScalarSteps(EvaluationParts& parts);
   std::optional<double> CallFallibly(std::uint16_t function, double item) const;
+  template <class Apply>
+  bool ApplyWithoutReport(const Apply& apply);
   static constexpr double FLAGGED = std::numeric_limits<double>::quiet_NaN();
   std::optional<double> RunRegisters(EvaluationParts& parts);
   std::optional<double> Finish(EvaluationParts& parts, const double* r);
@@ -209,7 +211,7 @@ class Program {
   bool draws_random_ = false;
   // The run of the program's shape: its one number; steps of + - x / and the unary minus
   // alone, with one value, no store, no "rnd" and no changing constant (a run that calls
-  // nothing); the same with "^" and the scalar functions; any other.
+  // nothing); the same with the other operators and the functions; any other.
   double (*register_run_)(Program&, EvaluationParts&) = RunGeneral;
   ErrorSink register_errors_;  // the reports the run checks for; never shown
 };

@@ -217,10 +217,11 @@ void Program::BuildRegisterForm() {
   // A program of no step at all (a number alone) still needs one to say it has this form.
   if (code.empty()) code.push_back({RegisterOp::Check, 0, 0, stack.back(), 0});
   // The ops of the arithmetic shape come first, then what the scalar shape adds.
-  static constexpr std::array<RegisterOp, 10> SCALAR_OPS = {
-      RegisterOp::Add,    RegisterOp::Subtract, RegisterOp::Multiply, RegisterOp::Divide,
-      RegisterOp::Negate, RegisterOp::Copy,     RegisterOp::Check,    RegisterOp::Power,
-      RegisterOp::CallPure, RegisterOp::CallFallible};
+  static constexpr std::array<RegisterOp, 12> SCALAR_OPS = {
+      RegisterOp::Add,      RegisterOp::Subtract,     RegisterOp::Multiply,
+      RegisterOp::Divide,   RegisterOp::Negate,       RegisterOp::Copy,
+      RegisterOp::Check,    RegisterOp::Power,        RegisterOp::CallPure,
+      RegisterOp::CallFallible, RegisterOp::Operator, RegisterOp::Call};
   constexpr std::size_t ARITHMETIC_OPS = 7;
   const auto only = [&](std::size_t ops) {
     return std::all_of(code.begin(), code.end(), [&](const RegisterStep& step) {
@@ -275,7 +276,7 @@ void Program::AddressVariablesInPlace(std::vector<RegisterStep>& code) {
                                     [&](const Forms& f) { return f.plain == step.op; });
     if (forms == FORMS.end()) {
       load(step.a);
-      if (step.op == RegisterOp::Power) load(step.b);
+      if (step.op == RegisterOp::Power || step.op == RegisterOp::Operator) load(step.b);
       steps.push_back(step);
       continue;
     }
@@ -486,9 +487,21 @@ VANDRELCALC_HOT_INLINE std::optional<double> Program::RunRegisters(EvaluationPar
   }
 }
 
-// The commonest shapes, + - x / and the scalar functions on variables and numbers, with one
-// value: the general run without what they do not use (a run without calls keeps to the
-// registers of the machine).
+// The commonest shapes, + - x / alone or with the other operators and the functions, with
+// one value: the general run without what they do not use (a run without calls keeps to
+// the registers of the machine).
+// An operator or a function applied to the program's own sink, which is clear between
+// runs: false when it reported (and the sink is clear again).
+template <class Apply>
+VANDRELCALC_HOT_INLINE bool Program::ApplyWithoutReport(const Apply& apply) {
+  apply(register_errors_);
+  if (!register_errors_.ErrorCaptured) [[likely]] {
+    return true;
+  }
+  register_errors_.ErrorCaptured = false;
+  return false;
+}
+
 template <bool CALLS>
 double Program::RunScalar(Program& program, EvaluationParts& parts) {
   return program.RunScalarSteps<CALLS>(parts);
@@ -594,6 +607,37 @@ VANDRELCALC_HOT_INLINE double Program::RunScalarSteps(EvaluationParts& parts) {
           const std::optional<double> value = CallFallibly(step.b, r[step.a]);
           if (!value) return FLAGGED;
           r[step.dst] = *value;
+          break;
+        }
+        VANDRELCALC_UNREACHABLE();
+      case RegisterOp::Operator:
+        if constexpr (CALLS) {
+          double left = r[step.a];
+          const double right = r[step.b];
+          if (!(Finite(left) && Finite(right))) return FLAGGED;
+          if (!ApplyWithoutReport([&](ErrorSink& errors) {
+                ApplyOperator(errors, static_cast<Op>(step.aux), left, right, 0);
+              })) {
+            return FLAGGED;
+          }
+          r[step.dst] = left;
+          break;
+        }
+        VANDRELCALC_UNREACHABLE();
+      case RegisterOp::Call:
+        if constexpr (CALLS) {
+          const std::span<const double> items{r + step.a, step.b};
+          for (const double item : items) {
+            if (!Finite(item)) return FLAGGED;
+          }
+          double value = items.back();
+          if (!ApplyWithoutReport([&](ErrorSink& errors) {
+                ApplyFunction(static_cast<FunctionId>(step.aux), items, parts.Random, errors,
+                              value);
+              })) {
+            return FLAGGED;
+          }
+          r[step.dst] = value;
           break;
         }
         VANDRELCALC_UNREACHABLE();
