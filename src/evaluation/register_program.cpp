@@ -389,9 +389,9 @@ VANDRELCALC_HOT_INLINE std::optional<double> Program::Finish(EvaluationParts& pa
   if (register_results_.size() == 1) [[likely]] {
     parts.Args.SetOne(value);
   } else {
-    parts.Args.Values.clear();
-    for (const std::uint16_t result : register_results_) parts.Args.Values.push_back(r[result]);
-    parts.Args.Exists = true;
+    std::vector<double>& items = parts.Args.SetMany();
+    items.clear();
+    for (const std::uint16_t result : register_results_) items.push_back(r[result]);
   }
   return value;
 }

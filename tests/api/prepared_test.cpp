@@ -379,6 +379,31 @@ TEST(PreparedExpression, ReadsItsVariablesInTheirSlotsAfterAClearAndACopy) {
   }
 }
 
+// A prepared run leaves ArgList as the one-shot does, though it fills it only when it is
+// read: by a list function without a group of its own, in the next text.
+TEST(PreparedExpression, LeavesTheListThatAFunctionWithoutAGroupReads) {
+  for (const char16_t* text : {u"x*2", u"sin(x)+y/4", u"(x, y, 2)", u"7", u"max(x, y)"}) {
+    Evaluator one_shot;
+    Evaluator prepared;
+    for (Evaluator* calc : {&one_shot, &prepared}) {
+      calc->SetVariable("x", 3);
+      calc->SetVariable("y", 0.5);
+    }
+    std::u16string exp{text};
+    one_shot.GetExpressionValue(exp);
+    PreparedExpression expression = prepared.Prepare(text);
+    expression.EvaluateNumber();
+    // A syntax error, and the function still applied: b holds the list's sum.
+    for (const char16_t* reader : {u"b=sum", u"b=mean*2"}) {
+      std::u16string a{reader};
+      std::u16string b{reader};
+      EXPECT_EQ(prepared.GetExpressionValue(b), one_shot.GetExpressionValue(a));
+      EXPECT_EQ(prepared.GetVariableValue("b"), one_shot.GetVariableValue("b"))
+          << Utf16ToUtf8(text) << " then " << Utf16ToUtf8(reader);
+    }
+  }
+}
+
 TEST(PreparedExpression, SpecialTextsBehaveAsTheOneShot) {
   Lockstep lockstep(6);
   const char16_t* texts[] = {
