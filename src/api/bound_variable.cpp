@@ -99,7 +99,7 @@ void BoundVariable::Set(double value) {
     EvaluatorState& state = *bound->state;
     if (!state.Busy && bound->generation == state.Vars.Generation() &&
         bound->words_generation == state.Words.Generation()) [[likely]] {
-      state.Vars.Store(bound->slot, value);
+      state.Vars.StoreInto(bound->slot, value);  // found in this generation
       AfterStores(state);
       return;
     }

@@ -281,22 +281,6 @@ PreparedText PrepareText(std::u16string text, const HostWords& words) {
 
 namespace {
 
-// The commonest run of a prepared text, settled at Prepare: the register program. It calls
-// no host code, so nothing can see the instance busy; a run it flags has changed nothing
-// and is evaluated the exact way. False when it was not taken.
-VANDRELCALC_HOT_INLINE bool RunOptimistically(EvaluatorState& state, PreparedText& prepared) {
-  if (!prepared.optimistic || state.Busy ||
-      prepared.words_generation != state.Words.Generation()) {
-    return false;
-  }
-  state.Errors.ErrorCaptured = false;
-  const std::optional<double> v = prepared.program->RunOptimistically(state);
-  if (!v) return false;
-  RenderValue(state, *v);
-  state.Vars.SnapshotListing();
-  return true;
-}
-
 // A prepared text's evaluation after BeginEvaluation, by the steps that make every report.
 std::u16string EvaluatePreparedExactly(EvaluatorState& state, PreparedText& prepared,
                                        bool want_text) {
@@ -335,11 +319,16 @@ std::u16string EvaluatePreparedExactly(EvaluatorState& state, PreparedText& prep
 
 }  // namespace
 
+void RenderUncommonValue(EvaluatorState& state, double v) { RenderValue(state, v); }
+
 double EvaluatePreparedNumber(EvaluatorState& state, PreparedText& prepared) {
-  if (!RunOptimistically(state, prepared)) {
-    BeginEvaluation(state);
-    EvaluatePreparedExactly(state, prepared, false);
-  }
+  if (EvaluatePreparedQuickly(state, prepared)) return state.NumericalResult;
+  return EvaluatePreparedNumberExactly(state, prepared);
+}
+
+double EvaluatePreparedNumberExactly(EvaluatorState& state, PreparedText& prepared) {
+  BeginEvaluation(state);
+  EvaluatePreparedExactly(state, prepared, false);
   return state.NumericalResult;
 }
 

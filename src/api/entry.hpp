@@ -1,12 +1,14 @@
 // GetExpressionValue: the one evaluation entry, and its result rendering.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "api/evaluator_state.hpp"
 #include "api/prepared_text.hpp"
+#include "base/attributes.hpp"
 #include "base/bit_cast.hpp"
 #include "base/limits.hpp"
 
@@ -32,6 +34,40 @@ std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, b
 
 // The same with the number alone: EvaluatePrepared's NumericalResult.
 double EvaluatePreparedNumber(EvaluatorState& state, PreparedText& prepared);
+
+// The same by the steps that make every report, for a run EvaluatePreparedQuickly did not
+// take.
+double EvaluatePreparedNumberExactly(EvaluatorState& state, PreparedText& prepared);
+
+// The rendering of a value that is near zero, past the largest or not a number.
+void RenderUncommonValue(EvaluatorState& state, double v);
+
+// The commonest run of a prepared text, settled at Prepare: the register program, whose
+// run calls no host code, so nothing can see the instance busy. False when it was not
+// taken or flagged (then nothing has changed and the text is evaluated the exact way);
+// otherwise the instance stands as after EvaluatePreparedNumber.
+VANDRELCALC_HOT_INLINE bool EvaluatePreparedQuickly(EvaluatorState& state,
+                                                    PreparedText& prepared) {
+  if (!prepared.optimistic || state.Busy ||
+      prepared.words_generation != state.Words.Generation()) {
+    return false;
+  }
+  const double v = prepared.program->RunQuickly(state);
+  // One test for the commonest value, which renders as itself; NaN, a flagged run, fails
+  // it too.
+  if (const double magnitude = std::fabs(v);
+      magnitude > ZERO_THRESHOLD && magnitude < LARGEST_VALUE) [[likely]] {
+    state.RawResult = v;
+    state.NumericalResult = v;
+  } else if (std::isnan(v)) {
+    return false;
+  } else {
+    RenderUncommonValue(state, v);
+  }
+  state.Errors.ErrorCaptured = false;
+  state.Vars.SnapshotListing();
+  return true;
+}
 
 // Throws the CallFailed that every evaluation of the prepared text throws, if there is one:
 // one the rewriting ended in (the text's code part beyond the 32,767-character bound).

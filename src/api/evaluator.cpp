@@ -524,13 +524,31 @@ std::u16string PreparedExpression::Evaluate() {
 
 std::string PreparedExpression::EvaluateUtf8() { return Utf16ToUtf8(Evaluate()); }
 
-double PreparedExpression::EvaluateNumber() {
-  PreparedBinding* const binding = binding_.get();
+namespace {
+
+// EvaluateNumber where the register program's run was not taken or flagged.
+VANDRELCALC_OUT_OF_LINE double EvaluateNumberExactly(PreparedBinding* binding) {
   EvaluatorState& state = BoundState(binding);
   const PreparedRun run(*binding);
-  const double number = EvaluatePreparedNumber(state, binding->text);
+  const double number = EvaluatePreparedNumberExactly(state, binding->text);
   if (!state.EndPending) AfterStores(state);
   return number;  // read before the run may end the state
+}
+
+}  // namespace
+
+double PreparedExpression::EvaluateNumber() {
+  PreparedBinding* const binding = binding_.get();
+  // The register program's run first: it calls no host code, so nothing can release the
+  // instance or the expression during it.
+  if (binding != nullptr && binding->state != nullptr) [[likely]] {
+    EvaluatorState& state = *binding->state;
+    if (EvaluatePreparedQuickly(state, binding->text)) [[likely]] {
+      AfterStores(state);
+      return state.NumericalResult;
+    }
+  }
+  return EvaluateNumberExactly(binding);
 }
 
 namespace {

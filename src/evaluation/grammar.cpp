@@ -123,8 +123,7 @@ struct InPlace {
   VANDRELCALC_HOT_INLINE static void ArgumentsWithoutGroup(Parts&) {}
   // "()" after a host's function that takes no arguments: a list of no items.
   static double EmptyList(Parts& state) {
-    state.Args.Values.clear();
-    state.Args.Exists = true;
+    state.Args.SetMany().clear();
     return 0;
   }
   VANDRELCALC_HOT_INLINE static double Call(Parts& state, FunctionId function,
@@ -165,9 +164,7 @@ struct InPlace {
   // The comma list leaves its items in ArgList: one item directly, as in most groups;
   // several through ListScratch, where the items of the lists still open wait.
   VANDRELCALC_HOT_INLINE static void OneItemList(Parts& state, double value) {
-    state.Args.Values.clear();
-    state.Args.Values.push_back(value);
-    state.Args.Exists = true;
+    state.Args.SetOne(value);
   }
   VANDRELCALC_HOT_INLINE static std::size_t OpenList(Parts& state, double first) {
     const std::size_t first_item = state.ListScratch.size();
@@ -180,9 +177,9 @@ struct InPlace {
     return value;
   }
   VANDRELCALC_HOT_INLINE static void CloseList(Parts& state, std::size_t first_item) {
-    state.Args.Values.assign(state.ListScratch.begin() + static_cast<std::ptrdiff_t>(first_item),
-                             state.ListScratch.end());
-    state.Args.Exists = true;
+    state.Args.SetMany().assign(
+        state.ListScratch.begin() + static_cast<std::ptrdiff_t>(first_item),
+        state.ListScratch.end());
     state.ListScratch.resize(first_item);
   }
 };

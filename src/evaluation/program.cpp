@@ -110,8 +110,11 @@ std::optional<double> Program::Run(EvaluationParts& parts) {
     }
   }
   // The top-level list is the one completed last.
-  parts.Args.Values.assign(stack, stack + top);
-  parts.Args.Exists = true;
+  if (top == 1) {
+    parts.Args.SetOne(stack[0]);
+  } else {
+    parts.Args.SetMany().assign(stack, stack + top);
+  }
   return stack[top - 1];
 }
 

@@ -19,8 +19,10 @@
 // is compiled (in the floating-point environment of that moment).
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,20 +52,25 @@ class Program {
   // copies of an instance at once, each point's value the same wherever it runs.
   bool ChangesNothingElse() const noexcept;
   // Forgets the slots found: a copy runs on another instance's variables next.
-  void ForgetSlots() noexcept { slots_valid_ = false; }
+  void ForgetSlots() noexcept {
+    slots_valid_ = false;
+    slots_generation_ = NO_GENERATION;
+    operand_slots_generation_ = NO_GENERATION;
+  }
 
   // The same steps on registers, with the checks placed so that no value that is not
   // finite can be lost before the end (register_program.cpp). Nothing when a check flags,
   // when a variable of the text does not exist yet, or when the text has no register
   // form; then nothing has changed, the generator included, and Run, which makes every
   // report, gives the evaluation. Otherwise the value, the stores and ArgList are Run's.
+  // Expects: HasRegisterForm().
   std::optional<double> RunOptimistically(EvaluationParts& parts) {
-    if (register_constant_) {
-      parts.Args.SetOne(registers_[register_result_]);
-      return registers_[register_result_];
-    }
-    return RunRegisterForm(parts);
+    const double value = RunQuickly(parts);
+    if (std::isnan(value)) return std::nullopt;
+    return value;
   }
+  // The same with a flagged run as NaN, which no run that is not flagged gives.
+  double RunQuickly(EvaluationParts& parts) { return register_run_(*this, parts); }
   bool HasRegisterForm() const noexcept { return !register_code_.empty(); }
 
  private:
@@ -94,11 +101,28 @@ class Program {
   friend class BlockRunner;
 
   bool ResolveSlots(const VariableTable& vars);
+  // The slots of the text's variables hold, or are found again after a clear (or on
+  // another instance's table); false when one does not exist yet.
+  bool SlotsFound(const VariableTable& vars) {
+    return slots_generation_ == vars.Generation() || ResolveSlots(vars);
+  }
   static double CallWithoutItems(EvaluationParts& parts, const Instruction& instruction);
   // Translates code_ into register_code_; leaves it empty where there is no register form.
   void BuildRegisterForm();
   std::optional<double> RunRegisterForm(EvaluationParts& parts);
+  // The runs of the shapes, one of which a program keeps in register_run_.
+  static double RunConstant(Program& program, EvaluationParts& parts);
+  template <bool CALLS>
+  static double RunScalar(Program& program, EvaluationParts& parts);
+  static double RunGeneral(Program& program, EvaluationParts& parts);
+  template <bool CALLS>
+  double RunScalarSteps(EvaluationParts& parts);
+  std::optional<double> CallFallibly(std::uint16_t function, double item) const;
+  template <class Apply>
+  bool ApplyWithoutReport(const Apply& apply);
+  static constexpr double FLAGGED = std::numeric_limits<double>::quiet_NaN();
   std::optional<double> RunRegisters(EvaluationParts& parts);
+  std::optional<double> Finish(EvaluationParts& parts, const double* r);
   std::optional<double> RunDrawingOptimistically(EvaluationParts& parts);
 
   std::vector<Instruction> code_;
@@ -106,9 +130,11 @@ class Program {
   std::vector<std::u16string> names_;
   std::size_t stack_size_ = 0;
 
-  // The slots of names_, valid while the variable table keeps its generation.
+  // The slots of names_, valid while the variable table keeps its generation: a table's
+  // generation is never NO_GENERATION, so one compare tells whether they hold.
+  static constexpr std::uint64_t NO_GENERATION = ~std::uint64_t{0};
   std::vector<std::int32_t> slots_;
-  std::uint64_t slots_generation_ = 0;
+  std::uint64_t slots_generation_ = NO_GENERATION;
   bool slots_valid_ = false;
   std::vector<double> stack_;
 
@@ -128,7 +154,30 @@ class Program {
     CallPure,  // r[dst] = register_functions_[b](r[a]), flagged unless r[a] is finite
     CallFallible,  // r[dst] = register_fallible_[b](r[a]), flagged also when it fails
     Call,      // function `aux` on the b items from r[a], finite items, no report
+    End,       // the last step: the run's value is r[register_result_]
+    // The plain shapes only, which read a variable where it stands in the table: v is the
+    // table's values, and the operand named so holds the variable's slot.
+    Load,        // r[dst] = v[a]
+    AddVR,       // r[dst] = v[a] + r[b]
+    AddRV,       // r[dst] = r[a] + v[b]
+    AddVV,       // r[dst] = v[a] + v[b]
+    SubtractVR,  // r[dst] = v[a] - r[b]
+    SubtractRV,  // r[dst] = r[a] - v[b]
+    SubtractVV,  // r[dst] = v[a] - v[b]
+    MultiplyVR,  // r[dst] = v[a] * r[b]
+    MultiplyRV,  // r[dst] = r[a] * v[b]
+    MultiplyVV,  // r[dst] = v[a] * v[b]
+    DivideVR,    // r[dst] = v[a] / r[b], checked as Divide
+    DivideRV,    // r[dst] = r[a] / v[b]
+    DivideVV,    // r[dst] = v[a] / v[b]
   };
+  // An operand of register_code_ that holds a variable's slot: `b` when `second`, else `a`.
+  struct SlotOperand {
+    std::uint32_t step;
+    std::uint32_t name;  // index into names_
+    bool second;
+  };
+
   struct RegisterStep {
     RegisterOp op;
     std::uint8_t aux = 0;
@@ -140,6 +189,14 @@ class Program {
     std::uint32_t name;  // index into names_
     std::uint16_t reg;
   };
+  // The plain shapes' variable operands: written with names_ indices, given their slots
+  // once per generation of the table.
+  void AddressVariablesInPlace(std::vector<RegisterStep>& code);
+  bool OperandSlotsFound(const VariableTable& vars) {
+    return operand_slots_generation_ == vars.Generation() || WriteOperandSlots(vars);
+  }
+  bool WriteOperandSlots(const VariableTable& vars);
+
   std::vector<RegisterStep> register_code_;
   std::vector<double> registers_;
   std::uint16_t variables_base_ = 0;
@@ -147,10 +204,15 @@ class Program {
   std::vector<std::uint16_t> register_results_;     // the top-level list's items
   std::uint16_t register_result_ = 0;               // its last, the value
   std::vector<RegisterStore> register_stores_;      // each stored variable once, in order
+  std::vector<SlotOperand> slot_operands_;
+  std::uint64_t operand_slots_generation_ = NO_GENERATION;
   std::vector<double (*)(double)> register_functions_;  // CallPure's
   std::vector<Checked<double> (*)(double)> register_fallible_;  // CallFallible's
   bool draws_random_ = false;
-  bool register_constant_ = false;  // no step: the value is the one number
+  // The run of the program's shape: its one number; steps of + - x / and the unary minus
+  // alone, with one value, no store, no "rnd" and no changing constant (a run that calls
+  // nothing); the same with the other operators and the functions; any other.
+  double (*register_run_)(Program&, EvaluationParts&) = RunGeneral;
   ErrorSink register_errors_;  // the reports the run checks for; never shown
 };
 

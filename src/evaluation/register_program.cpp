@@ -14,8 +14,11 @@
 // function whose only failures are its own and a result that is not finite is called
 // directly. A host function is called at every run, as the host may count its calls: its
 // texts have no register form.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -209,26 +212,150 @@ void Program::BuildRegisterForm() {
   register_results_ = stack;
   register_result_ = stack.back();
   // A text computed whole when it was compiled: its run is its value.
-  register_constant_ = code.empty() && stack.size() == 1 && stack.back() < variables_base_ &&
-                       std::isfinite(registers_[stack.back()]);
+  const bool constant = code.empty() && stack.size() == 1 && stack.back() < variables_base_ &&
+                        std::isfinite(registers_[stack.back()]);
   // A program of no step at all (a number alone) still needs one to say it has this form.
   if (code.empty()) code.push_back({RegisterOp::Check, 0, 0, stack.back(), 0});
+  // The ops of the arithmetic shape come first, then what the scalar shape adds.
+  static constexpr std::array<RegisterOp, 12> SCALAR_OPS = {
+      RegisterOp::Add,      RegisterOp::Subtract,     RegisterOp::Multiply,
+      RegisterOp::Divide,   RegisterOp::Negate,       RegisterOp::Copy,
+      RegisterOp::Check,    RegisterOp::Power,        RegisterOp::CallPure,
+      RegisterOp::CallFallible, RegisterOp::Operator, RegisterOp::Call};
+  constexpr std::size_t ARITHMETIC_OPS = 7;
+  const auto only = [&](std::size_t ops) {
+    return std::all_of(code.begin(), code.end(), [&](const RegisterStep& step) {
+      return std::find(SCALAR_OPS.begin(), SCALAR_OPS.begin() + ops, step.op) !=
+             SCALAR_OPS.begin() + ops;
+    });
+  };
+  const bool plain = stack.size() == 1 && register_stores_.empty() && host_count == 0 &&
+                     !draws_random_;
+  register_run_ = constant                          ? RunConstant
+                  : plain && only(ARITHMETIC_OPS)    ? RunScalar<false>
+                  : plain && only(SCALAR_OPS.size()) ? RunScalar<true>
+                                                     : RunGeneral;
+  slot_operands_.clear();
+  if (plain && !constant && register_run_ != RunGeneral) AddressVariablesInPlace(code);
+  code.push_back({RegisterOp::End, 0, 0, 0, 0});
   register_code_ = std::move(code);
   register_errors_.Settings.ErrorShowEnabled = false;
+}
+
+// In the plain shapes nothing stores, so a variable is read where it stands in the table:
+// + - x / take it in place, and a Load at the start puts each one another step reads (or
+// the value itself) into its register.
+void Program::AddressVariablesInPlace(std::vector<RegisterStep>& code) {
+  const auto first = variables_base_;
+  const auto end = static_cast<std::uint16_t>(variables_base_ + names_.size());
+  const auto is_variable = [&](std::uint16_t reg) { return reg >= first && reg < end; };
+  // Each binary op's forms, in place of neither, the first, the second or both operands.
+  struct Forms {
+    RegisterOp plain;
+    RegisterOp first;
+    RegisterOp second;
+    RegisterOp both;
+  };
+  static constexpr std::array<Forms, 4> FORMS = {{
+      {RegisterOp::Add, RegisterOp::AddVR, RegisterOp::AddRV, RegisterOp::AddVV},
+      {RegisterOp::Subtract, RegisterOp::SubtractVR, RegisterOp::SubtractRV,
+       RegisterOp::SubtractVV},
+      {RegisterOp::Multiply, RegisterOp::MultiplyVR, RegisterOp::MultiplyRV,
+       RegisterOp::MultiplyVV},
+      {RegisterOp::Divide, RegisterOp::DivideVR, RegisterOp::DivideRV, RegisterOp::DivideVV},
+  }};
+  std::vector<bool> loaded(names_.size(), false);
+  const auto load = [&](std::uint16_t reg) {
+    if (is_variable(reg)) loaded[reg - first] = true;
+  };
+  load(register_result_);
+  std::vector<RegisterStep> steps;
+  std::vector<SlotOperand> operands;
+  for (RegisterStep step : code) {
+    const auto forms = std::find_if(FORMS.begin(), FORMS.end(),
+                                    [&](const Forms& f) { return f.plain == step.op; });
+    if (forms == FORMS.end()) {
+      load(step.a);
+      if (step.op == RegisterOp::Power || step.op == RegisterOp::Operator) load(step.b);
+      steps.push_back(step);
+      continue;
+    }
+    const bool a = is_variable(step.a);
+    const bool b = is_variable(step.b);
+    step.op = a && b ? forms->both : a ? forms->first : b ? forms->second : forms->plain;
+    const auto index = static_cast<std::uint32_t>(steps.size());
+    if (a) operands.push_back({index, static_cast<std::uint32_t>(step.a - first), false});
+    if (b) operands.push_back({index, static_cast<std::uint32_t>(step.b - first), true});
+    steps.push_back(step);
+  }
+  code.clear();
+  for (std::uint32_t name = 0; name < names_.size(); ++name) {
+    if (!loaded[name]) continue;
+    slot_operands_.push_back({static_cast<std::uint32_t>(code.size()), name, false});
+    code.push_back({RegisterOp::Load, 0, static_cast<std::uint16_t>(first + name), 0, 0});
+  }
+  const auto loads = static_cast<std::uint32_t>(code.size());
+  for (SlotOperand operand : operands) {
+    operand.step += loads;
+    slot_operands_.push_back(operand);
+  }
+  code.insert(code.end(), steps.begin(), steps.end());
+  operand_slots_generation_ = NO_GENERATION;
+}
+
+// Slots are numbered in 16 bits in the steps: the braced name list's bound keeps every
+// slot below it, and a text whose slots did not fit would only be flagged at every run.
+bool Program::WriteOperandSlots(const VariableTable& vars) {
+  if (!SlotsFound(vars)) return false;
+  for (const SlotOperand& operand : slot_operands_) {
+    const std::int32_t slot = slots_[operand.name];
+    if (slot > std::numeric_limits<std::uint16_t>::max()) return false;
+    RegisterStep& step = register_code_[operand.step];
+    (operand.second ? step.b : step.a) = static_cast<std::uint16_t>(slot);
+  }
+  operand_slots_generation_ = vars.Generation();
+  return true;
 }
 
 namespace {
 
 VANDRELCALC_HOT_INLINE bool Finite(double v) noexcept { return std::isfinite(v); }
 
+// Operator's Power, whose failures are its domain's and an overflow, which stays.
+VANDRELCALC_HOT_INLINE bool PowerStays(double left, double right) noexcept {
+  return Finite(left) && Finite(right) && !(left == 0 && right < 0) &&
+         !(left < 0 && right != std::trunc(right));
+}
+
 }  // namespace
 
-std::optional<double> Program::RunRegisterForm(EvaluationParts& parts) {
-  if (register_code_.empty()) return std::nullopt;
-  if (!(slots_valid_ && slots_generation_ == parts.Vars.Generation()) &&
-      !ResolveSlots(parts.Vars)) {
+// A scalar function whose failures are its own: nothing when it fails or its item is not
+// finite. An argument whose text reads back past the double range throws from the
+// reading, as inside ApplyFunction, which reports it.
+VANDRELCALC_HOT_INLINE std::optional<double> Program::CallFallibly(std::uint16_t function,
+                                                                double item) const {
+  if (!Finite(item)) return std::nullopt;
+  try {
+    const Checked<double> result = register_fallible_[function](item);
+    if (result.Failed()) return std::nullopt;
+    return result.Value();
+  } catch (const ArithmeticFailure&) {
     return std::nullopt;
   }
+}
+
+double Program::RunConstant(Program& program, EvaluationParts& parts) {
+  const double value = program.registers_[program.register_result_];
+  parts.Args.SetOne(value);
+  return value;
+}
+
+double Program::RunGeneral(Program& program, EvaluationParts& parts) {
+  return program.RunRegisterForm(parts).value_or(FLAGGED);
+}
+
+std::optional<double> Program::RunRegisterForm(EvaluationParts& parts) {
+  if (!SlotsFound(parts.Vars)) return std::nullopt;
   if (draws_random_) [[unlikely]] {
     return RunDrawingOptimistically(parts);
   }
@@ -244,6 +371,31 @@ VANDRELCALC_OUT_OF_LINE std::optional<double> Program::RunDrawingOptimistically(
   return value;
 }
 
+// The end of a general run: it checks the value, and the top-level list's other items,
+// which it drops.
+VANDRELCALC_HOT_INLINE std::optional<double> Program::Finish(EvaluationParts& parts,
+                                                             const double* r) {
+  const double value = r[register_result_];
+  if (!Finite(value)) return std::nullopt;
+  if (register_results_.size() > 1) [[unlikely]] {
+    for (const std::uint16_t result : register_results_) {
+      if (!Finite(r[result])) return std::nullopt;
+    }
+  }
+  // Nothing flagged: the stores and the list the grammar would leave.
+  for (const RegisterStore& store : register_stores_) {
+    parts.Vars.StoreInto(slots_[store.name], r[store.reg]);  // resolved for this run
+  }
+  if (register_results_.size() == 1) [[likely]] {
+    parts.Args.SetOne(value);
+  } else {
+    std::vector<double>& items = parts.Args.SetMany();
+    items.clear();
+    for (const std::uint16_t result : register_results_) items.push_back(r[result]);
+  }
+  return value;
+}
+
 VANDRELCALC_HOT_INLINE std::optional<double> Program::RunRegisters(EvaluationParts& parts) {
   double* const r = registers_.data();
   for (std::size_t i = 0; i < names_.size(); ++i) {
@@ -256,7 +408,8 @@ VANDRELCALC_HOT_INLINE std::optional<double> Program::RunRegisters(EvaluationPar
   ErrorSink& errors = register_errors_;
   errors.ErrorCaptured = false;
 
-  for (const RegisterStep& step : register_code_) {
+  for (const RegisterStep* next = register_code_.data();; ++next) {
+    const RegisterStep& step = *next;
     switch (step.op) {
       case RegisterOp::Add:
         r[step.dst] = r[step.a] + r[step.b];
@@ -288,13 +441,9 @@ VANDRELCALC_HOT_INLINE std::optional<double> Program::RunRegisters(EvaluationPar
         r[step.dst] = r[step.a];
         break;
       case RegisterOp::Power: {
-        // Operator's Power, whose failures are its domain's and an overflow, which stays.
         const double left = r[step.a];
         const double right = r[step.b];
-        if (!(Finite(left) && Finite(right))) return std::nullopt;
-        if ((left == 0 && right < 0) || (left < 0 && right != std::trunc(right))) {
-          return std::nullopt;
-        }
+        if (!PowerStays(left, right)) return std::nullopt;
         r[step.dst] = std::pow(left, right);
         break;
       }
@@ -305,17 +454,9 @@ VANDRELCALC_HOT_INLINE std::optional<double> Program::RunRegisters(EvaluationPar
         break;
       }
       case RegisterOp::CallFallible: {
-        const double item = r[step.a];
-        if (!Finite(item)) return std::nullopt;
-        // An argument whose text reads back past the double range throws from the
-        // reading, as inside ApplyFunction, which reports it.
-        try {
-          const Checked<double> result = register_fallible_[step.b](item);
-          if (result.Failed()) return std::nullopt;
-          r[step.dst] = result.Value();
-        } catch (const ArithmeticFailure&) {
-          return std::nullopt;
-        }
+        const std::optional<double> value = CallFallibly(step.b, r[step.a]);
+        if (!value) return std::nullopt;
+        r[step.dst] = *value;
         break;
       }
       case RegisterOp::Operator: {
@@ -338,30 +479,179 @@ VANDRELCALC_HOT_INLINE std::optional<double> Program::RunRegisters(EvaluationPar
         r[step.dst] = value;
         break;
       }
+      case RegisterOp::End:
+        return Finish(parts, r);
       default:
-        VANDRELCALC_UNREACHABLE();  // BuildRegisterForm writes no other op
+        VANDRELCALC_UNREACHABLE();  // the in-place forms are the plain shapes' alone
     }
   }
-  // The end checks the value, and the top-level list's other items, which it drops.
-  const double value = r[register_result_];
-  if (!Finite(value)) return std::nullopt;
-  if (register_results_.size() > 1) [[unlikely]] {
-    for (const std::uint16_t result : register_results_) {
-      if (!Finite(r[result])) return std::nullopt;
-    }
-  }
-  // Nothing flagged: the stores and the list the grammar would leave.
-  for (const RegisterStore& store : register_stores_) {
-    parts.Vars.Store(slots_[store.name], r[store.reg]);
-  }
-  if (register_results_.size() == 1) [[likely]] {
-    parts.Args.SetOne(value);
-  } else {
-    parts.Args.Values.clear();
-    for (const std::uint16_t result : register_results_) parts.Args.Values.push_back(r[result]);
-    parts.Args.Exists = true;
-  }
-  return value;
 }
+
+// The commonest shapes, + - x / alone or with the other operators and the functions, with
+// one value: the general run without what they do not use (a run without calls keeps to
+// the registers of the machine).
+// An operator or a function applied to the program's own sink, which is clear between
+// runs: false when it reported (and the sink is clear again).
+template <class Apply>
+VANDRELCALC_HOT_INLINE bool Program::ApplyWithoutReport(const Apply& apply) {
+  apply(register_errors_);
+  if (!register_errors_.ErrorCaptured) [[likely]] {
+    return true;
+  }
+  register_errors_.ErrorCaptured = false;
+  return false;
+}
+
+template <bool CALLS>
+double Program::RunScalar(Program& program, EvaluationParts& parts) {
+  return program.RunScalarSteps<CALLS>(parts);
+}
+
+template <bool CALLS>
+VANDRELCALC_HOT_INLINE double Program::RunScalarSteps(EvaluationParts& parts) {
+  if (!OperandSlotsFound(parts.Vars)) [[unlikely]] {
+    return FLAGGED;
+  }
+  double* const r = registers_.data();
+  const double* const v = parts.Vars.Values();
+  // "/" reports unless both operands are finite and the divisor is not 0.
+  const auto divides = [](double left, double right) {
+    return Finite(left) && Finite(right) && right != 0;
+  };
+  for (const RegisterStep* next = register_code_.data();; ++next) {
+    const RegisterStep& step = *next;
+    switch (step.op) {
+      case RegisterOp::Load:
+        r[step.dst] = v[step.a];
+        break;
+      case RegisterOp::AddVR:
+        r[step.dst] = v[step.a] + r[step.b];
+        break;
+      case RegisterOp::AddRV:
+        r[step.dst] = r[step.a] + v[step.b];
+        break;
+      case RegisterOp::AddVV:
+        r[step.dst] = v[step.a] + v[step.b];
+        break;
+      case RegisterOp::SubtractVR:
+        r[step.dst] = v[step.a] - r[step.b];
+        break;
+      case RegisterOp::SubtractRV:
+        r[step.dst] = r[step.a] - v[step.b];
+        break;
+      case RegisterOp::SubtractVV:
+        r[step.dst] = v[step.a] - v[step.b];
+        break;
+      case RegisterOp::MultiplyVR:
+        r[step.dst] = v[step.a] * r[step.b];
+        break;
+      case RegisterOp::MultiplyRV:
+        r[step.dst] = r[step.a] * v[step.b];
+        break;
+      case RegisterOp::MultiplyVV:
+        r[step.dst] = v[step.a] * v[step.b];
+        break;
+      case RegisterOp::DivideVR:
+        if (!divides(v[step.a], r[step.b])) return FLAGGED;
+        r[step.dst] = v[step.a] / r[step.b];
+        break;
+      case RegisterOp::DivideRV:
+        if (!divides(r[step.a], v[step.b])) return FLAGGED;
+        r[step.dst] = r[step.a] / v[step.b];
+        break;
+      case RegisterOp::DivideVV:
+        if (!divides(v[step.a], v[step.b])) return FLAGGED;
+        r[step.dst] = v[step.a] / v[step.b];
+        break;
+      case RegisterOp::Add:
+        r[step.dst] = r[step.a] + r[step.b];
+        break;
+      case RegisterOp::Subtract:
+        r[step.dst] = r[step.a] - r[step.b];
+        break;
+      case RegisterOp::Multiply:
+        r[step.dst] = r[step.a] * r[step.b];
+        break;
+      case RegisterOp::Divide:
+        if (!divides(r[step.a], r[step.b])) return FLAGGED;
+        r[step.dst] = r[step.a] / r[step.b];
+        break;
+      case RegisterOp::Negate:
+        r[step.dst] = -r[step.a];
+        break;
+      case RegisterOp::Copy:
+        r[step.dst] = r[step.a];
+        break;
+      case RegisterOp::Check:
+        if (!Finite(r[step.a])) return FLAGGED;
+        break;
+      case RegisterOp::Power:
+        if constexpr (CALLS) {
+          const double left = r[step.a];
+          const double right = r[step.b];
+          if (!PowerStays(left, right)) return FLAGGED;
+          r[step.dst] = std::pow(left, right);
+          break;
+        }
+        VANDRELCALC_UNREACHABLE();
+      case RegisterOp::CallPure:
+        if constexpr (CALLS) {
+          const double item = r[step.a];
+          if (!Finite(item)) return FLAGGED;
+          r[step.dst] = register_functions_[step.b](item);
+          break;
+        }
+        VANDRELCALC_UNREACHABLE();
+      case RegisterOp::CallFallible:
+        if constexpr (CALLS) {
+          const std::optional<double> value = CallFallibly(step.b, r[step.a]);
+          if (!value) return FLAGGED;
+          r[step.dst] = *value;
+          break;
+        }
+        VANDRELCALC_UNREACHABLE();
+      case RegisterOp::Operator:
+        if constexpr (CALLS) {
+          double left = r[step.a];
+          const double right = r[step.b];
+          if (!(Finite(left) && Finite(right))) return FLAGGED;
+          if (!ApplyWithoutReport([&](ErrorSink& errors) {
+                ApplyOperator(errors, static_cast<Op>(step.aux), left, right, 0);
+              })) {
+            return FLAGGED;
+          }
+          r[step.dst] = left;
+          break;
+        }
+        VANDRELCALC_UNREACHABLE();
+      case RegisterOp::Call:
+        if constexpr (CALLS) {
+          const std::span<const double> items{r + step.a, step.b};
+          for (const double item : items) {
+            if (!Finite(item)) return FLAGGED;
+          }
+          double value = items.back();
+          if (!ApplyWithoutReport([&](ErrorSink& errors) {
+                ApplyFunction(static_cast<FunctionId>(step.aux), items, parts.Random, errors,
+                              value);
+              })) {
+            return FLAGGED;
+          }
+          r[step.dst] = value;
+          break;
+        }
+        VANDRELCALC_UNREACHABLE();
+      case RegisterOp::End: {
+        const double value = r[register_result_];
+        if (!Finite(value)) return FLAGGED;
+        parts.Args.SetOne(value);
+        return value;
+      }
+      default:
+        VANDRELCALC_UNREACHABLE();  // BuildRegisterForm gives these shapes no other op
+    }
+  }
+}
+
 
 }  // namespace vandrelcalc

@@ -106,6 +106,7 @@ std::int32_t VariableTable::Add(std::u16string_view name) {
   const auto slot = static_cast<std::int32_t>(values_.size());
   names_.push_back(NameSpan{offset, static_cast<std::uint32_t>(name.size())});
   values_.push_back(0.0);
+  count_ = slot;
   saved_at_.push_back(0);
   snapshot_values_.push_back(0.0);
   if (name.size() == 1 && name[0] < one_character_.size()) one_character_[name[0]] = slot;
@@ -137,17 +138,7 @@ double VariableTable::Read(std::u16string_view name) const {
   return values_[static_cast<std::size_t>(slot)];
 }
 
-void VariableTable::Store(std::int32_t slot, double value) {
-  if (static_cast<std::size_t>(slot) >= values_.size()) FailOther();
-  const auto k = static_cast<std::size_t>(slot);
-  if (listing_pending_ && slot <= snapshot_count_ && saved_at_[k] != snapshot_stamp_) {
-    saved_at_[k] = snapshot_stamp_;
-    snapshot_values_[k] = values_[k];
-  }
-  values_[k] = value;
-  if (watched_ != 0) [[unlikely]]
-    NoteStore(slot);
-}
+void VariableTable::FailStore() { FailOther(); }
 
 void VariableTable::NoteStore(std::int32_t slot) {
   const auto index = static_cast<std::size_t>(slot);
@@ -183,6 +174,7 @@ void VariableTable::CopyFrom(const VariableTable& other) {
   name_list_ = other.name_list_;  // into the reserved capacity: no view moves later
   names_ = other.names_;
   values_ = other.values_;
+  count_ = other.count_;
   buckets_ = other.buckets_;
   one_character_ = other.one_character_;
   generation_ = other.generation_;
@@ -205,6 +197,7 @@ void VariableTable::Clear() {
   name_list_.clear();
   names_.assign(1, NameSpan{0, 0});
   values_.assign(1, 0.0);
+  count_ = 0;
   saved_at_.assign(1, 0);
   snapshot_values_.assign(1, 0.0);
 }
@@ -224,6 +217,7 @@ void VariableTable::MaterialiseListing() {
     listing_ += u"\r\n";
   }
   listing_pending_ = false;
+  snapshot_count_ = 0;
 }
 
 }  // namespace vandrelcalc

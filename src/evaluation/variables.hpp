@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -62,8 +63,24 @@ class VariableTable {
   // The value of the trimmed name (slot 1's when it is not present); a failure when the
   // table has no slot for it.
   double Read(std::u16string_view name) const;
-  // The assignment's store into slot k.
-  void Store(std::int32_t slot, double value);
+  // The assignment's store into slot k: a failure when the table has no such slot. The
+  // first store into a slot the listing's snapshot shows keeps the value it overwrites.
+  void Store(std::int32_t slot, double value) {
+    if (static_cast<std::size_t>(slot) >= values_.size()) [[unlikely]] FailStore();
+    StoreInto(slot, value);
+  }
+  // The same into a slot known to exist: one found in this generation.
+  void StoreInto(std::int32_t slot, double value) {
+    const auto k = static_cast<std::size_t>(slot);
+    assert(k < values_.size());
+    if (slot <= snapshot_count_ && saved_at_[k] != snapshot_stamp_) {
+      saved_at_[k] = snapshot_stamp_;
+      snapshot_values_[k] = values_[k];
+    }
+    values_[k] = value;
+    if (watched_ != 0) [[unlikely]]
+      NoteStore(slot);
+  }
 
   // The slots the host watches (the inputs of its named formulas): the first store into
   // one since the last TakeChanges is noted, so what reads it can be worked out again.
@@ -77,19 +94,21 @@ class VariableTable {
   // Counts the clears: a slot found in one generation stays that variable's until the
   // next clear.
   std::uint64_t Generation() const noexcept { return generation_; }
-  std::int32_t Count() const noexcept { return static_cast<std::int32_t>(values_.size()) - 1; }
+  std::int32_t Count() const noexcept { return count_; }
   bool HasSlots() const noexcept { return !values_.empty(); }
   std::u16string_view NameAt(std::int32_t slot) const noexcept;
   double ValueAt(std::int32_t slot) const noexcept {
     return values_[static_cast<std::size_t>(slot)];
   }
+  // The values by slot, valid until the next variable is created.
+  const double* Values() const noexcept { return values_.data(); }
   std::size_t NameListLength() const noexcept { return name_list_.size(); }
   std::u16string_view NameList() const noexcept { return name_list_; }
 
   // The listing now stands for the table as it is.
   void SnapshotListing() noexcept {
     listing_pending_ = true;
-    snapshot_count_ = HasSlots() ? Count() : 0;
+    snapshot_count_ = count_;
     ++snapshot_stamp_;
   }
   // VarsList: the listing text of the last snapshot.
@@ -101,6 +120,7 @@ class VariableTable {
     std::uint32_t length;
   };
   void MaterialiseListing();
+  [[noreturn]] static void FailStore();
   void NoteStore(std::int32_t slot);
   void IndexSlot(std::int32_t slot);
   void GrowIndex();
@@ -109,6 +129,7 @@ class VariableTable {
   std::u16string name_list_;     // VarNameList, capacity reserved once: views stay valid
   std::vector<NameSpan> names_;  // slot -> name; slot 0 is the empty slot
   std::vector<double> values_;   // slot -> value; empty until the first variable
+  std::int32_t count_ = 0;       // the variables: values_.size() - 1, or 0 while it is empty
   // Open-addressing hash index: slot numbers, 0 for an empty bucket; at most half full.
   std::vector<std::int32_t> buckets_;
   // The slots of the one-character ASCII names, the commonest, found without hashing.
@@ -124,7 +145,9 @@ class VariableTable {
   std::vector<std::int32_t> changed_;
   std::u16string listing_;           // VarsListText once built
   bool listing_pending_ = false;     // listing_ is stale: build from the snapshot
-  std::int32_t snapshot_count_ = 0;  // variables at the snapshot
+  // The variables at the snapshot while the listing is stale (0 once it is built: no store
+  // has a value to keep then).
+  std::int32_t snapshot_count_ = 0;
   // Counts the snapshots; slot k's value at the last one is snapshot_values_[k] where
   // saved_at_[k] holds its stamp (0 never does), values_[k] otherwise.
   std::uint64_t snapshot_stamp_ = 0;

@@ -15,17 +15,26 @@ namespace vandrelcalc {
 // ArgList: one value per item of the comma list completed last. The values are kept as
 // computed; a function reads each through its 15-digit text form.
 struct ArgList {
+  // The items of a list of several (or none); a list of one item, the commonest, is kept
+  // in One until it is read, which only a function without a group of its own does.
   std::vector<double> Values;
-  bool Exists = false;  // no list has been completed on this instance yet
+  double One = 0;
+  bool OnePending = false;  // the list is One alone, whatever Values holds
+  bool Exists = false;      // no list has been completed on this instance yet
 
-  // A list of one item, the commonest: no allocation once the list has held one.
-  void SetOne(double value) {
-    if (Values.size() == 1) {
-      Values[0] = value;
-    } else {
-      Values.assign(1, value);
-    }
+  void SetOne(double value) noexcept {
+    One = value;
+    OnePending = true;
     Exists = true;
+  }
+  // Values becomes the list, to be filled by the caller.
+  std::vector<double>& SetMany() noexcept {
+    OnePending = false;
+    Exists = true;
+    return Values;
+  }
+  std::span<const double> Items() const noexcept {
+    return OnePending ? std::span<const double>{&One, 1} : std::span<const double>{Values};
   }
 };
 
@@ -35,7 +44,7 @@ class Arguments {
  public:
   // Expects: list.Exists (reading ArgList before any list was completed is a failure of
   // its own, which the caller tells apart).
-  explicit Arguments(const ArgList& list) noexcept : values_(list.Values) { assert(list.Exists); }
+  explicit Arguments(const ArgList& list) noexcept : values_(list.Items()) { assert(list.Exists); }
   // The items of a list just completed.
   explicit Arguments(std::span<const double> items) noexcept : values_(items) {}
 

@@ -9,7 +9,7 @@ void ApplyHostFunction(const HostWords::Function& function, const ArgList& args,
     ReportError(errors, ERR_UNKNOWN);  // as reading a list that was never completed
     return;
   }
-  ApplyHostFunction(function, std::span<const double>{args.Values}, errors, value);
+  ApplyHostFunction(function, args.Items(), errors, value);
 }
 
 void ApplyHostFunction(const HostWords::Function& function, std::span<const double> items,

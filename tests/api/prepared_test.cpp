@@ -345,6 +345,65 @@ TEST(PreparedExpression, EqualsTheOneShotOverLooselyTypedTexts) {
   }
 }
 
+// A prepared text reads its variables where they stand: after ClearVarList gives them
+// other slots, and in another instance's table once copied for it.
+TEST(PreparedExpression, ReadsItsVariablesInTheirSlotsAfterAClearAndACopy) {
+  struct Case {
+    const char16_t* text;
+    double (*value)(double x, double y);
+  };
+  const Case cases[] = {
+      {u"x-y/x", [](double x, double y) { return x - y / x; }},
+      {u"y*(x+y)", [](double x, double y) { return y * (x + y); }},
+      {u"sin(x)*y+x^2", [](double x, double y) { return std::sin(x) * y + std::pow(x, 2); }},
+  };
+  for (const Case& c : cases) {
+    const std::string text = Utf16ToUtf8(c.text);
+    Evaluator calc;
+    calc.SetVariable("x", 2);
+    calc.SetVariable("y", 3);
+    PreparedExpression expression = calc.Prepare(c.text);
+    EXPECT_EQ(expression.EvaluateNumber(), c.value(2, 3)) << text;
+    calc.ClearVarList();
+    calc.SetVariable("w", 100);
+    calc.SetVariable("y", 5);
+    calc.SetVariable("x", 7);
+    EXPECT_EQ(expression.EvaluateNumber(), c.value(7, 5)) << text;
+    EXPECT_EQ(calc.VarsList(), u"w\t=\t100\r\ny\t=\t5\r\nx\t=\t7\r\n") << text;
+
+    Evaluator copy = calc.Clone();
+    copy.SetVariable("x", 1.5);
+    PreparedExpression copied = expression.CopyFor(copy);
+    EXPECT_EQ(copied.EvaluateNumber(), c.value(1.5, 5)) << text;
+    EXPECT_EQ(expression.EvaluateNumber(), c.value(7, 5)) << text;
+  }
+}
+
+// A prepared run leaves ArgList as the one-shot does, though it fills it only when it is
+// read: by a list function without a group of its own, in the next text.
+TEST(PreparedExpression, LeavesTheListThatAFunctionWithoutAGroupReads) {
+  for (const char16_t* text : {u"x*2", u"sin(x)+y/4", u"(x, y, 2)", u"7", u"max(x, y)"}) {
+    Evaluator one_shot;
+    Evaluator prepared;
+    for (Evaluator* calc : {&one_shot, &prepared}) {
+      calc->SetVariable("x", 3);
+      calc->SetVariable("y", 0.5);
+    }
+    std::u16string exp{text};
+    one_shot.GetExpressionValue(exp);
+    PreparedExpression expression = prepared.Prepare(text);
+    expression.EvaluateNumber();
+    // A syntax error, and the function still applied: b holds the list's sum.
+    for (const char16_t* reader : {u"b=sum", u"b=mean*2"}) {
+      std::u16string a{reader};
+      std::u16string b{reader};
+      EXPECT_EQ(prepared.GetExpressionValue(b), one_shot.GetExpressionValue(a));
+      EXPECT_EQ(prepared.GetVariableValue("b"), one_shot.GetVariableValue("b"))
+          << Utf16ToUtf8(text) << " then " << Utf16ToUtf8(reader);
+    }
+  }
+}
+
 TEST(PreparedExpression, SpecialTextsBehaveAsTheOneShot) {
   Lockstep lockstep(6);
   const char16_t* texts[] = {

@@ -121,13 +121,16 @@ TEST(Grammar, AssignmentStoresEvenWhenTheRightHandSideReportsAnError) {
 
 TEST(Grammar, CommaListLeavesItsItemsInArgList) {
   EvaluatorState state;
+  const auto items = [&] {
+    return std::vector<double>(state.Args.Items().begin(), state.Args.Items().end());
+  };
   RunCanonical(state, u"1,2,3");
-  EXPECT_EQ(state.Args.Values, (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(items(), (std::vector<double>{1, 2, 3}));
   // The last completed list wins: the top-level list of one item after the group.
   RunCanonical(state, u"(4,5)*2");
-  EXPECT_EQ(state.Args.Values, (std::vector<double>{10}));
+  EXPECT_EQ(items(), (std::vector<double>{10}));
   RunCanonical(state, u"2*(4,5)");
-  EXPECT_EQ(state.Args.Values, (std::vector<double>{10}));
+  EXPECT_EQ(items(), (std::vector<double>{10}));
 }
 
 TEST(Scanner, TwoCharacterSymbolNeedsAThirdCharacter) {

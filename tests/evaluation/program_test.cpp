@@ -47,7 +47,7 @@ Seen SeenIn(const EvaluatorState& state, double value) {
             state.Errors.ErrorCaptured,
             state.Errors.ErrorNumber,
             {},
-            state.Args.Values,
+            {state.Args.Items().begin(), state.Args.Items().end()},
             {}};
   if (state.Errors.ErrorCaptured) {
     for (const ReportedError& report : state.Errors.Reports) {
@@ -171,7 +171,7 @@ class RegisterRun {
       bits.push_back(std::bit_cast<std::uint64_t>(state.Vars.ValueAt(slot)));
     }
     bits.push_back(~0ull);
-    for (const double item : state.Args.Values) bits.push_back(std::bit_cast<std::uint64_t>(item));
+    for (const double item : state.Args.Items()) bits.push_back(std::bit_cast<std::uint64_t>(item));
     return bits;
   }
 

@@ -24,8 +24,7 @@ TEST(DispatchTest, ScalarFunctionRefusesSeveralArguments) {
 // works on whatever value the level has, with the list completed before.
 TEST(DispatchTest, ScalarWorksOnValueListOnArgList) {
   EvaluatorState state;
-  state.Args.Values = {16};
-  state.Args.Exists = true;
+  state.Args.SetMany() = {16};
   double value = 9;
   ApplyFunction(F::Sqr, state.Args, state.Random, state.Errors, value);
   EXPECT_EQ(value, 3);
@@ -60,8 +59,7 @@ TEST(DispatchTest, AliasDoesNothing) {
 
 TEST(DispatchTest, FailureLeavesValueAsItCameIn) {
   EvaluatorState state;
-  state.Args.Values = {1E+308, 1E+308};
-  state.Args.Exists = true;
+  state.Args.SetMany() = {1E+308, 1E+308};
   double value = 42;  // not the list's value: the failure must not touch it
   ApplyFunction(F::Sum, state.Args, state.Random, state.Errors, value);
   EXPECT_EQ(value, 42);

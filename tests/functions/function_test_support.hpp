@@ -30,8 +30,7 @@ inline Outcome ApplyTo(EvaluatorState& state, FunctionId id, const std::vector<d
   if (args.empty()) ADD_FAILURE() << "a completed list has at least one item";
   state.Errors.ErrorCaptured = false;
   state.Errors.ErrorNumber = 0;
-  state.Args.Values = args;
-  state.Args.Exists = true;
+  state.Args.SetMany() = args;
   double value = args.empty() ? 0.0 : args.back();
   ApplyFunction(id, state.Args, state.Random, state.Errors, value);
   return {value, state.Errors.ErrorCaptured ? state.Errors.ErrorNumber : NO_ERROR};
