@@ -321,11 +321,6 @@ std::u16string EvaluatePreparedExactly(EvaluatorState& state, PreparedText& prep
 
 void RenderUncommonValue(EvaluatorState& state, double v) { RenderValue(state, v); }
 
-double EvaluatePreparedNumber(EvaluatorState& state, PreparedText& prepared) {
-  if (EvaluatePreparedQuickly(state, prepared)) return state.NumericalResult;
-  return EvaluatePreparedNumberExactly(state, prepared);
-}
-
 double EvaluatePreparedNumberExactly(EvaluatorState& state, PreparedText& prepared) {
   BeginEvaluation(state);
   EvaluatePreparedExactly(state, prepared, false);

@@ -32,11 +32,8 @@ std::u16string GetExpressionValue(EvaluatorState& state, std::u16string& Exp);
 // either way).
 std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, bool want_text);
 
-// The same with the number alone: EvaluatePrepared's NumericalResult.
-double EvaluatePreparedNumber(EvaluatorState& state, PreparedText& prepared);
-
-// The same by the steps that make every report, for a run EvaluatePreparedQuickly did not
-// take.
+// The same with the number alone (EvaluatePrepared's NumericalResult), by the steps that
+// make every report, for a run EvaluatePreparedQuickly did not take.
 double EvaluatePreparedNumberExactly(EvaluatorState& state, PreparedText& prepared);
 
 // The rendering of a value that is near zero, past the largest or not a number.
@@ -45,7 +42,7 @@ void RenderUncommonValue(EvaluatorState& state, double v);
 // The commonest run of a prepared text, settled at Prepare: the register program, whose
 // run calls no host code, so nothing can see the instance busy. False when it was not
 // taken or flagged (then nothing has changed and the text is evaluated the exact way);
-// otherwise the instance stands as after EvaluatePreparedNumber.
+// otherwise the instance stands as after EvaluatePreparedNumberExactly.
 VANDRELCALC_HOT_INLINE bool EvaluatePreparedQuickly(EvaluatorState& state,
                                                     PreparedText& prepared) {
   if (!prepared.optimistic || state.Busy ||
