@@ -274,7 +274,9 @@ PreparedText PrepareText(std::u16string text, const HostWords& words) {
     prepared.canonical.clear();
   } else if (!prepared.rewriting_failed) {
     prepared.program = Program::Compile(prepared.canonical, host);
-    prepared.optimistic = prepared.program && prepared.program->HasRegisterForm();
+    if (prepared.program && prepared.program->HasRegisterForm()) {
+      prepared.quick_generation = prepared.words_generation;
+    }
   }
   return prepared;
 }
@@ -329,7 +331,7 @@ double EvaluatePreparedNumberExactly(EvaluatorState& state, PreparedText& prepar
 
 std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, bool want_text) {
   BeginEvaluation(state);
-  if (prepared.optimistic && prepared.words_generation == state.Words.Generation()) {
+  if (prepared.quick_generation == state.Words.Generation()) {
     if (const std::optional<double> v = prepared.program->RunOptimistically(state)) {
       return FinishEvaluation(state, *v, want_text);
     }

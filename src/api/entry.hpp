@@ -45,8 +45,7 @@ void RenderUncommonValue(EvaluatorState& state, double v);
 // otherwise the instance stands as after EvaluatePreparedNumberExactly.
 VANDRELCALC_HOT_INLINE bool EvaluatePreparedQuickly(EvaluatorState& state,
                                                     PreparedText& prepared) {
-  if (!prepared.optimistic || state.Busy ||
-      prepared.words_generation != state.Words.Generation()) {
+  if (state.Busy || prepared.quick_generation != state.Words.Generation()) {
     return false;
   }
   const double v = prepared.program->RunQuickly(state);

@@ -70,6 +70,9 @@ void EvaluateChunks(SharedWork& work) noexcept {
     copy.Errors.Settings.ErrorShowEnabled = false;
     PreparedText own = work.text;
     own.words_generation = copy.Words.Generation();  // its words are the instance's
+    if (own.quick_generation != PreparedText::NO_QUICK_RUN) {
+      own.quick_generation = own.words_generation;
+    }
     const std::int32_t variables = copy.Vars.Count();
     // One point on the copy, the exact way; false when the instance must evaluate it.
     const auto exact = [&](Chunk& chunk, std::size_t i) {

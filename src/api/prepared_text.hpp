@@ -3,6 +3,7 @@
 // the program of the canonical text.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,9 +26,12 @@ struct PreparedText {
   std::optional<bool> rewriting_failed;  // its failure: true for an overflow
 
   std::optional<Program> program;  // nothing: the grammar reads the canonical text
-  // Code the rewriting reported nothing for, with a program in register form: a run may
-  // go straight to it.
-  bool optimistic = false;
+  // The host's words' generation with which a run may go straight to the program: that
+  // of words_generation for code the rewriting reported nothing for, with a program in
+  // register form; NO_QUICK_RUN, which no generation reaches, otherwise. One compare with
+  // the words' generation tells both.
+  static constexpr std::uint64_t NO_QUICK_RUN = ~std::uint64_t{0};
+  std::uint64_t quick_generation = NO_QUICK_RUN;
 
   // The text as the host passed it, and the generation of the host's words it was worked
   // out with: after a change of them it is worked out again.

@@ -518,8 +518,9 @@ VANDRELCALC_HOT_INLINE double Program::RunScalarSteps(EvaluationParts& parts) {
   const auto divides = [](double left, double right) {
     return Finite(left) && Finite(right) && right != 0;
   };
-  for (const RegisterStep* next = register_code_.data();; ++next) {
-    const RegisterStep& step = *next;
+  // The step is taken as the next is pointed to, so each step's end is one jump back.
+  for (const RegisterStep* next = register_code_.data();;) {
+    const RegisterStep& step = *next++;
     switch (step.op) {
       case RegisterOp::Load:
         r[step.dst] = v[step.a];
