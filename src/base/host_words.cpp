@@ -149,7 +149,7 @@ void HostWords::Summarise() {
 
 void HostWords::SetReadOnly(const std::u16string& name, bool read_only) {
   const bool changed = read_only ? read_only_.insert(name).second : read_only_.erase(name) != 0;
-  if (changed) ++generation_;
+  if (changed) generation_ = last_generation.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 std::vector<std::u16string> HostWords::Names(bool functions) const {
