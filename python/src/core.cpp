@@ -714,43 +714,27 @@ struct BulkStop {
   }
 };
 
-py::object EvaluateMany(PyPrepared& self, const Text& name, py::handle values, bool with_errors,
-                        unsigned threads, std::shared_ptr<vc::CancelFlag> cancel,
-                        std::optional<std::size_t> max_points) {
-  Points points(AsBuffer(values));
-  const std::size_t n = points.Count();
-
-  py::object numpy = py::none();
-  try {
-    numpy = py::module_::import("numpy");
-  } catch (py::error_already_set&) {
-  }
-  py::object results = ResultArray(numpy, points.Shape(), n, "float64", "d", sizeof(double));
-  py::object errors =
-      with_errors ? ResultArray(numpy, points.Shape(), n, "bool", "b", 1) : py::none();
-  py::buffer_info out = py::reinterpret_borrow<py::buffer>(results).request(true);
-  const std::span<double> all_results(static_cast<double*>(out.ptr), n);
-  std::unique_ptr<bool[]> flags;
-  if (with_errors) flags = std::make_unique<bool[]>(n);
-
-  SharedState& state = *self.state;
+// Runs a bulk evaluation of n points in blocks, in the instance's thread guard and with
+// the GIL released: `evaluate(done, k)` evaluates points [done, done + k). Between blocks
+// the signal handlers run (on the main thread, so that Ctrl-C answers) and the next block
+// is sized to kBlockTime (kParallelBlockTime over threads); a stop ends the run where it
+// stopped, and a fatal exception of a host function is raised after it.
+template <typename EvaluateBlock>
+void RunInBlocks(SharedState& state, std::size_t n, unsigned threads, BulkStop& stop,
+                 EvaluateBlock evaluate) {
   Fatal& fatal = *state.fatal;
   const bool handles_signals = PyThread_get_thread_ident() == g_main_thread;
-  BulkStop stop(std::move(cancel), max_points, n);
   {
     ThreadGuard::Scope scope(state.guard);
     try {
       py::gil_scoped_release release;
       std::size_t done = 0;
       std::size_t block = kFirstBlock;
-      do {  // at least once: an empty input still has its name checked
+      do {  // at least once: the names are checked when there are no points too
         const std::size_t k = std::min(block, stop.allowed - done);
         const auto start = std::chrono::steady_clock::now();
         try {
-          self.prepared.EvaluateMany(
-              name.utf8, points.Next(k), all_results.subspan(done, k),
-              with_errors ? std::span<bool>(flags.get() + done, k) : std::span<bool>(),
-              vc::ParallelOptions{threads}, stop.Options());
+          evaluate(done, k);
         } catch (const vc::EvaluationCancelled& stopped) {
           stop.stopped_at = done + stopped.points_done();
           break;
@@ -770,6 +754,34 @@ py::object EvaluateMany(PyPrepared& self, const Text& name, py::handle values, b
     }
   }
   fatal.RaisePending();
+}
+
+py::object EvaluateMany(PyPrepared& self, const Text& name, py::handle values, bool with_errors,
+                        unsigned threads, std::shared_ptr<vc::CancelFlag> cancel,
+                        std::optional<std::size_t> max_points) {
+  Points points(AsBuffer(values));
+  const std::size_t n = points.Count();
+
+  py::object numpy = py::none();
+  try {
+    numpy = py::module_::import("numpy");
+  } catch (py::error_already_set&) {
+  }
+  py::object results = ResultArray(numpy, points.Shape(), n, "float64", "d", sizeof(double));
+  py::object errors =
+      with_errors ? ResultArray(numpy, points.Shape(), n, "bool", "b", 1) : py::none();
+  py::buffer_info out = py::reinterpret_borrow<py::buffer>(results).request(true);
+  const std::span<double> all_results(static_cast<double*>(out.ptr), n);
+  std::unique_ptr<bool[]> flags;
+  if (with_errors) flags = std::make_unique<bool[]>(n);
+
+  BulkStop stop(std::move(cancel), max_points, n);
+  RunInBlocks(*self.state, n, threads, stop, [&](std::size_t done, std::size_t k) {
+    self.prepared.EvaluateMany(
+        name.utf8, points.Next(k), all_results.subspan(done, k),
+        with_errors ? std::span<bool>(flags.get() + done, k) : std::span<bool>(),
+        vc::ParallelOptions{threads}, stop.Options());
+  });
   if (stop.Stopped(n)) stop.Raise(n, all_results, flags.get(), results, errors);
   if (!with_errors) return results;
   WriteFlags(errors, flags.get(), n);
@@ -853,49 +865,19 @@ py::object EvaluateColumns(PyPrepared& self, const std::vector<std::string>& nam
   std::unique_ptr<bool[]> flags;
   if (with_errors) flags = std::make_unique<bool[]>(n);
 
-  SharedState& state = *self.state;
-  Fatal& fatal = *state.fatal;
-  const bool handles_signals = PyThread_get_thread_ident() == g_main_thread;
   BulkStop stop(std::move(cancel), max_points, n);
-  {
-    ThreadGuard::Scope scope(state.guard);
-    try {
-      py::gil_scoped_release release;
-      std::vector<vc::PreparedExpression::Column> block_columns(columns.size());
-      std::size_t done = 0;
-      std::size_t block = kFirstBlock;
-      do {  // at least once: the names are checked when there are no points too
-        const std::size_t k = std::min(block, stop.allowed - done);
-        const auto start = std::chrono::steady_clock::now();
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-          const bool single = columns[c].Count() == 1 && n != 1;
-          block_columns[c] = {names[c], single ? std::span<const double>{&singles[c], 1}
-                                               : columns[c].Next(k)};
-        }
-        try {
-          self.prepared.EvaluateMany(
-              block_columns, all_results.subspan(done, k),
-              with_errors ? std::span<bool>(flags.get() + done, k) : std::span<bool>(),
-              vc::ParallelOptions{threads}, stop.Options());
-        } catch (const vc::EvaluationCancelled& stopped) {
-          stop.stopped_at = done + stopped.points_done();
-          break;
-        }
-        done += k;
-        if (fatal.Pending() || done == stop.allowed) break;
-        if (handles_signals) {
-          py::gil_scoped_acquire gil;
-          if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-        }
-        block = NextBlock(block, std::chrono::steady_clock::now() - start,
-                          threads == 1 ? kBlockTime : kParallelBlockTime);
-      } while (done < n);
-    } catch (...) {
-      fatal.RaisePending();
-      throw;
+  std::vector<vc::PreparedExpression::Column> block_columns(columns.size());
+  RunInBlocks(*self.state, n, threads, stop, [&](std::size_t done, std::size_t k) {
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const bool single = columns[c].Count() == 1 && n != 1;
+      block_columns[c] = {names[c], single ? std::span<const double>{&singles[c], 1}
+                                           : columns[c].Next(k)};
     }
-  }
-  fatal.RaisePending();
+    self.prepared.EvaluateMany(
+        block_columns, all_results.subspan(done, k),
+        with_errors ? std::span<bool>(flags.get() + done, k) : std::span<bool>(),
+        vc::ParallelOptions{threads}, stop.Options());
+  });
   if (stop.Stopped(n)) stop.Raise(n, all_results, flags.get(), results, errors);
   if (with_errors) WriteFlags(errors, flags.get(), n);
   // A DataFrame's points come back as Series on its index.
