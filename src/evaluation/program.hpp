@@ -35,6 +35,53 @@
 
 namespace vandrelcalc {
 
+// The register form's operations, listed once so that the enum and the scalar runs' table
+// of step addresses cannot disagree (register_program.cpp).
+#define VANDRELCALC_REGISTER_OPS(X)                                                       \
+  X(Add)          /* r[dst] = r[a] + r[b]: what is not finite stays so up to the end */    \
+  X(Subtract)     /* r[dst] = r[a] - r[b] */                                               \
+  X(Multiply)     /* r[dst] = r[a] * r[b] */                                               \
+  X(Divide)       /* r[dst] = r[a] / r[b], flagged unless both are finite, r[b] not 0 */   \
+  X(Negate)       /* r[dst] = -r[a] */                                                     \
+  X(Copy)         /* r[dst] = r[a] */                                                      \
+  X(Check)        /* flagged unless r[a] is finite: a dropped item */                      \
+  X(Store)        /* the same check, then r[dst] = r[a] (committed after the run) */       \
+  X(Power)        /* r[dst] = pow(r[a], r[b]), flagged unless finite and in its domain */  \
+  X(PowerWhole)   /* the same with r[b] a whole number above 0 from the text */           \
+  X(Operator)     /* the operator `aux` through ApplyOperator, finite operands, no report */ \
+  X(CallPure)     /* r[dst] = register_functions_[b](r[a]), flagged unless r[a] finite */   \
+  X(CallFallible) /* r[dst] = register_fallible_[b](r[a]), flagged also when it fails */    \
+  X(Call)         /* function `aux` on the b items from r[a], finite items, no report */   \
+  X(End)          /* the last step: the run's value is r[register_result_] */              \
+  /* The plain shapes only, which read a variable where it stands in the table: v is the  \
+     table's values, and the operand named so holds the variable's slot. */               \
+  X(Load)         /* r[dst] = v[a] */                                                      \
+  X(AddVR)        /* r[dst] = v[a] + r[b] */                                               \
+  X(AddRV)        /* r[dst] = r[a] + v[b] */                                               \
+  X(AddVV)        /* r[dst] = v[a] + v[b] */                                               \
+  X(SubtractVR)   /* r[dst] = v[a] - r[b] */                                               \
+  X(SubtractRV)   /* r[dst] = r[a] - v[b] */                                               \
+  X(SubtractVV)   /* r[dst] = v[a] - v[b] */                                               \
+  X(MultiplyVR)   /* r[dst] = v[a] * r[b] */                                               \
+  X(MultiplyRV)   /* r[dst] = r[a] * v[b] */                                               \
+  X(MultiplyVV)   /* r[dst] = v[a] * v[b] */                                               \
+  X(DivideVR)     /* r[dst] = v[a] / r[b], checked as Divide */                            \
+  X(DivideRV)     /* r[dst] = r[a] / v[b] */                                               \
+  X(DivideVV)     /* r[dst] = v[a] / v[b] */                                               \
+  /* The same with the value in the accumulator: a chain of + - x / keeps its value there  \
+     from one step to the next, which reads it. The first letter is the left operand's     \
+     (A the accumulator; none: two registers), the second the right one's; + and x take  \
+     it on the left. */                                                                     \
+  X(AccAdd) X(AccAddRV) X(AccAddVR) X(AccAddVV) X(AccAddAR) X(AccAddAV)                   \
+  X(AccSubtract) X(AccSubtractRV) X(AccSubtractVR) X(AccSubtractVV)                       \
+  X(AccSubtractAR) X(AccSubtractAV) X(AccSubtractRA) X(AccSubtractVA)                       \
+  X(AccMultiply) X(AccMultiplyRV) X(AccMultiplyVR) X(AccMultiplyVV)                       \
+  X(AccMultiplyAR) X(AccMultiplyAV)                                                         \
+  X(AccDivide) X(AccDivideRV) X(AccDivideVR) X(AccDivideVV)                               \
+  X(AccDivideAR) X(AccDivideAV) X(AccDivideRA) X(AccDivideVA)                               \
+  X(Spill)        /* r[dst] = the accumulator, for a later step */                         \
+  X(EndAcc)       /* the last step: the run's value is the accumulator */
+
 class Program {
  public:
   // The program of a canonical text, or nothing when the grammar must read it; with the
@@ -115,9 +162,7 @@ class Program {
   template <bool CALLS>
   static double RunScalar(Program& program, EvaluationParts& parts);
   static double RunGeneral(Program& program, EvaluationParts& parts);
-  template <bool CALLS>
-  double RunScalarSteps(EvaluationParts& parts);
-  std::optional<double> CallFallibly(std::uint16_t function, double item) const;
+  double CallFallibly(std::uint16_t function, double item) const;
   template <class Apply>
   bool ApplyWithoutReport(const Apply& apply);
   static constexpr double FLAGGED = std::numeric_limits<double>::quiet_NaN();
@@ -141,35 +186,9 @@ class Program {
   // The register form. One operand space: the numbers, then the variables of names_, then
   // the host's changing constants read, then one temporary per stack position.
   enum class RegisterOp : std::uint8_t {
-    Add,       // r[dst] = r[a] + r[b]: what is not finite stays so up to the end
-    Subtract,  // r[dst] = r[a] - r[b]
-    Multiply,  // r[dst] = r[a] * r[b]
-    Divide,    // r[dst] = r[a] / r[b], flagged unless both are finite and r[b] is not 0
-    Negate,    // r[dst] = -r[a]
-    Copy,      // r[dst] = r[a]
-    Check,     // flagged unless r[a] is finite: a dropped item
-    Store,     // the same check, then r[dst] = r[a] (committed after the run)
-    Power,     // r[dst] = pow(r[a], r[b]), flagged unless both are finite and in its domain
-    Operator,  // the operator `aux` through ApplyOperator, finite operands, no report
-    CallPure,  // r[dst] = register_functions_[b](r[a]), flagged unless r[a] is finite
-    CallFallible,  // r[dst] = register_fallible_[b](r[a]), flagged also when it fails
-    Call,      // function `aux` on the b items from r[a], finite items, no report
-    End,       // the last step: the run's value is r[register_result_]
-    // The plain shapes only, which read a variable where it stands in the table: v is the
-    // table's values, and the operand named so holds the variable's slot.
-    Load,        // r[dst] = v[a]
-    AddVR,       // r[dst] = v[a] + r[b]
-    AddRV,       // r[dst] = r[a] + v[b]
-    AddVV,       // r[dst] = v[a] + v[b]
-    SubtractVR,  // r[dst] = v[a] - r[b]
-    SubtractRV,  // r[dst] = r[a] - v[b]
-    SubtractVV,  // r[dst] = v[a] - v[b]
-    MultiplyVR,  // r[dst] = v[a] * r[b]
-    MultiplyRV,  // r[dst] = r[a] * v[b]
-    MultiplyVV,  // r[dst] = v[a] * v[b]
-    DivideVR,    // r[dst] = v[a] / r[b], checked as Divide
-    DivideRV,    // r[dst] = r[a] / v[b]
-    DivideVV,    // r[dst] = v[a] / v[b]
+#define VANDRELCALC_REGISTER_OP_ENUMERATOR(name) name,
+    VANDRELCALC_REGISTER_OPS(VANDRELCALC_REGISTER_OP_ENUMERATOR)
+#undef VANDRELCALC_REGISTER_OP_ENUMERATOR
   };
   // An operand of register_code_ that holds a variable's slot: `b` when `second`, else `a`.
   struct SlotOperand {
@@ -192,6 +211,12 @@ class Program {
   // The plain shapes' variable operands: written with names_ indices, given their slots
   // once per generation of the table.
   void AddressVariablesInPlace(std::vector<RegisterStep>& code);
+  // The plain shapes' chains of + - x /: a step whose value the next one reads leaves it in
+  // the accumulator. True when the last step leaves the run's value there.
+  bool KeepChainsInAccumulator(std::vector<RegisterStep>& code);
+  // The scalar runs' first run on a table generation: the slots written into the steps.
+  template <bool CALLS>
+  static double FindSlotsAndRun(Program& program, EvaluationParts& parts);
   bool OperandSlotsFound(const VariableTable& vars) {
     return operand_slots_generation_ == vars.Generation() || WriteOperandSlots(vars);
   }

@@ -34,6 +34,8 @@ namespace vandrelcalc {
 
 // Registers are numbered in 16 bits: a text needing more keeps the stack form alone.
 constexpr std::size_t MAX_REGISTERS = std::numeric_limits<std::uint16_t>::max();
+// Every double from 2^52 on is whole: a finite exponent below it is tested as it stands.
+constexpr double POWER_WHOLE_BOUND = 4503599627370496.0;
 
 void Program::BuildRegisterForm() {
   register_code_.clear();
@@ -87,7 +89,14 @@ void Program::BuildRegisterForm() {
         code.push_back({RegisterOp::Divide, 0, dst, left, right});
         break;
       case Op::Pow:
-        code.push_back({RegisterOp::Power, 0, dst, left, right});
+        // A whole positive exponent written in the text leaves pow no domain to check.
+        if (right < variables_base_ && registers_[right] > 0 &&
+            registers_[right] < POWER_WHOLE_BOUND &&
+            registers_[right] == std::trunc(registers_[right])) {
+          code.push_back({RegisterOp::PowerWhole, 0, dst, left, right});
+        } else {
+          code.push_back({RegisterOp::Power, 0, dst, left, right});
+        }
         break;
       case Op::Comma:
         code.push_back({RegisterOp::Check, 0, 0, left, 0});
@@ -217,11 +226,12 @@ void Program::BuildRegisterForm() {
   // A program of no step at all (a number alone) still needs one to say it has this form.
   if (code.empty()) code.push_back({RegisterOp::Check, 0, 0, stack.back(), 0});
   // The ops of the arithmetic shape come first, then what the scalar shape adds.
-  static constexpr std::array<RegisterOp, 12> SCALAR_OPS = {
+  static constexpr std::array<RegisterOp, 13> SCALAR_OPS = {
       RegisterOp::Add,      RegisterOp::Subtract,     RegisterOp::Multiply,
       RegisterOp::Divide,   RegisterOp::Negate,       RegisterOp::Copy,
-      RegisterOp::Check,    RegisterOp::Power,        RegisterOp::CallPure,
-      RegisterOp::CallFallible, RegisterOp::Operator, RegisterOp::Call};
+      RegisterOp::Check,    RegisterOp::Power,        RegisterOp::PowerWhole,
+      RegisterOp::CallPure, RegisterOp::CallFallible, RegisterOp::Operator,
+      RegisterOp::Call};
   constexpr std::size_t ARITHMETIC_OPS = 7;
   const auto only = [&](std::size_t ops) {
     return std::all_of(code.begin(), code.end(), [&](const RegisterStep& step) {
@@ -236,8 +246,12 @@ void Program::BuildRegisterForm() {
                   : plain && only(SCALAR_OPS.size()) ? RunScalar<true>
                                                      : RunGeneral;
   slot_operands_.clear();
-  if (plain && !constant && register_run_ != RunGeneral) AddressVariablesInPlace(code);
-  code.push_back({RegisterOp::End, 0, 0, 0, 0});
+  bool ends_in_accumulator = false;
+  if (plain && !constant && register_run_ != RunGeneral) {
+    AddressVariablesInPlace(code);
+    ends_in_accumulator = KeepChainsInAccumulator(code);
+  }
+  code.push_back({ends_in_accumulator ? RegisterOp::EndAcc : RegisterOp::End, 0, 0, 0, 0});
   register_code_ = std::move(code);
   register_errors_.Settings.ErrorShowEnabled = false;
 }
@@ -303,6 +317,121 @@ void Program::AddressVariablesInPlace(std::vector<RegisterStep>& code) {
   operand_slots_generation_ = NO_GENERATION;
 }
 
+// A temporary is read by one step only, the one that takes the stack position it holds;
+// when that is the next step, the value goes through the accumulator, which stays in a
+// machine register: the step neither stores nor loads it. A step that reads the
+// accumulator writes it too; when the step after does not read that value, a Spill puts it
+// into the temporary (or the End takes it from the accumulator).
+bool Program::KeepChainsInAccumulator(std::vector<RegisterStep>& code) {
+  using Op = RegisterOp;
+  enum Source : std::uint8_t { R, V, A };
+  // Each of + - x /: its forms by left and right source, into a register (R and V only)
+  // and into the accumulator; Op::End where there is none.
+  struct Family {
+    std::array<std::array<Op, 2>, 2> into_register;
+    std::array<std::array<Op, 3>, 3> into_accumulator;
+    bool commutes;  // + and x take an accumulator on the right on the left
+  };
+  static constexpr std::array<Family, 4> FAMILIES = {{
+      {{{{Op::Add, Op::AddRV}, {Op::AddVR, Op::AddVV}}},
+       {{{Op::AccAdd, Op::AccAddRV, Op::End},
+         {Op::AccAddVR, Op::AccAddVV, Op::End},
+         {Op::AccAddAR, Op::AccAddAV, Op::End}}},
+       true},
+      {{{{Op::Subtract, Op::SubtractRV}, {Op::SubtractVR, Op::SubtractVV}}},
+       {{{Op::AccSubtract, Op::AccSubtractRV, Op::AccSubtractRA},
+         {Op::AccSubtractVR, Op::AccSubtractVV, Op::AccSubtractVA},
+         {Op::AccSubtractAR, Op::AccSubtractAV, Op::End}}},
+       false},
+      {{{{Op::Multiply, Op::MultiplyRV}, {Op::MultiplyVR, Op::MultiplyVV}}},
+       {{{Op::AccMultiply, Op::AccMultiplyRV, Op::End},
+         {Op::AccMultiplyVR, Op::AccMultiplyVV, Op::End},
+         {Op::AccMultiplyAR, Op::AccMultiplyAV, Op::End}}},
+       true},
+      {{{{Op::Divide, Op::DivideRV}, {Op::DivideVR, Op::DivideVV}}},
+       {{{Op::AccDivide, Op::AccDivideRV, Op::AccDivideRA},
+         {Op::AccDivideVR, Op::AccDivideVV, Op::AccDivideVA},
+         {Op::AccDivideAR, Op::AccDivideAV, Op::End}}},
+       false},
+  }};
+  struct Arithmetic {
+    const Family* family = nullptr;  // nullptr: not one of + - x /
+    Source left = R;
+    Source right = R;
+  };
+  const auto arithmetic = [&](Op op) {
+    for (const Family& family : FAMILIES) {
+      for (std::uint8_t left = R; left <= V; ++left) {
+        for (std::uint8_t right = R; right <= V; ++right) {
+          if (family.into_register[left][right] == op) {
+            return Arithmetic{&family, static_cast<Source>(left), static_cast<Source>(right)};
+          }
+        }
+      }
+    }
+    return Arithmetic{};
+  };
+  const auto temporaries =
+      static_cast<std::uint16_t>(variables_base_ + names_.size() + register_host_slots_.size());
+  // Whether `step` reads the temporary `reg` as a register operand.
+  const auto reads = [](const RegisterStep& step, const Arithmetic& form, std::uint16_t reg) {
+    return (form.left == R && step.a == reg) || (form.right == R && step.b == reg);
+  };
+
+  std::vector<RegisterStep> steps;
+  std::vector<std::uint32_t> moved(code.size());
+  std::vector<bool> swapped(code.size(), false);
+  bool in_accumulator = false;  // the value the step reads is there
+  std::uint16_t held = 0;       // the temporary whose value is in the accumulator
+  bool ends_there = false;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    RegisterStep step = code[i];
+    Arithmetic form = arithmetic(step.op);
+    const bool last = i + 1 == code.size();
+    // Whether the value of this step goes to the next one, or to the End, through the
+    // accumulator.
+    bool passes = false;
+    if (form.family != nullptr && step.dst >= temporaries) {
+      if (last) {
+        passes = step.dst == register_result_;
+      } else if (const Arithmetic next = arithmetic(code[i + 1].op); next.family != nullptr) {
+        passes = reads(code[i + 1], next, step.dst);
+      }
+    }
+    if (in_accumulator) {
+      // This step reads `held`: a temporary, so one of its register operands.
+      if (form.left == R && step.a == held) {
+        form.left = A;
+      } else {
+        form.right = A;
+      }
+      if (form.right == A && form.family->commutes) {
+        std::swap(step.a, step.b);
+        std::swap(form.left, form.right);
+        swapped[i] = true;
+      }
+      step.op = form.family->into_accumulator[form.left][form.right];
+    } else if (passes) {
+      step.op = form.family->into_accumulator[form.left][form.right];
+    }
+    moved[i] = static_cast<std::uint32_t>(steps.size());
+    steps.push_back(step);
+    const bool accumulates = in_accumulator || passes;
+    if (accumulates && !passes) {
+      steps.push_back({Op::Spill, 0, step.dst, 0, 0});
+    }
+    if (accumulates && passes && last) ends_there = true;
+    in_accumulator = passes && !last;
+    held = step.dst;
+  }
+  for (SlotOperand& operand : slot_operands_) {
+    if (swapped[operand.step]) operand.second = !operand.second;
+    operand.step = moved[operand.step];
+  }
+  code = std::move(steps);
+  return ends_there;
+}
+
 // Slots are numbered in 16 bits in the steps: the braced name list's bound keeps every
 // slot below it, and a text whose slots did not fit would only be flagged at every run.
 bool Program::WriteOperandSlots(const VariableTable& vars) {
@@ -321,6 +450,13 @@ namespace {
 
 VANDRELCALC_HOT_INLINE bool Finite(double v) noexcept { return std::isfinite(v); }
 
+// "/" reports unless both operands are finite and the divisor is not 0: then the quotient
+// is finite too, and a quotient that is not finite (the divisor 0, a dividend that is not,
+// an overflow) or a divisor that is not flags the run.
+VANDRELCALC_HOT_INLINE bool Divides(double quotient, double right) noexcept {
+  return Finite(quotient) && Finite(right);
+}
+
 // Operator's Power, whose failures are its domain's and an overflow, which stays.
 VANDRELCALC_HOT_INLINE bool PowerStays(double left, double right) noexcept {
   return Finite(left) && Finite(right) && !(left == 0 && right < 0) &&
@@ -329,18 +465,16 @@ VANDRELCALC_HOT_INLINE bool PowerStays(double left, double right) noexcept {
 
 }  // namespace
 
-// A scalar function whose failures are its own: nothing when it fails or its item is not
-// finite. An argument whose text reads back past the double range throws from the
+// A scalar function whose failures are its own: FLAGGED when it fails or its item is not
+// finite (a value that is not a number flags the run as well). An argument whose text reads back past the double range throws from the
 // reading, as inside ApplyFunction, which reports it.
-VANDRELCALC_HOT_INLINE std::optional<double> Program::CallFallibly(std::uint16_t function,
-                                                                double item) const {
-  if (!Finite(item)) return std::nullopt;
+VANDRELCALC_HOT_INLINE double Program::CallFallibly(std::uint16_t function, double item) const {
+  if (!Finite(item)) return FLAGGED;
   try {
     const Checked<double> result = register_fallible_[function](item);
-    if (result.Failed()) return std::nullopt;
-    return result.Value();
+    return result.Failed() ? FLAGGED : result.Value();
   } catch (const ArithmeticFailure&) {
-    return std::nullopt;
+    return FLAGGED;
   }
 }
 
@@ -421,10 +555,10 @@ VANDRELCALC_HOT_INLINE std::optional<double> Program::RunRegisters(EvaluationPar
         r[step.dst] = r[step.a] * r[step.b];
         break;
       case RegisterOp::Divide: {
-        const double left = r[step.a];
         const double right = r[step.b];
-        if (!(Finite(left) && Finite(right)) || right == 0) return std::nullopt;
-        r[step.dst] = left / right;
+        const double quotient = r[step.a] / right;
+        if (!Divides(quotient, right)) return std::nullopt;
+        r[step.dst] = quotient;
         break;
       }
       case RegisterOp::Negate:
@@ -447,6 +581,10 @@ VANDRELCALC_HOT_INLINE std::optional<double> Program::RunRegisters(EvaluationPar
         r[step.dst] = std::pow(left, right);
         break;
       }
+      case RegisterOp::PowerWhole:
+        if (!Finite(r[step.a])) return std::nullopt;
+        r[step.dst] = std::pow(r[step.a], r[step.b]);
+        break;
       case RegisterOp::CallPure: {
         const double item = r[step.a];
         if (!Finite(item)) return std::nullopt;
@@ -454,9 +592,9 @@ VANDRELCALC_HOT_INLINE std::optional<double> Program::RunRegisters(EvaluationPar
         break;
       }
       case RegisterOp::CallFallible: {
-        const std::optional<double> value = CallFallibly(step.b, r[step.a]);
-        if (!value) return std::nullopt;
-        r[step.dst] = *value;
+        const double value = CallFallibly(step.b, r[step.a]);
+        if (std::isnan(value)) return std::nullopt;
+        r[step.dst] = value;
         break;
       }
       case RegisterOp::Operator: {
@@ -502,157 +640,231 @@ VANDRELCALC_HOT_INLINE bool Program::ApplyWithoutReport(const Apply& apply) {
   return false;
 }
 
+// The first run after the variable table's generation changed writes the slots into the
+// steps; kept apart so that the run itself needs no frame of its own.
 template <bool CALLS>
-double Program::RunScalar(Program& program, EvaluationParts& parts) {
-  return program.RunScalarSteps<CALLS>(parts);
+VANDRELCALC_OUT_OF_LINE double Program::FindSlotsAndRun(Program& program, EvaluationParts& parts) {
+  if (!program.WriteOperandSlots(parts.Vars)) return FLAGGED;
+  return RunScalar<CALLS>(program, parts);
 }
 
+// Where the compiler takes the address of a label, each step ends in a jump straight to
+// the next one's code: one indirect jump per step, each with its own history in the
+// branch predictor. Elsewhere, and when built so, a switch in a loop takes the steps.
+#if VANDRELCALC_THREADED_STEPS && defined(__GNUC__) && !defined(__EMSCRIPTEN__)
+#define VANDRELCALC_STEP(name) \
+  case RegisterOp::name:       \
+  step_##name:
+#define VANDRELCALC_NEXT_STEP()                          \
+  do {                                                   \
+    ++step;                                              \
+    goto* STEP_CODE[static_cast<std::size_t>(step->op)]; \
+  } while (false)
+#define VANDRELCALC_STEP_ADDRESS(name) &&step_##name,
+#else
+#define VANDRELCALC_STEP(name) case RegisterOp::name:
+#define VANDRELCALC_NEXT_STEP() continue
+#endif
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"  // labels as values
+#endif
 template <bool CALLS>
-VANDRELCALC_HOT_INLINE double Program::RunScalarSteps(EvaluationParts& parts) {
-  if (!OperandSlotsFound(parts.Vars)) [[unlikely]] {
-    return FLAGGED;
+double Program::RunScalar(Program& program, EvaluationParts& parts) {
+  if (program.operand_slots_generation_ != parts.Vars.Generation()) [[unlikely]] {
+    return FindSlotsAndRun<CALLS>(program, parts);
   }
-  double* const r = registers_.data();
+#ifdef VANDRELCALC_STEP_ADDRESS
+  static const void* const STEP_CODE[] = {VANDRELCALC_REGISTER_OPS(VANDRELCALC_STEP_ADDRESS)};
+#endif
+  double* const r = program.registers_.data();
   const double* const v = parts.Vars.Values();
-  // "/" reports unless both operands are finite and the divisor is not 0.
-  const auto divides = [](double left, double right) {
-    return Finite(left) && Finite(right) && right != 0;
-  };
-  // The step is taken as the next is pointed to, so each step's end is one jump back.
-  for (const RegisterStep* next = register_code_.data();;) {
-    const RegisterStep& step = *next++;
-    switch (step.op) {
-      case RegisterOp::Load:
-        r[step.dst] = v[step.a];
-        break;
-      case RegisterOp::AddVR:
-        r[step.dst] = v[step.a] + r[step.b];
-        break;
-      case RegisterOp::AddRV:
-        r[step.dst] = r[step.a] + v[step.b];
-        break;
-      case RegisterOp::AddVV:
-        r[step.dst] = v[step.a] + v[step.b];
-        break;
-      case RegisterOp::SubtractVR:
-        r[step.dst] = v[step.a] - r[step.b];
-        break;
-      case RegisterOp::SubtractRV:
-        r[step.dst] = r[step.a] - v[step.b];
-        break;
-      case RegisterOp::SubtractVV:
-        r[step.dst] = v[step.a] - v[step.b];
-        break;
-      case RegisterOp::MultiplyVR:
-        r[step.dst] = v[step.a] * r[step.b];
-        break;
-      case RegisterOp::MultiplyRV:
-        r[step.dst] = r[step.a] * v[step.b];
-        break;
-      case RegisterOp::MultiplyVV:
-        r[step.dst] = v[step.a] * v[step.b];
-        break;
-      case RegisterOp::DivideVR:
-        if (!divides(v[step.a], r[step.b])) return FLAGGED;
-        r[step.dst] = v[step.a] / r[step.b];
-        break;
-      case RegisterOp::DivideRV:
-        if (!divides(r[step.a], v[step.b])) return FLAGGED;
-        r[step.dst] = r[step.a] / v[step.b];
-        break;
-      case RegisterOp::DivideVV:
-        if (!divides(v[step.a], v[step.b])) return FLAGGED;
-        r[step.dst] = v[step.a] / v[step.b];
-        break;
-      case RegisterOp::Add:
-        r[step.dst] = r[step.a] + r[step.b];
-        break;
-      case RegisterOp::Subtract:
-        r[step.dst] = r[step.a] - r[step.b];
-        break;
-      case RegisterOp::Multiply:
-        r[step.dst] = r[step.a] * r[step.b];
-        break;
-      case RegisterOp::Divide:
-        if (!divides(r[step.a], r[step.b])) return FLAGGED;
-        r[step.dst] = r[step.a] / r[step.b];
-        break;
-      case RegisterOp::Negate:
-        r[step.dst] = -r[step.a];
-        break;
-      case RegisterOp::Copy:
-        r[step.dst] = r[step.a];
-        break;
-      case RegisterOp::Check:
-        if (!Finite(r[step.a])) return FLAGGED;
-        break;
-      case RegisterOp::Power:
+  double acc = 0;  // the accumulator
+  const RegisterStep* step = program.register_code_.data();
+  for (;; ++step) {
+    switch (step->op) {
+      VANDRELCALC_STEP(Load) {
+        r[step->dst] = v[step->a];
+        VANDRELCALC_NEXT_STEP();
+      }
+      // + - x / into a register, then into the accumulator; + - x carry no check.
+#define VANDRELCALC_ARITHMETIC(name, operation, left, right)          \
+  VANDRELCALC_STEP(name) {                                            \
+    r[step->dst] = left operation right;                              \
+    VANDRELCALC_NEXT_STEP();                                          \
+  }                                                                   \
+  VANDRELCALC_STEP(Acc##name) {                                       \
+    acc = left operation right;                                       \
+    VANDRELCALC_NEXT_STEP();                                          \
+  }
+#define VANDRELCALC_DIVISION(name, left, right)                      \
+  VANDRELCALC_STEP(name) {                                            \
+    const double divisor = right;                                     \
+    const double quotient = left / divisor;                           \
+    if (!Divides(quotient, divisor)) return FLAGGED;                  \
+    r[step->dst] = quotient;                                          \
+    VANDRELCALC_NEXT_STEP();                                          \
+  }                                                                   \
+  VANDRELCALC_STEP(Acc##name) {                                       \
+    const double divisor = right;                                     \
+    acc = left / divisor;                                             \
+    if (!Divides(acc, divisor)) return FLAGGED;                       \
+    VANDRELCALC_NEXT_STEP();                                          \
+  }
+#define VANDRELCALC_ACCUMULATING(name, operation, left, right)       \
+  VANDRELCALC_STEP(name) {                                            \
+    acc = left operation right;                                       \
+    VANDRELCALC_NEXT_STEP();                                          \
+  }
+#define VANDRELCALC_ACCUMULATING_DIVISION(name, left, right)         \
+  VANDRELCALC_STEP(name) {                                            \
+    const double divisor = right;                                     \
+    acc = left / divisor;                                             \
+    if (!Divides(acc, divisor)) return FLAGGED;                       \
+    VANDRELCALC_NEXT_STEP();                                          \
+  }
+      VANDRELCALC_ARITHMETIC(Add, +, r[step->a], r[step->b])
+      VANDRELCALC_ARITHMETIC(AddVR, +, v[step->a], r[step->b])
+      VANDRELCALC_ARITHMETIC(AddRV, +, r[step->a], v[step->b])
+      VANDRELCALC_ARITHMETIC(AddVV, +, v[step->a], v[step->b])
+      VANDRELCALC_ARITHMETIC(Subtract, -, r[step->a], r[step->b])
+      VANDRELCALC_ARITHMETIC(SubtractVR, -, v[step->a], r[step->b])
+      VANDRELCALC_ARITHMETIC(SubtractRV, -, r[step->a], v[step->b])
+      VANDRELCALC_ARITHMETIC(SubtractVV, -, v[step->a], v[step->b])
+      VANDRELCALC_ARITHMETIC(Multiply, *, r[step->a], r[step->b])
+      VANDRELCALC_ARITHMETIC(MultiplyVR, *, v[step->a], r[step->b])
+      VANDRELCALC_ARITHMETIC(MultiplyRV, *, r[step->a], v[step->b])
+      VANDRELCALC_ARITHMETIC(MultiplyVV, *, v[step->a], v[step->b])
+      VANDRELCALC_DIVISION(Divide, r[step->a], r[step->b])
+      VANDRELCALC_DIVISION(DivideVR, v[step->a], r[step->b])
+      VANDRELCALC_DIVISION(DivideRV, r[step->a], v[step->b])
+      VANDRELCALC_DIVISION(DivideVV, v[step->a], v[step->b])
+      // The register-to-accumulator forms have the names of their register forms; these
+      // read the accumulator.
+      VANDRELCALC_ACCUMULATING(AccAddAR, +, acc, r[step->b])
+      VANDRELCALC_ACCUMULATING(AccAddAV, +, acc, v[step->b])
+      VANDRELCALC_ACCUMULATING(AccSubtractAR, -, acc, r[step->b])
+      VANDRELCALC_ACCUMULATING(AccSubtractAV, -, acc, v[step->b])
+      VANDRELCALC_ACCUMULATING(AccSubtractRA, -, r[step->a], acc)
+      VANDRELCALC_ACCUMULATING(AccSubtractVA, -, v[step->a], acc)
+      VANDRELCALC_ACCUMULATING(AccMultiplyAR, *, acc, r[step->b])
+      VANDRELCALC_ACCUMULATING(AccMultiplyAV, *, acc, v[step->b])
+      VANDRELCALC_ACCUMULATING_DIVISION(AccDivideAR, acc, r[step->b])
+      VANDRELCALC_ACCUMULATING_DIVISION(AccDivideAV, acc, v[step->b])
+      VANDRELCALC_ACCUMULATING_DIVISION(AccDivideRA, r[step->a], acc)
+      VANDRELCALC_ACCUMULATING_DIVISION(AccDivideVA, v[step->a], acc)
+#undef VANDRELCALC_ARITHMETIC
+#undef VANDRELCALC_DIVISION
+#undef VANDRELCALC_ACCUMULATING
+#undef VANDRELCALC_ACCUMULATING_DIVISION
+      VANDRELCALC_STEP(Spill) {
+        r[step->dst] = acc;
+        VANDRELCALC_NEXT_STEP();
+      }
+      VANDRELCALC_STEP(Negate) {
+        r[step->dst] = -r[step->a];
+        VANDRELCALC_NEXT_STEP();
+      }
+      VANDRELCALC_STEP(Copy) {
+        r[step->dst] = r[step->a];
+        VANDRELCALC_NEXT_STEP();
+      }
+      VANDRELCALC_STEP(Check) {
+        if (!Finite(r[step->a])) return FLAGGED;
+        VANDRELCALC_NEXT_STEP();
+      }
+      VANDRELCALC_STEP(Power) {
         if constexpr (CALLS) {
-          const double left = r[step.a];
-          const double right = r[step.b];
+          const double left = r[step->a];
+          const double right = r[step->b];
           if (!PowerStays(left, right)) return FLAGGED;
-          r[step.dst] = std::pow(left, right);
-          break;
+          r[step->dst] = std::pow(left, right);
+          VANDRELCALC_NEXT_STEP();
         }
         VANDRELCALC_UNREACHABLE();
-      case RegisterOp::CallPure:
+      }
+      VANDRELCALC_STEP(PowerWhole) {
         if constexpr (CALLS) {
-          const double item = r[step.a];
+          const double left = r[step->a];
+          if (!Finite(left)) return FLAGGED;
+          r[step->dst] = std::pow(left, r[step->b]);
+          VANDRELCALC_NEXT_STEP();
+        }
+        VANDRELCALC_UNREACHABLE();
+      }
+      VANDRELCALC_STEP(CallPure) {
+        if constexpr (CALLS) {
+          const double item = r[step->a];
           if (!Finite(item)) return FLAGGED;
-          r[step.dst] = register_functions_[step.b](item);
-          break;
+          r[step->dst] = program.register_functions_[step->b](item);
+          VANDRELCALC_NEXT_STEP();
         }
         VANDRELCALC_UNREACHABLE();
-      case RegisterOp::CallFallible:
+      }
+      VANDRELCALC_STEP(CallFallible) {
         if constexpr (CALLS) {
-          const std::optional<double> value = CallFallibly(step.b, r[step.a]);
-          if (!value) return FLAGGED;
-          r[step.dst] = *value;
-          break;
+          const double value = program.CallFallibly(step->b, r[step->a]);
+          if (std::isnan(value)) return FLAGGED;
+          r[step->dst] = value;
+          VANDRELCALC_NEXT_STEP();
         }
         VANDRELCALC_UNREACHABLE();
-      case RegisterOp::Operator:
+      }
+      VANDRELCALC_STEP(Operator) {
         if constexpr (CALLS) {
-          double left = r[step.a];
-          const double right = r[step.b];
+          double left = r[step->a];
+          const double right = r[step->b];
           if (!(Finite(left) && Finite(right))) return FLAGGED;
-          if (!ApplyWithoutReport([&](ErrorSink& errors) {
-                ApplyOperator(errors, static_cast<Op>(step.aux), left, right, 0);
-              })) {
+          const Op op = static_cast<Op>(step->aux);
+          if (!program.ApplyWithoutReport(
+                  [&](ErrorSink& errors) { ApplyOperator(errors, op, left, right, 0); })) {
             return FLAGGED;
           }
-          r[step.dst] = left;
-          break;
+          r[step->dst] = left;
+          VANDRELCALC_NEXT_STEP();
         }
         VANDRELCALC_UNREACHABLE();
-      case RegisterOp::Call:
+      }
+      VANDRELCALC_STEP(Call) {
         if constexpr (CALLS) {
-          const std::span<const double> items{r + step.a, step.b};
+          const std::span<const double> items{r + step->a, step->b};
           for (const double item : items) {
             if (!Finite(item)) return FLAGGED;
           }
           double value = items.back();
-          if (!ApplyWithoutReport([&](ErrorSink& errors) {
-                ApplyFunction(static_cast<FunctionId>(step.aux), items, parts.Random, errors,
-                              value);
+          const auto function = static_cast<FunctionId>(step->aux);
+          if (!program.ApplyWithoutReport([&](ErrorSink& errors) {
+                ApplyFunction(function, items, parts.Random, errors, value);
               })) {
             return FLAGGED;
           }
-          r[step.dst] = value;
-          break;
+          r[step->dst] = value;
+          VANDRELCALC_NEXT_STEP();
         }
         VANDRELCALC_UNREACHABLE();
-      case RegisterOp::End: {
-        const double value = r[register_result_];
-        if (!Finite(value)) return FLAGGED;
-        parts.Args.SetOne(value);
-        return value;
       }
-      default:
-        VANDRELCALC_UNREACHABLE();  // BuildRegisterForm gives these shapes no other op
+      VANDRELCALC_STEP(End) {
+        acc = r[program.register_result_];
+        goto end;
+      }
+      VANDRELCALC_STEP(EndAcc) {
+        goto end;
+      }
+      // BuildRegisterForm gives these shapes no other step.
+      VANDRELCALC_STEP(Store) { VANDRELCALC_UNREACHABLE(); }
     }
   }
+end:
+  if (!Finite(acc)) return FLAGGED;
+  parts.Args.SetOne(acc);
+  return acc;
 }
-
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+#undef VANDRELCALC_STEP
+#undef VANDRELCALC_NEXT_STEP
+#undef VANDRELCALC_STEP_ADDRESS
 
 }  // namespace vandrelcalc

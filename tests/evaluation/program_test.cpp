@@ -257,6 +257,10 @@ TEST(RegisterRunTest, EqualsTheStackFormOverHostileValues) {
       "max(x,y,z)+sum(x,y)", "mean(x,y,z)*2",       "(x,y,z)",          "a=x*2,b=a+y,a/z",
       "a=x,a=a+y,a*z",       "x+(x=y)*x",           "rnd(1)+1/x",       "fac(x)+arcsin(y)",
       "iif(x>y,z,1/z)",      "(x*y,z)",             "x/y/z",            "short(x)+int(y)",
+      // Chains kept in the accumulator: taken on the right of - and /, put aside while
+      // another part is computed, and read by a function or a whole power.
+      "x-(y*z)",             "x/(y+z)-2/(x-y)",     "(x+y+z)*(x-y)+z",  "(x*y-z)/(x+z*y)",
+      "x^2+(y-z)^3-(x+1)^12", "sin(x*y+z)-z/(y+1)", "1/(1/(1/x+y)+z)",  "x^-2+y^0.5",
   };
   const std::vector<double> values = HostileValues();
   for (const char* text : texts) {
