@@ -58,15 +58,9 @@ bool BlockPoints::Bind(const EvaluatorState& state, PreparedText& text,
   return runner_.Bind(*text.program, state.Vars, changing_);
 }
 
-// The rendering rules of RenderValue (entry.cpp) for a finite value that reported
-// nothing: tiny magnitudes are 0, the largest ones the bound. Selections, not branches:
-// a block's values go through it as vector code.
+// The rendering rules for a finite value that reported nothing, as vector code.
 void BlockPoints::Render(double* values, std::size_t count) noexcept {
-  for (std::size_t i = 0; i < count; ++i) {
-    const double v = values[i];
-    const double bounded = std::min(std::max(v, -LARGEST_VALUE), LARGEST_VALUE);
-    values[i] = std::fabs(v) > ZERO_THRESHOLD ? bounded : 0.0;
-  }
+  for (std::size_t i = 0; i < count; ++i) values[i] = RenderedNumber(values[i]);
 }
 
 // The flags' bits ORed, as vector code (a flag is +0 or not).

@@ -99,20 +99,12 @@ VANDRELCALC_HOT_INLINE Rendering RenderValue(EvaluatorState& state, double v) {
     state.NumericalResult = 0;
     return Rendering::Error;
   }
-  if (!(std::fabs(v) > ZERO_THRESHOLD)) {
-    state.NumericalResult = 0;
-    return Rendering::Zero;
-  }
-  if (v >= LARGEST_VALUE) {
-    state.NumericalResult = LARGEST_VALUE;
-    return Rendering::Inf;
-  }
-  if (v <= -LARGEST_VALUE) {
-    state.NumericalResult = -LARGEST_VALUE;
-    return Rendering::MinusInf;
-  }
-  state.NumericalResult = v;
-  return Rendering::Number;
+  const double number = RenderedNumber(v);
+  state.NumericalResult = number;
+  return number == 0               ? Rendering::Zero
+         : number == LARGEST_VALUE  ? Rendering::Inf
+         : number == -LARGEST_VALUE ? Rendering::MinusInf
+                                    : Rendering::Number;
 }
 
 std::u16string RenderedText(Rendering rendering, double v) {
@@ -321,7 +313,6 @@ std::u16string EvaluatePreparedExactly(EvaluatorState& state, PreparedText& prep
 
 }  // namespace
 
-void RenderUncommonValue(EvaluatorState& state, double v) { RenderValue(state, v); }
 
 double EvaluatePreparedNumberExactly(EvaluatorState& state, PreparedText& prepared) {
   BeginEvaluation(state);

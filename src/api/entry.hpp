@@ -14,9 +14,6 @@
 
 namespace vandrelcalc {
 
-// Magnitudes at or below this render as "0".
-inline constexpr double ZERO_THRESHOLD = BitCast<double>(std::uint64_t{0x3D3BD03C81406979});
-
 inline constexpr std::u16string_view RESULT_ERROR = u"Error";
 inline constexpr std::u16string_view RESULT_INF = u"Inf";
 inline constexpr std::u16string_view RESULT_MINUS_INF = u"-Inf";
@@ -36,8 +33,6 @@ std::u16string EvaluatePrepared(EvaluatorState& state, PreparedText& prepared, b
 // make every report, for a run EvaluatePreparedQuickly did not take.
 double EvaluatePreparedNumberExactly(EvaluatorState& state, PreparedText& prepared);
 
-// The rendering of a value that is near zero, past the largest or not a number.
-void RenderUncommonValue(EvaluatorState& state, double v);
 
 // The commonest run of a prepared text, settled at Prepare: the register program, whose
 // run calls no host code, so nothing can see the instance busy. False when it was not
@@ -48,21 +43,9 @@ VANDRELCALC_HOT_INLINE bool EvaluatePreparedQuickly(EvaluatorState& state,
   if (state.Busy || prepared.quick_generation != state.Words.Generation()) {
     return false;
   }
-  const double v = prepared.program->RunQuickly(state);
-  // One test for the commonest value, which renders as itself; NaN, a flagged run, fails
-  // it too.
-  if (const double magnitude = std::fabs(v);
-      magnitude > ZERO_THRESHOLD && magnitude < LARGEST_VALUE) [[likely]] {
-    state.RawResult = v;
-    state.NumericalResult = v;
-  } else if (std::isnan(v)) {
-    return false;
-  } else {
-    RenderUncommonValue(state, v);
-  }
-  state.Errors.ErrorCaptured = false;
-  state.Vars.SnapshotListing();
-  return true;
+  // The run ends here: flagged as NaN, the stores' recalculation left to the caller.
+  state.NumberRunEnd = [](EvaluationParts&, double value) { return value; };
+  return !std::isnan(prepared.program->RunForNumber(state));
 }
 
 // Throws the CallFailed that every evaluation of the prepared text throws, if there is one:

@@ -535,17 +535,26 @@ VANDRELCALC_OUT_OF_LINE double EvaluateNumberExactly(PreparedBinding* binding) {
   return number;  // read before the run may end the state
 }
 
+// Where EvaluateNumber's quick run goes when it cannot end by itself.
+double EndNumberRun(EvaluationParts& parts, double value) {
+  auto* const binding = static_cast<PreparedBinding*>(parts.NumberRunContext);
+  if (std::isnan(value)) return EvaluateNumberExactly(binding);
+  AfterStores(*binding->state);
+  return value;
+}
+
 }  // namespace
 
 double PreparedExpression::EvaluateNumber() {
   PreparedBinding* const binding = binding_.get();
-  // The register program's run first: it calls no host code, so nothing can release the
-  // instance or the expression during it.
+  // The register program's run first, which ends the call: it calls no host code, so
+  // nothing can release the instance or the expression during it.
   if (binding != nullptr && binding->state != nullptr) [[likely]] {
     EvaluatorState& state = *binding->state;
-    if (EvaluatePreparedQuickly(state, binding->text)) [[likely]] {
-      AfterStores(state);
-      return state.NumericalResult;
+    if (!state.Busy && binding->text.quick_generation == state.Words.Generation()) [[likely]] {
+      state.NumberRunEnd = EndNumberRun;
+      state.NumberRunContext = binding;
+      return binding->text.program->RunForNumber(state);
     }
   }
   return EvaluateNumberExactly(binding);

@@ -21,10 +21,6 @@ void InstanceEnded(FormulaGraph& graph) noexcept;
 // list, the random engine, the error state with the settings), and what only the entry
 // keeps. Each stage is handed the narrowest of these it needs.
 struct EvaluatorState : EvaluationParts {
-  double NumericalResult = 0;
-  // The value before the rendering rules, of the last evaluation that reached them; NaN
-  // after one that ended before.
-  double RawResult = std::numeric_limits<double>::quiet_NaN();
   bool Busy = false;            // an evaluation is running (guards re-entry from the error box)
   bool ReleasePending = false;  // the instance was released during an evaluation
   bool EndPending = false;      // the instance or the running prepared text's was released

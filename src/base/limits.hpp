@@ -17,4 +17,15 @@ inline constexpr std::size_t MAX_TEXT_LENGTH = 32767;
 // magnitude at or beyond which a result renders as "Inf" / "-Inf".
 inline constexpr double LARGEST_VALUE = BitCast<double>(std::uint64_t{0x7FEFFFFFFFFFFFE2});
 
+// Magnitudes at or below this render as "0".
+inline constexpr double ZERO_THRESHOLD = BitCast<double>(std::uint64_t{0x3D3BD03C81406979});
+
+// The number a finite result renders as: 0 for a magnitude at or below ZERO_THRESHOLD,
+// the bound for one at or past LARGEST_VALUE, else the value itself. Selections, not
+// branches: a block of values goes through it as vector code.
+inline double RenderedNumber(double v) noexcept {
+  const double bounded = v < -LARGEST_VALUE ? -LARGEST_VALUE : v > LARGEST_VALUE ? LARGEST_VALUE : v;
+  return (v < 0 ? -v : v) > ZERO_THRESHOLD ? bounded : 0.0;
+}
+
 }  // namespace vandrelcalc

@@ -1,6 +1,7 @@
 // The parts of an instance's state that the scanner and the grammar read and change.
 #pragma once
 
+#include <limits>
 #include <vector>
 
 #include "base/errors.hpp"
@@ -37,6 +38,18 @@ struct EvaluationParts : ScanParts {
 
   std::vector<double> ListScratch;  // items of the comma lists still open
   int GroupDepth = 0;               // groups open at the scanner's position
+
+  // The last evaluation's number, after the rendering rules; and the value before them, of
+  // the last evaluation that reached them (NaN after one that ended before). A compiled
+  // program's run for EvaluateNumber leaves them too.
+  double NumericalResult = 0;
+  double RawResult = std::numeric_limits<double>::quiet_NaN();
+
+  // Where a compiled program's run for EvaluateNumber goes when it cannot end by itself:
+  // flagged (`value` NaN; nothing has changed), or with stores that named formulas read
+  // (`value` the result). Set by the instance before each such run, with its context.
+  double (*NumberRunEnd)(EvaluationParts& parts, double value) = nullptr;
+  void* NumberRunContext = nullptr;
 };
 
 }  // namespace vandrelcalc

@@ -32,6 +32,7 @@
 #include "base/host_words.hpp"
 #include "base/lexicon.hpp"
 #include "evaluation/evaluation_parts.hpp"
+#include "functions/function_signatures.hpp"
 
 namespace vandrelcalc {
 
@@ -51,6 +52,7 @@ namespace vandrelcalc {
   X(Operator)     /* the operator `aux` through ApplyOperator, finite operands, no report */ \
   X(CallPure)     /* r[dst] = register_functions_[b](r[a]), flagged unless r[a] finite */   \
   X(CallFallible) /* r[dst] = register_fallible_[b](r[a]), flagged also when it fails */    \
+  X(CallChecked)  /* r[dst] = register_checked_[b](r[a]), flagged also when it reports */   \
   X(Call)         /* function `aux` on the b items from r[a], finite items, no report */   \
   X(End)          /* the last step: the run's value is r[register_result_] */              \
   /* The plain shapes only, which read a variable where it stands in the table: v is the  \
@@ -118,6 +120,11 @@ class Program {
   }
   // The same with a flagged run as NaN, which no run that is not flagged gives.
   double RunQuickly(EvaluationParts& parts) { return register_run_(*this, parts); }
+  // The run of EvaluateNumber: RunQuickly, and a value not flagged left as the instance's
+  // result, as the rendering rules make it (RawResult, NumericalResult, the error state
+  // clear, the listing's snapshot taken): NumericalResult. A flagged run, and one whose
+  // stores named formulas read, end in parts.NumberRunEnd, which must be set.
+  double RunForNumber(EvaluationParts& parts) { return number_run_(*this, parts); }
   bool HasRegisterForm() const noexcept { return !register_code_.empty(); }
 
  private:
@@ -158,11 +165,19 @@ class Program {
   void BuildRegisterForm();
   std::optional<double> RunRegisterForm(EvaluationParts& parts);
   // The runs of the shapes, one of which a program keeps in register_run_.
+  // With FOR_NUMBER, they end as RunForNumber does.
+  template <bool FOR_NUMBER>
   static double RunConstant(Program& program, EvaluationParts& parts);
-  template <bool CALLS>
+  template <bool CALLS, bool FOR_NUMBER>
   static double RunScalar(Program& program, EvaluationParts& parts);
+  template <bool FOR_NUMBER>
   static double RunGeneral(Program& program, EvaluationParts& parts);
+  template <bool FOR_NUMBER, bool SETS_LIST>
+  static double EndRun(EvaluationParts& parts, double value);
+  template <bool FOR_NUMBER>
+  static double Flagged(EvaluationParts& parts);
   double CallFallibly(std::uint16_t function, double item) const;
+  double CallChecking(std::uint16_t function, double item);
   template <class Apply>
   bool ApplyWithoutReport(const Apply& apply);
   static constexpr double FLAGGED = std::numeric_limits<double>::quiet_NaN();
@@ -215,7 +230,7 @@ class Program {
   // the accumulator. True when the last step leaves the run's value there.
   bool KeepChainsInAccumulator(std::vector<RegisterStep>& code);
   // The scalar runs' first run on a table generation: the slots written into the steps.
-  template <bool CALLS>
+  template <bool CALLS, bool FOR_NUMBER>
   static double FindSlotsAndRun(Program& program, EvaluationParts& parts);
   bool OperandSlotsFound(const VariableTable& vars) {
     return operand_slots_generation_ == vars.Generation() || WriteOperandSlots(vars);
@@ -233,11 +248,13 @@ class Program {
   std::uint64_t operand_slots_generation_ = NO_GENERATION;
   std::vector<double (*)(double)> register_functions_;  // CallPure's
   std::vector<Checked<double> (*)(double)> register_fallible_;  // CallFallible's
+  std::vector<CheckedFunction> register_checked_;               // CallChecked's
   bool draws_random_ = false;
   // The run of the program's shape: its one number; steps of + - x / and the unary minus
   // alone, with one value, no store, no "rnd" and no changing constant (a run that calls
   // nothing); the same with the other operators and the functions; any other.
-  double (*register_run_)(Program&, EvaluationParts&) = RunGeneral;
+  double (*register_run_)(Program&, EvaluationParts&) = RunGeneral<false>;
+  double (*number_run_)(Program&, EvaluationParts&) = RunGeneral<true>;  // the same, for RunForNumber
   ErrorSink register_errors_;  // the reports the run checks for; never shown
 };
 

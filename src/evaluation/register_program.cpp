@@ -26,6 +26,7 @@
 #include "base/attributes.hpp"
 #include "base/errors.hpp"
 #include "base/failure.hpp"
+#include "base/limits.hpp"
 #include "evaluation/operators.hpp"
 #include "evaluation/program.hpp"
 #include "functions/apply.hpp"
@@ -118,6 +119,7 @@ void Program::BuildRegisterForm() {
   register_host_slots_.clear();
   register_functions_.clear();
   register_fallible_.clear();
+  register_checked_.clear();
   draws_random_ = false;
   std::vector<bool> store_listed(names_.size(), false);
   for (const Instruction& instruction : code_) {
@@ -208,6 +210,14 @@ void Program::BuildRegisterForm() {
           stack.push_back(temporary(first));
           break;
         }
+        if (const CheckedFunction checked = CheckedImplementation(instruction.function);
+            checked != nullptr && items == 1 && register_checked_.size() < MAX_REGISTERS) {
+          code.push_back({RegisterOp::CallChecked, 0, temporary(first), items_from,
+                          static_cast<std::uint16_t>(register_checked_.size())});
+          register_checked_.push_back(checked);
+          stack.push_back(temporary(first));
+          break;
+        }
         code.push_back({RegisterOp::Call, static_cast<std::uint8_t>(instruction.function),
                         temporary(first), items_from, static_cast<std::uint16_t>(items)});
         stack.push_back(temporary(first));
@@ -226,12 +236,12 @@ void Program::BuildRegisterForm() {
   // A program of no step at all (a number alone) still needs one to say it has this form.
   if (code.empty()) code.push_back({RegisterOp::Check, 0, 0, stack.back(), 0});
   // The ops of the arithmetic shape come first, then what the scalar shape adds.
-  static constexpr std::array<RegisterOp, 13> SCALAR_OPS = {
+  static constexpr std::array<RegisterOp, 14> SCALAR_OPS = {
       RegisterOp::Add,      RegisterOp::Subtract,     RegisterOp::Multiply,
       RegisterOp::Divide,   RegisterOp::Negate,       RegisterOp::Copy,
       RegisterOp::Check,    RegisterOp::Power,        RegisterOp::PowerWhole,
-      RegisterOp::CallPure, RegisterOp::CallFallible, RegisterOp::Operator,
-      RegisterOp::Call};
+      RegisterOp::CallPure, RegisterOp::CallFallible, RegisterOp::CallChecked,
+      RegisterOp::Operator, RegisterOp::Call};
   constexpr std::size_t ARITHMETIC_OPS = 7;
   const auto only = [&](std::size_t ops) {
     return std::all_of(code.begin(), code.end(), [&](const RegisterStep& step) {
@@ -241,13 +251,19 @@ void Program::BuildRegisterForm() {
   };
   const bool plain = stack.size() == 1 && register_stores_.empty() && host_count == 0 &&
                      !draws_random_;
-  register_run_ = constant                          ? RunConstant
-                  : plain && only(ARITHMETIC_OPS)    ? RunScalar<false>
-                  : plain && only(SCALAR_OPS.size()) ? RunScalar<true>
-                                                     : RunGeneral;
+  const bool arithmetic = plain && only(ARITHMETIC_OPS);
+  const bool scalar = plain && only(SCALAR_OPS.size());
+  register_run_ = constant     ? RunConstant<false>
+                  : arithmetic ? RunScalar<false, false>
+                  : scalar     ? RunScalar<true, false>
+                               : RunGeneral<false>;
+  number_run_ = constant     ? RunConstant<true>
+                : arithmetic ? RunScalar<false, true>
+                : scalar     ? RunScalar<true, true>
+                             : RunGeneral<true>;
   slot_operands_.clear();
   bool ends_in_accumulator = false;
-  if (plain && !constant && register_run_ != RunGeneral) {
+  if (!constant && scalar) {
     AddressVariablesInPlace(code);
     ends_in_accumulator = KeepChainsInAccumulator(code);
   }
@@ -478,14 +494,72 @@ VANDRELCALC_HOT_INLINE double Program::CallFallibly(std::uint16_t function, doub
   }
 }
 
-double Program::RunConstant(Program& program, EvaluationParts& parts) {
-  const double value = program.registers_[program.register_result_];
-  parts.Args.SetOne(value);
+// A scalar function that reports its domain's errors, to the program's own sink: FLAGGED
+// when it reports or fails or its item is not finite (the sink is clear again then).
+VANDRELCALC_HOT_INLINE double Program::CallChecking(std::uint16_t function, double item) {
+  if (!Finite(item)) return FLAGGED;
+  double value = FLAGGED;
+  try {
+    const Checked<double> result = register_checked_[function](item, register_errors_);
+    if (!result.Failed()) value = result.Value();
+  } catch (const ArithmeticFailure&) {
+  }
+  if (register_errors_.ErrorCaptured) [[unlikely]] {
+    register_errors_.ErrorCaptured = false;
+    return FLAGGED;
+  }
   return value;
 }
 
+// A flagged run: for EvaluateNumber, where the instance goes on.
+template <bool FOR_NUMBER>
+VANDRELCALC_HOT_INLINE double Program::Flagged(EvaluationParts& parts) {
+  if constexpr (FOR_NUMBER) {
+    return parts.NumberRunEnd(parts, FLAGGED);
+  } else {
+    return FLAGGED;
+  }
+}
+
+// The end of a run that was not flagged before its value, which it checks: with
+// SETS_LIST the run's list is that value alone, set here (the general run sets its own);
+// for EvaluateNumber, with the instance's result as the rendering rules make it. The
+// commonest value renders as itself, and one test tells it (a value that is not finite
+// fails it too).
+template <bool FOR_NUMBER, bool SETS_LIST>
+VANDRELCALC_HOT_INLINE double Program::EndRun(EvaluationParts& parts, double value) {
+  if constexpr (FOR_NUMBER) {
+    double number = value;
+    if (const double magnitude = std::fabs(value);
+        !(magnitude > ZERO_THRESHOLD && magnitude < LARGEST_VALUE)) [[unlikely]] {
+      if (!Finite(value)) return Flagged<FOR_NUMBER>(parts);
+      number = RenderedNumber(value);
+    }
+    if constexpr (SETS_LIST) parts.Args.SetOne(value);
+    parts.RawResult = value;
+    parts.NumericalResult = number;
+    parts.Errors.ErrorCaptured = false;
+    parts.Vars.SnapshotListing();
+    if (parts.Vars.ChangesPending()) [[unlikely]] {
+      return parts.NumberRunEnd(parts, number);
+    }
+    return number;
+  } else {
+    if (!Finite(value)) return FLAGGED;
+    if constexpr (SETS_LIST) parts.Args.SetOne(value);
+    return value;
+  }
+}
+
+template <bool FOR_NUMBER>
+double Program::RunConstant(Program& program, EvaluationParts& parts) {
+  return EndRun<FOR_NUMBER, true>(parts, program.registers_[program.register_result_]);
+}
+
+template <bool FOR_NUMBER>
 double Program::RunGeneral(Program& program, EvaluationParts& parts) {
-  return program.RunRegisterForm(parts).value_or(FLAGGED);
+  const std::optional<double> value = program.RunRegisterForm(parts);
+  return value ? EndRun<FOR_NUMBER, false>(parts, *value) : Flagged<FOR_NUMBER>(parts);
 }
 
 std::optional<double> Program::RunRegisterForm(EvaluationParts& parts) {
@@ -597,6 +671,12 @@ VANDRELCALC_HOT_INLINE std::optional<double> Program::RunRegisters(EvaluationPar
         r[step.dst] = value;
         break;
       }
+      case RegisterOp::CallChecked: {
+        const double value = CallChecking(step.b, r[step.a]);
+        if (std::isnan(value)) return std::nullopt;
+        r[step.dst] = value;
+        break;
+      }
       case RegisterOp::Operator: {
         double left = r[step.a];
         const double right = r[step.b];
@@ -642,10 +722,10 @@ VANDRELCALC_HOT_INLINE bool Program::ApplyWithoutReport(const Apply& apply) {
 
 // The first run after the variable table's generation changed writes the slots into the
 // steps; kept apart so that the run itself needs no frame of its own.
-template <bool CALLS>
+template <bool CALLS, bool FOR_NUMBER>
 VANDRELCALC_OUT_OF_LINE double Program::FindSlotsAndRun(Program& program, EvaluationParts& parts) {
-  if (!program.WriteOperandSlots(parts.Vars)) return FLAGGED;
-  return RunScalar<CALLS>(program, parts);
+  if (!program.WriteOperandSlots(parts.Vars)) return Flagged<FOR_NUMBER>(parts);
+  return RunScalar<CALLS, FOR_NUMBER>(program, parts);
 }
 
 // Where the compiler takes the address of a label, each step ends in a jump straight to
@@ -670,10 +750,10 @@ VANDRELCALC_OUT_OF_LINE double Program::FindSlotsAndRun(Program& program, Evalua
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"  // labels as values
 #endif
-template <bool CALLS>
+template <bool CALLS, bool FOR_NUMBER>
 double Program::RunScalar(Program& program, EvaluationParts& parts) {
   if (program.operand_slots_generation_ != parts.Vars.Generation()) [[unlikely]] {
-    return FindSlotsAndRun<CALLS>(program, parts);
+    return FindSlotsAndRun<CALLS, FOR_NUMBER>(program, parts);
   }
 #ifdef VANDRELCALC_STEP_ADDRESS
   static const void* const STEP_CODE[] = {VANDRELCALC_REGISTER_OPS(VANDRELCALC_STEP_ADDRESS)};
@@ -702,14 +782,14 @@ double Program::RunScalar(Program& program, EvaluationParts& parts) {
   VANDRELCALC_STEP(name) {                                            \
     const double divisor = right;                                     \
     const double quotient = left / divisor;                           \
-    if (!Divides(quotient, divisor)) return FLAGGED;                  \
+    if (!Divides(quotient, divisor)) return Flagged<FOR_NUMBER>(parts);                  \
     r[step->dst] = quotient;                                          \
     VANDRELCALC_NEXT_STEP();                                          \
   }                                                                   \
   VANDRELCALC_STEP(Acc##name) {                                       \
     const double divisor = right;                                     \
     acc = left / divisor;                                             \
-    if (!Divides(acc, divisor)) return FLAGGED;                       \
+    if (!Divides(acc, divisor)) return Flagged<FOR_NUMBER>(parts);                       \
     VANDRELCALC_NEXT_STEP();                                          \
   }
 #define VANDRELCALC_ACCUMULATING(name, operation, left, right)       \
@@ -721,7 +801,7 @@ double Program::RunScalar(Program& program, EvaluationParts& parts) {
   VANDRELCALC_STEP(name) {                                            \
     const double divisor = right;                                     \
     acc = left / divisor;                                             \
-    if (!Divides(acc, divisor)) return FLAGGED;                       \
+    if (!Divides(acc, divisor)) return Flagged<FOR_NUMBER>(parts);                       \
     VANDRELCALC_NEXT_STEP();                                          \
   }
       VANDRELCALC_ARITHMETIC(Add, +, r[step->a], r[step->b])
@@ -771,14 +851,14 @@ double Program::RunScalar(Program& program, EvaluationParts& parts) {
         VANDRELCALC_NEXT_STEP();
       }
       VANDRELCALC_STEP(Check) {
-        if (!Finite(r[step->a])) return FLAGGED;
+        if (!Finite(r[step->a])) return Flagged<FOR_NUMBER>(parts);
         VANDRELCALC_NEXT_STEP();
       }
       VANDRELCALC_STEP(Power) {
         if constexpr (CALLS) {
           const double left = r[step->a];
           const double right = r[step->b];
-          if (!PowerStays(left, right)) return FLAGGED;
+          if (!PowerStays(left, right)) return Flagged<FOR_NUMBER>(parts);
           r[step->dst] = std::pow(left, right);
           VANDRELCALC_NEXT_STEP();
         }
@@ -787,7 +867,7 @@ double Program::RunScalar(Program& program, EvaluationParts& parts) {
       VANDRELCALC_STEP(PowerWhole) {
         if constexpr (CALLS) {
           const double left = r[step->a];
-          if (!Finite(left)) return FLAGGED;
+          if (!Finite(left)) return Flagged<FOR_NUMBER>(parts);
           r[step->dst] = std::pow(left, r[step->b]);
           VANDRELCALC_NEXT_STEP();
         }
@@ -796,7 +876,7 @@ double Program::RunScalar(Program& program, EvaluationParts& parts) {
       VANDRELCALC_STEP(CallPure) {
         if constexpr (CALLS) {
           const double item = r[step->a];
-          if (!Finite(item)) return FLAGGED;
+          if (!Finite(item)) return Flagged<FOR_NUMBER>(parts);
           r[step->dst] = program.register_functions_[step->b](item);
           VANDRELCALC_NEXT_STEP();
         }
@@ -805,7 +885,16 @@ double Program::RunScalar(Program& program, EvaluationParts& parts) {
       VANDRELCALC_STEP(CallFallible) {
         if constexpr (CALLS) {
           const double value = program.CallFallibly(step->b, r[step->a]);
-          if (std::isnan(value)) return FLAGGED;
+          if (std::isnan(value)) return Flagged<FOR_NUMBER>(parts);
+          r[step->dst] = value;
+          VANDRELCALC_NEXT_STEP();
+        }
+        VANDRELCALC_UNREACHABLE();
+      }
+      VANDRELCALC_STEP(CallChecked) {
+        if constexpr (CALLS) {
+          const double value = program.CallChecking(step->b, r[step->a]);
+          if (std::isnan(value)) return Flagged<FOR_NUMBER>(parts);
           r[step->dst] = value;
           VANDRELCALC_NEXT_STEP();
         }
@@ -815,11 +904,11 @@ double Program::RunScalar(Program& program, EvaluationParts& parts) {
         if constexpr (CALLS) {
           double left = r[step->a];
           const double right = r[step->b];
-          if (!(Finite(left) && Finite(right))) return FLAGGED;
+          if (!(Finite(left) && Finite(right))) return Flagged<FOR_NUMBER>(parts);
           const Op op = static_cast<Op>(step->aux);
           if (!program.ApplyWithoutReport(
                   [&](ErrorSink& errors) { ApplyOperator(errors, op, left, right, 0); })) {
-            return FLAGGED;
+            return Flagged<FOR_NUMBER>(parts);
           }
           r[step->dst] = left;
           VANDRELCALC_NEXT_STEP();
@@ -830,14 +919,14 @@ double Program::RunScalar(Program& program, EvaluationParts& parts) {
         if constexpr (CALLS) {
           const std::span<const double> items{r + step->a, step->b};
           for (const double item : items) {
-            if (!Finite(item)) return FLAGGED;
+            if (!Finite(item)) return Flagged<FOR_NUMBER>(parts);
           }
           double value = items.back();
           const auto function = static_cast<FunctionId>(step->aux);
           if (!program.ApplyWithoutReport([&](ErrorSink& errors) {
                 ApplyFunction(function, items, parts.Random, errors, value);
               })) {
-            return FLAGGED;
+            return Flagged<FOR_NUMBER>(parts);
           }
           r[step->dst] = value;
           VANDRELCALC_NEXT_STEP();
@@ -856,9 +945,7 @@ double Program::RunScalar(Program& program, EvaluationParts& parts) {
     }
   }
 end:
-  if (!Finite(acc)) return FLAGGED;
-  parts.Args.SetOne(acc);
-  return acc;
+  return EndRun<FOR_NUMBER, true>(parts, acc);
 }
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop

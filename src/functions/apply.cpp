@@ -215,4 +215,11 @@ FallibleFunction FallibleImplementation(FunctionId id) noexcept {
   return entry.kind == Implementation::Fallible ? entry.fallible : nullptr;
 }
 
+CheckedFunction CheckedImplementation(FunctionId id) noexcept {
+  const auto index = static_cast<std::size_t>(id);
+  if (IsAlias(id) || index >= std::size(FUNCTION_TABLE)) return nullptr;
+  const FunctionEntry& entry = FUNCTION_TABLE[index];
+  return entry.kind == Implementation::Checked ? entry.checked : nullptr;
+}
+
 }  // namespace vandrelcalc

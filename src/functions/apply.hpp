@@ -48,5 +48,8 @@ PureFunction PureImplementation(FunctionId id) noexcept;
 // The same for a scalar function that may also fail by a failure of its own, which the
 // caller then takes for ApplyFunction's report.
 FallibleFunction FallibleImplementation(FunctionId id) noexcept;
+// The same for a scalar function that reports its domain's errors to a sink: a caller
+// that keeps the sink's reports apart from the instance's may call it directly.
+CheckedFunction CheckedImplementation(FunctionId id) noexcept;
 
 }  // namespace vandrelcalc
