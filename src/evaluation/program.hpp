@@ -166,13 +166,13 @@ class Program {
   std::optional<double> RunRegisterForm(EvaluationParts& parts);
   // The runs of the shapes, one of which a program keeps in register_run_.
   // With FOR_NUMBER, they end as RunForNumber does.
-  template <bool FOR_NUMBER>
+  template <bool FOR_NUMBER, bool COMMON>
   static double RunConstant(Program& program, EvaluationParts& parts);
   template <bool CALLS, bool FOR_NUMBER>
   static double RunScalar(Program& program, EvaluationParts& parts);
   template <bool FOR_NUMBER>
   static double RunGeneral(Program& program, EvaluationParts& parts);
-  template <bool FOR_NUMBER, bool SETS_LIST>
+  template <bool FOR_NUMBER, bool SETS_LIST, bool COMMON>
   static double EndRun(EvaluationParts& parts, double value);
   template <bool FOR_NUMBER>
   static double Flagged(EvaluationParts& parts);

@@ -253,11 +253,14 @@ void Program::BuildRegisterForm() {
                      !draws_random_;
   const bool arithmetic = plain && only(ARITHMETIC_OPS);
   const bool scalar = plain && only(SCALAR_OPS.size());
-  register_run_ = constant     ? RunConstant<false>
+  register_run_ = constant     ? RunConstant<false, false>
                   : arithmetic ? RunScalar<false, false>
                   : scalar     ? RunScalar<true, false>
                                : RunGeneral<false>;
-  number_run_ = constant     ? RunConstant<true>
+  const double magnitude = std::fabs(registers_[register_result_]);
+  const bool common = magnitude > ZERO_THRESHOLD && magnitude < LARGEST_VALUE;
+  number_run_ = constant && common ? RunConstant<true, true>
+                : constant   ? RunConstant<true, false>
                 : arithmetic ? RunScalar<false, true>
                 : scalar     ? RunScalar<true, true>
                              : RunGeneral<true>;
@@ -526,12 +529,12 @@ VANDRELCALC_HOT_INLINE double Program::Flagged(EvaluationParts& parts) {
 // for EvaluateNumber, with the instance's result as the rendering rules make it. The
 // commonest value renders as itself, and one test tells it (a value that is not finite
 // fails it too).
-template <bool FOR_NUMBER, bool SETS_LIST>
+template <bool FOR_NUMBER, bool SETS_LIST, bool COMMON>
 VANDRELCALC_HOT_INLINE double Program::EndRun(EvaluationParts& parts, double value) {
   if constexpr (FOR_NUMBER) {
     double number = value;
     if (const double magnitude = std::fabs(value);
-        !(magnitude > ZERO_THRESHOLD && magnitude < LARGEST_VALUE)) [[unlikely]] {
+        !COMMON && !(magnitude > ZERO_THRESHOLD && magnitude < LARGEST_VALUE)) [[unlikely]] {
       if (!Finite(value)) return Flagged<FOR_NUMBER>(parts);
       number = RenderedNumber(value);
     }
@@ -551,15 +554,16 @@ VANDRELCALC_HOT_INLINE double Program::EndRun(EvaluationParts& parts, double val
   }
 }
 
-template <bool FOR_NUMBER>
+// COMMON: the value is known to render as itself.
+template <bool FOR_NUMBER, bool COMMON>
 double Program::RunConstant(Program& program, EvaluationParts& parts) {
-  return EndRun<FOR_NUMBER, true>(parts, program.registers_[program.register_result_]);
+  return EndRun<FOR_NUMBER, true, COMMON>(parts, program.registers_[program.register_result_]);
 }
 
 template <bool FOR_NUMBER>
 double Program::RunGeneral(Program& program, EvaluationParts& parts) {
   const std::optional<double> value = program.RunRegisterForm(parts);
-  return value ? EndRun<FOR_NUMBER, false>(parts, *value) : Flagged<FOR_NUMBER>(parts);
+  return value ? EndRun<FOR_NUMBER, false, false>(parts, *value) : Flagged<FOR_NUMBER>(parts);
 }
 
 std::optional<double> Program::RunRegisterForm(EvaluationParts& parts) {
@@ -735,14 +739,16 @@ VANDRELCALC_OUT_OF_LINE double Program::FindSlotsAndRun(Program& program, Evalua
 #define VANDRELCALC_STEP(name) \
   case RegisterOp::name:       \
   step_##name:
-#define VANDRELCALC_NEXT_STEP()                          \
-  do {                                                   \
-    ++step;                                              \
-    goto* STEP_CODE[static_cast<std::size_t>(step->op)]; \
+#define VANDRELCALC_FIRST_STEP() goto* step_code[static_cast<std::size_t>(step->op)]
+#define VANDRELCALC_NEXT_STEP() \
+  do {                          \
+    ++step;                     \
+    VANDRELCALC_FIRST_STEP();   \
   } while (false)
 #define VANDRELCALC_STEP_ADDRESS(name) &&step_##name,
 #else
 #define VANDRELCALC_STEP(name) case RegisterOp::name:
+#define VANDRELCALC_FIRST_STEP()
 #define VANDRELCALC_NEXT_STEP() continue
 #endif
 
@@ -755,13 +761,15 @@ double Program::RunScalar(Program& program, EvaluationParts& parts) {
   if (program.operand_slots_generation_ != parts.Vars.Generation()) [[unlikely]] {
     return FindSlotsAndRun<CALLS, FOR_NUMBER>(program, parts);
   }
-#ifdef VANDRELCALC_STEP_ADDRESS
-  static const void* const STEP_CODE[] = {VANDRELCALC_REGISTER_OPS(VANDRELCALC_STEP_ADDRESS)};
-#endif
   double* const r = program.registers_.data();
   const double* const v = parts.Vars.Values();
   double acc = 0;  // the accumulator
   const RegisterStep* step = program.register_code_.data();
+#ifdef VANDRELCALC_STEP_ADDRESS
+  static const void* const STEP_CODE[] = {VANDRELCALC_REGISTER_OPS(VANDRELCALC_STEP_ADDRESS)};
+  const void* const* const step_code = STEP_CODE;
+#endif
+  VANDRELCALC_FIRST_STEP();
   for (;; ++step) {
     switch (step->op) {
       VANDRELCALC_STEP(Load) {
@@ -945,7 +953,7 @@ double Program::RunScalar(Program& program, EvaluationParts& parts) {
     }
   }
 end:
-  return EndRun<FOR_NUMBER, true>(parts, acc);
+  return EndRun<FOR_NUMBER, true, false>(parts, acc);
 }
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
