@@ -105,6 +105,7 @@ class Program {
     slots_valid_ = false;
     slots_generation_ = NO_GENERATION;
     operand_slots_generation_ = NO_GENERATION;
+    number_slots_generation_ = NO_GENERATION;
   }
 
   // The same steps on registers, with the checks placed so that no value that is not
@@ -218,7 +219,11 @@ class Program {
     std::uint16_t dst = 0;
     std::uint16_t a = 0;
     std::uint16_t b = 0;
+    // Where the scalar run for EvaluateNumber takes the step, where steps jump to the
+    // next: found by its first run after each clear of the table (ResolveStepCode).
+    const void* code = nullptr;
   };
+  void ResolveStepCode(const void* const* step_code) noexcept;
   struct RegisterStore {
     std::uint32_t name;  // index into names_
     std::uint16_t reg;
@@ -246,6 +251,8 @@ class Program {
   std::vector<RegisterStore> register_stores_;      // each stored variable once, in order
   std::vector<SlotOperand> slot_operands_;
   std::uint64_t operand_slots_generation_ = NO_GENERATION;
+  // The same for the run for EvaluateNumber, whose steps' code is resolved with them.
+  std::uint64_t number_slots_generation_ = NO_GENERATION;
   std::vector<double (*)(double)> register_functions_;  // CallPure's
   std::vector<Checked<double> (*)(double)> register_fallible_;  // CallFallible's
   std::vector<CheckedFunction> register_checked_;               // CallChecked's

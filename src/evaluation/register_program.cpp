@@ -334,6 +334,11 @@ void Program::AddressVariablesInPlace(std::vector<RegisterStep>& code) {
   }
   code.insert(code.end(), steps.begin(), steps.end());
   operand_slots_generation_ = NO_GENERATION;
+  number_slots_generation_ = NO_GENERATION;
+}
+
+void Program::ResolveStepCode(const void* const* step_code) noexcept {
+  for (RegisterStep& step : register_code_) step.code = step_code[static_cast<std::size_t>(step.op)];
 }
 
 // A temporary is read by one step only, the one that takes the stack position it holds;
@@ -729,6 +734,7 @@ VANDRELCALC_HOT_INLINE bool Program::ApplyWithoutReport(const Apply& apply) {
 template <bool CALLS, bool FOR_NUMBER>
 VANDRELCALC_OUT_OF_LINE double Program::FindSlotsAndRun(Program& program, EvaluationParts& parts) {
   if (!program.WriteOperandSlots(parts.Vars)) return Flagged<FOR_NUMBER>(parts);
+  if constexpr (FOR_NUMBER) program.number_slots_generation_ = parts.Vars.Generation();
   return RunScalar<CALLS, FOR_NUMBER>(program, parts);
 }
 
@@ -739,7 +745,12 @@ VANDRELCALC_OUT_OF_LINE double Program::FindSlotsAndRun(Program& program, Evalua
 #define VANDRELCALC_STEP(name) \
   case RegisterOp::name:       \
   step_##name:
-#define VANDRELCALC_FIRST_STEP() goto* step_code[static_cast<std::size_t>(step->op)]
+// The run for EvaluateNumber jumps to the code its steps hold; the other to its table's.
+#define VANDRELCALC_FIRST_STEP()                                \
+  do {                                                          \
+    if constexpr (FOR_NUMBER) goto* step->code;                 \
+    goto* STEP_CODE[static_cast<std::size_t>(step->op)];        \
+  } while (false)
 #define VANDRELCALC_NEXT_STEP() \
   do {                          \
     ++step;                     \
@@ -758,17 +769,20 @@ VANDRELCALC_OUT_OF_LINE double Program::FindSlotsAndRun(Program& program, Evalua
 #endif
 template <bool CALLS, bool FOR_NUMBER>
 double Program::RunScalar(Program& program, EvaluationParts& parts) {
-  if (program.operand_slots_generation_ != parts.Vars.Generation()) [[unlikely]] {
+#ifdef VANDRELCALC_STEP_ADDRESS
+  static const void* const STEP_CODE[] = {VANDRELCALC_REGISTER_OPS(VANDRELCALC_STEP_ADDRESS)};
+#endif
+  if ((FOR_NUMBER ? program.number_slots_generation_ : program.operand_slots_generation_) !=
+      parts.Vars.Generation()) [[unlikely]] {
+#ifdef VANDRELCALC_STEP_ADDRESS
+    if constexpr (FOR_NUMBER) program.ResolveStepCode(STEP_CODE);
+#endif
     return FindSlotsAndRun<CALLS, FOR_NUMBER>(program, parts);
   }
   double* const r = program.registers_.data();
   const double* const v = parts.Vars.Values();
   double acc = 0;  // the accumulator
   const RegisterStep* step = program.register_code_.data();
-#ifdef VANDRELCALC_STEP_ADDRESS
-  static const void* const STEP_CODE[] = {VANDRELCALC_REGISTER_OPS(VANDRELCALC_STEP_ADDRESS)};
-  const void* const* const step_code = STEP_CODE;
-#endif
   VANDRELCALC_FIRST_STEP();
   for (;; ++step) {
     switch (step->op) {
