@@ -297,6 +297,12 @@ void Program::AddressVariablesInPlace(std::vector<RegisterStep>& code) {
        RegisterOp::MultiplyVV},
       {RegisterOp::Divide, RegisterOp::DivideVR, RegisterOp::DivideRV, RegisterOp::DivideVV},
   }};
+  static constexpr std::array<std::array<RegisterOp, 2>, 4> IN_PLACE_CALLS = {{
+      {RegisterOp::PowerWhole, RegisterOp::PowerWholeV},
+      {RegisterOp::CallPure, RegisterOp::CallPureV},
+      {RegisterOp::CallFallible, RegisterOp::CallFallibleV},
+      {RegisterOp::CallChecked, RegisterOp::CallCheckedV},
+  }};
   std::vector<bool> loaded(names_.size(), false);
   const auto load = [&](std::uint16_t reg) {
     if (is_variable(reg)) loaded[reg - first] = true;
@@ -308,6 +314,16 @@ void Program::AddressVariablesInPlace(std::vector<RegisterStep>& code) {
     const auto forms = std::find_if(FORMS.begin(), FORMS.end(),
                                     [&](const Forms& f) { return f.plain == step.op; });
     if (forms == FORMS.end()) {
+      // A whole power and the scalar functions read a variable in place too.
+      const auto in_place = std::find_if(IN_PLACE_CALLS.begin(), IN_PLACE_CALLS.end(),
+                                         [&](const auto& form) { return form[0] == step.op; });
+      if (in_place != IN_PLACE_CALLS.end() && is_variable(step.a)) {
+        step.op = (*in_place)[1];
+        operands.push_back({static_cast<std::uint32_t>(steps.size()),
+                            static_cast<std::uint32_t>(step.a - first), false});
+        steps.push_back(step);
+        continue;
+      }
       load(step.a);
       if (step.op == RegisterOp::Power || step.op == RegisterOp::Operator) load(step.b);
       steps.push_back(step);
@@ -886,42 +902,47 @@ double Program::RunScalar(Program& program, EvaluationParts& parts) {
         }
         VANDRELCALC_UNREACHABLE();
       }
-      VANDRELCALC_STEP(PowerWhole) {
-        if constexpr (CALLS) {
-          const double left = r[step->a];
-          if (!Finite(left)) return Flagged<FOR_NUMBER>(parts);
-          r[step->dst] = std::pow(left, r[step->b]);
-          VANDRELCALC_NEXT_STEP();
-        }
-        VANDRELCALC_UNREACHABLE();
-      }
-      VANDRELCALC_STEP(CallPure) {
-        if constexpr (CALLS) {
-          const double item = r[step->a];
-          if (!Finite(item)) return Flagged<FOR_NUMBER>(parts);
-          r[step->dst] = program.register_functions_[step->b](item);
-          VANDRELCALC_NEXT_STEP();
-        }
-        VANDRELCALC_UNREACHABLE();
-      }
-      VANDRELCALC_STEP(CallFallible) {
-        if constexpr (CALLS) {
-          const double value = program.CallFallibly(step->b, r[step->a]);
-          if (std::isnan(value)) return Flagged<FOR_NUMBER>(parts);
-          r[step->dst] = value;
-          VANDRELCALC_NEXT_STEP();
-        }
-        VANDRELCALC_UNREACHABLE();
-      }
-      VANDRELCALC_STEP(CallChecked) {
-        if constexpr (CALLS) {
-          const double value = program.CallChecking(step->b, r[step->a]);
-          if (std::isnan(value)) return Flagged<FOR_NUMBER>(parts);
-          r[step->dst] = value;
-          VANDRELCALC_NEXT_STEP();
-        }
-        VANDRELCALC_UNREACHABLE();
-      }
+      // A whole power and the scalar functions, of a register or of a variable in place.
+#define VANDRELCALC_CALLS(suffix, operand)                                   \
+  VANDRELCALC_STEP(PowerWhole##suffix) {                                     \
+    if constexpr (CALLS) {                                                   \
+      const double left = operand;                                           \
+      if (!Finite(left)) return Flagged<FOR_NUMBER>(parts);                  \
+      r[step->dst] = std::pow(left, r[step->b]);                             \
+      VANDRELCALC_NEXT_STEP();                                               \
+    }                                                                        \
+    VANDRELCALC_UNREACHABLE();                                               \
+  }                                                                          \
+  VANDRELCALC_STEP(CallPure##suffix) {                                       \
+    if constexpr (CALLS) {                                                   \
+      const double item = operand;                                           \
+      if (!Finite(item)) return Flagged<FOR_NUMBER>(parts);                  \
+      r[step->dst] = program.register_functions_[step->b](item);             \
+      VANDRELCALC_NEXT_STEP();                                               \
+    }                                                                        \
+    VANDRELCALC_UNREACHABLE();                                               \
+  }                                                                          \
+  VANDRELCALC_STEP(CallFallible##suffix) {                                   \
+    if constexpr (CALLS) {                                                   \
+      const double value = program.CallFallibly(step->b, operand);           \
+      if (std::isnan(value)) return Flagged<FOR_NUMBER>(parts);              \
+      r[step->dst] = value;                                                  \
+      VANDRELCALC_NEXT_STEP();                                               \
+    }                                                                        \
+    VANDRELCALC_UNREACHABLE();                                               \
+  }                                                                          \
+  VANDRELCALC_STEP(CallChecked##suffix) {                                    \
+    if constexpr (CALLS) {                                                   \
+      const double value = program.CallChecking(step->b, operand);           \
+      if (std::isnan(value)) return Flagged<FOR_NUMBER>(parts);              \
+      r[step->dst] = value;                                                  \
+      VANDRELCALC_NEXT_STEP();                                               \
+    }                                                                        \
+    VANDRELCALC_UNREACHABLE();                                               \
+  }
+      VANDRELCALC_CALLS(, r[step->a])
+      VANDRELCALC_CALLS(V, v[step->a])
+#undef VANDRELCALC_CALLS
       VANDRELCALC_STEP(Operator) {
         if constexpr (CALLS) {
           double left = r[step->a];
