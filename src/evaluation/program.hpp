@@ -71,6 +71,7 @@ namespace vandrelcalc {
   X(DivideRV)     /* r[dst] = r[a] / v[b] */                                               \
   X(DivideVV)     /* r[dst] = v[a] / v[b] */                                               \
   X(PowerWholeV) X(CallPureV) X(CallFallibleV) X(CallCheckedV) /* their forms of v[a] */     \
+  X(PowerWholeA) X(CallPureA) X(CallFallibleA) X(CallCheckedA) /* and of the accumulator */ \
   /* The same with the value in the accumulator: a chain of + - x / keeps its value there  \
      from one step to the next, which reads it. The first letter is the left operand's     \
      (A the accumulator; none: two registers), the second the right one's; + and x take  \

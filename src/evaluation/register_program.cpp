@@ -411,6 +411,19 @@ bool Program::KeepChainsInAccumulator(std::vector<RegisterStep>& code) {
     }
     return Arithmetic{};
   };
+  // The steps that take their one operand from the accumulator, by their register form.
+  static constexpr std::array<std::array<Op, 2>, 4> READERS = {{
+      {Op::PowerWhole, Op::PowerWholeA},
+      {Op::CallPure, Op::CallPureA},
+      {Op::CallFallible, Op::CallFallibleA},
+      {Op::CallChecked, Op::CallCheckedA},
+  }};
+  const auto reader_of = [](Op op) {
+    for (const auto& [plain, reader] : READERS) {
+      if (plain == op) return reader;
+    }
+    return Op::End;  // none
+  };
   const auto temporaries =
       static_cast<std::uint16_t>(variables_base_ + names_.size() + register_host_slots_.size());
   // Whether `step` reads the temporary `reg` as a register operand.
@@ -436,9 +449,15 @@ bool Program::KeepChainsInAccumulator(std::vector<RegisterStep>& code) {
         passes = step.dst == register_result_;
       } else if (const Arithmetic next = arithmetic(code[i + 1].op); next.family != nullptr) {
         passes = reads(code[i + 1], next, step.dst);
+      } else {
+        passes = code[i + 1].a == step.dst && reader_of(code[i + 1].op) != Op::End;
       }
     }
-    if (in_accumulator) {
+    if (in_accumulator && form.family == nullptr) {
+      // A whole power or a scalar function of the accumulator; its value goes to its
+      // register.
+      step.op = reader_of(step.op);
+    } else if (in_accumulator) {
       // This step reads `held`: a temporary, so one of its register operands.
       if (form.left == R && step.a == held) {
         form.left = A;
@@ -456,7 +475,7 @@ bool Program::KeepChainsInAccumulator(std::vector<RegisterStep>& code) {
     }
     moved[i] = static_cast<std::uint32_t>(steps.size());
     steps.push_back(step);
-    const bool accumulates = in_accumulator || passes;
+    const bool accumulates = (in_accumulator && form.family != nullptr) || passes;
     if (accumulates && !passes) {
       steps.push_back({Op::Spill, 0, step.dst, 0, 0});
     }
@@ -942,6 +961,7 @@ double Program::RunScalar(Program& program, EvaluationParts& parts) {
   }
       VANDRELCALC_CALLS(, r[step->a])
       VANDRELCALC_CALLS(V, v[step->a])
+      VANDRELCALC_CALLS(A, acc)
 #undef VANDRELCALC_CALLS
       VANDRELCALC_STEP(Operator) {
         if constexpr (CALLS) {
