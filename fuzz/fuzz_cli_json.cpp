@@ -60,6 +60,15 @@ void CheckAnswer(const std::string& answer, std::string_view request) {
       Require(json.at(kind).size() == json.at("spans").at(kind).size(),
               "the names and their spans differ in number");
     }
+  } else if (json.contains("prepared")) {
+    // A prepare with inputs names them as the variables keep them: lower case, never empty.
+    if (json.contains("inputs")) {
+      Require(json.at("inputs").is_array(), "a prepare's inputs are not an array");
+      for (const nlohmann::json& name : json.at("inputs")) {
+        Require(name.is_string() && !name.get<std::string>().empty(),
+                "a prepare's input is not a name");
+      }
+    }
   } else if (json.contains("width")) {
     Require(json.at("width") == 660 && json.at("height") == 660, "the control is not 660 x 660");
   } else if (json.contains("numerical")) {
