@@ -39,7 +39,7 @@ void CheckAnswer(const std::string& answer, std::string_view request) {
     // An eval's Exp is its input folded and cut; a prepared one's (run) was sent earlier.
     const nlohmann::json request_json = nlohmann::json::parse(request, nullptr, false);
     const std::string exp = json.at("exp").get<std::string>();
-    if (request_json.contains("exp")) {
+    if (request_json.contains("exp") && request_json.value("op", "") == "eval") {
       const std::string sent = request_json.at("exp").get<std::string>();
       Require(Utf8ToUtf16(exp).size() <= Utf8ToUtf16(sent).size(),
               "Exp grew longer than the input");
