@@ -73,11 +73,12 @@ VANDRELCALC_HOT_INLINE bool EvaluateWithInputsQuickly(EvaluatorState& state,
   const std::int32_t* const slots = inputs.slots.data();
   std::array<double, MAX_QUICK_INPUTS> saved;
   for (std::size_t i = 0; i < count; ++i) {
-    saved[i] = values[i];
-    if (!vars.SwapUnwatched(slots[i], saved[i])) [[unlikely]] {
+    double value = values[i];
+    if (!vars.SwapUnwatched(slots[i], value)) [[unlikely]] {
       ExchangeValues(vars, slots, saved.data(), i);
       return false;
     }
+    saved[i] = value;
   }
   if (EvaluatePreparedQuickly(state, binding.text)) [[likely]] {
     return true;
