@@ -16,6 +16,7 @@
 #include "api/host_variables.hpp"
 #include "api/prepared_binding.hpp"
 #include "base/attributes.hpp"
+#include "base/fast_paths.hpp"
 #include "vandrelcalc/evaluator.hpp"
 #include "vandrelcalc/utf.hpp"
 
@@ -64,7 +65,7 @@ VANDRELCALC_HOT_INLINE bool EvaluateWithInputsQuickly(EvaluatorState& state,
                                                       std::span<const double> values) {
   const PreparedInputs& inputs = binding.inputs;
   const std::size_t count = inputs.slots.size();
-  if (count > MAX_QUICK_INPUTS || count != values.size() || state.Busy ||
+  if (!FAST_PATHS || count > MAX_QUICK_INPUTS || count != values.size() || state.Busy ||
       inputs.generation != state.Vars.Generation() ||
       inputs.words_generation != state.Words.Generation()) {
     return false;
