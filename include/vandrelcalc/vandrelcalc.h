@@ -405,8 +405,8 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_columns(
 /** Prepares @p expression with inputs: the @p count names (UTF-8) that
  *  vandrelcalc_prepared_evaluate_with_inputs() sets, in this order. Each name is checked as
  *  vandrelcalc_set_variable() checks it; a name it refuses or a name given twice fails
- *  with ::VANDRELCALC_FAILED_INVALID. Creates no variable: the first evaluation creates
- *  them, in input order. @param[out] out receives the prepared expression, NULL after a
+ *  with ::VANDRELCALC_FAILED_INVALID, a malformed one with ::VANDRELCALC_BAD_UTF8. Creates
+ *  no variable: the first evaluation creates them, in input order. @param[out] out receives the prepared expression, NULL after a
  *  failure. */
 VANDRELCALC_API vandrelcalc_status vandrelcalc_prepare_with_inputs(
     vandrelcalc_instance* calc, const char* expression, const char* const* names,
