@@ -122,6 +122,25 @@ void BM_CorpusBound(benchmark::State& state) {
 }
 BENCHMARK(BM_CorpusBound);
 
+// 1b'''. The same loop with x, y and z the inputs of each line, given as a span of values.
+void BM_CorpusInputs(benchmark::State& state) {
+  Evaluator calc;
+  calc.SetErrorShowEnabled(false);
+  DefineVariables(calc);
+  std::vector<PreparedExpression> prepared;
+  for (const auto& line : Data().corpus) prepared.push_back(calc.Prepare(line, {u"x", u"y", u"z"}));
+  std::size_t k = 0;
+  for (auto _ : state) {
+    for (PreparedExpression& expression : prepared) {
+      benchmark::DoNotOptimize(
+          expression.EvaluateNumber({PointValue(k, 0), PointValue(k, 1), PointValue(k, 2)}));
+      ++k;
+    }
+  }
+  ReportPerExpression(state, static_cast<std::int64_t>(prepared.size()), CorpusBytes());
+}
+BENCHMARK(BM_CorpusInputs);
+
 // 1c. The plotting case: one formula over 100,000 values of x, in the bulk form.
 void BM_PlotBulk(benchmark::State& state) {
   Evaluator calc;

@@ -101,6 +101,15 @@ if "$count" muparser-plot 0 2>/dev/null; then
   awk -v b="$bound" -v m="$mu_prepared" -v n="$corpus_lines" 'BEGIN {
     printf "muparser loop over bound doubles     %.0f (bound variables %.2fx)\n", m / n, b / m }'
 fi
+# The same loop with the three values given to EvaluateNumber as the inputs of Prepare.
+inputs=$(per_run inputs)
+if "$count" muparser-plot 0 2>/dev/null; then
+  awk -v i="$inputs" -v m="$mu_prepared" -v n="$corpus_lines" 'BEGIN {
+    printf "loop with an inputs span, per line   %.0f (muparser'"'"'s loop %.2fx)\n", i / n, i / m }'
+else
+  awk -v i="$inputs" -v b="$bound" -v n="$corpus_lines" 'BEGIN {
+    printf "loop with an inputs span, per line   %.0f (bound variables'"'"' loop %.2fx)\n", i / n, i / b }'
+fi
 
 # A host's function against a built-in, and the corpus on an instance with unused host words.
 builtin=$(per_run builtin)

@@ -12,6 +12,8 @@
 //   vandrelcalc_count bound|boundsets <repetitions>
 //                                                 `prepared` with x, y, z set through bound
 //                                                 variables, or only those Set calls
+//   vandrelcalc_count inputs <repetitions>        `prepared` with x, y, z as the inputs of
+//                                                 each line, given as a span of values
 //   vandrelcalc_count fixed <repetitions>         each corpus line prepared once, then
 //                                                 EvaluateNumber with x, y, z left as defined
 //   vandrelcalc_count plot <repetitions>          the plotting formula over 100,000 values
@@ -198,6 +200,19 @@ int Run(int argc, char** argv) {
         z.Set(PointValue(k, 2));
         ++k;
         if (evaluate) expression.EvaluateNumber();
+      }
+    }
+    return 0;
+  }
+  if (workload == "inputs" && argc == 3) {
+    for (auto definition : data.vars) calc.GetExpressionValue(definition);
+    std::vector<PreparedExpression> prepared;
+    for (const auto& line : data.corpus) prepared.push_back(calc.Prepare(line, {u"x", u"y", u"z"}));
+    std::size_t k = 0;
+    for (long r = 0; r < repetitions; ++r) {
+      for (PreparedExpression& expression : prepared) {
+        expression.EvaluateNumber({PointValue(k, 0), PointValue(k, 1), PointValue(k, 2)});
+        ++k;
       }
     }
     return 0;

@@ -332,6 +332,29 @@ bool Calculator::RunPrepared(std::uint64_t id, std::string& result) {
   return true;
 }
 
+PreparedExpression Calculator::Prepare(std::string_view expression,
+                                       std::span<const std::string_view> inputs) {
+  PreparedExpression prepared = control_->Engine().Prepare(expression, inputs);
+  prepared.ThrowIfEveryRunFails();
+  return prepared;
+}
+
+bool Calculator::RunPrepared(std::uint64_t id, std::span<const double> values,
+                             std::string& result) {
+  const auto found = prepared_.find(id);
+  if (found == prepared_.end()) return false;
+  const std::vector<std::string> inputs = found->second.Inputs();
+  if (values.size() != inputs.size()) {
+    throw CallFailed(FailureKind::InvalidArgument,
+                     "run was given " + std::to_string(values.size()) + " values for " +
+                         std::to_string(inputs.size()) + " inputs");
+  }
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    control_->Engine().SetVariable(inputs[i], values[i]);
+  }
+  return RunPrepared(id, result);
+}
+
 bool Calculator::Release(std::uint64_t id) { return prepared_.erase(id) == 1; }
 
 BoundVariable Calculator::Bind(std::string_view name) { return control_->Engine().Bind(name); }

@@ -128,6 +128,13 @@ class Calculator {
   // Evaluate of the prepared text, as Evaluate of that text would do now; false for an
   // unknown id.
   bool RunPrepared(std::uint64_t id, std::string& result);
+  // Prepare with the names of its inputs (Evaluator::Prepare(text, inputs)).
+  PreparedExpression Prepare(std::string_view expression,
+                             std::span<const std::string_view> inputs);
+  // RunPrepared with its inputs set first, as SetVariable of each to its value of `values`
+  // in order would; throws CallFailed (InvalidArgument), with nothing changed, for a count
+  // of values other than that of the inputs.
+  bool RunPrepared(std::uint64_t id, std::span<const double> values, std::string& result);
   bool Release(std::uint64_t id);
   // A variable of this instance bound by name (Evaluator::Bind); it ends with the instance.
   BoundVariable Bind(std::string_view name);

@@ -199,11 +199,47 @@ Answer HandleEval(State& host, const Request& request) {
   return EvaluationAnswer(host.calc, host.calc.Evaluate(exp), with_vars);
 }
 
+// A prepared text's inputs: an array of names (strings), when given.
+std::optional<std::vector<std::string_view>> OptionalNames(const Request& request,
+                                                           std::string_view name) {
+  const auto found = request.find(name);
+  if (found == request.end()) return std::nullopt;
+  if (!found->is_array()) throw BadRequest{"field " + std::string{name} + " must be an array of names"};
+  std::vector<std::string_view> names;
+  for (const Request& item : *found) {
+    if (!item.is_string()) {
+      throw BadRequest{"field " + std::string{name} + " must be an array of names"};
+    }
+    names.push_back(item.get_ref<const std::string&>());
+  }
+  return names;
+}
+
+// A run's values: an array of numbers, "nan", "inf" and "-inf" as for a single value,
+// when given.
+std::optional<std::vector<double>> OptionalValues(const Request& request, std::string_view name) {
+  const auto found = request.find(name);
+  if (found == request.end()) return std::nullopt;
+  const BadRequest refused{"field " + std::string{name} +
+                          " must be an array of numbers, \"nan\", \"inf\" or \"-inf\""};
+  if (!found->is_array()) throw refused;
+  std::vector<double> values;
+  for (const Request& item : *found) {
+    try {
+      values.push_back(RequireExactNumber(Request{{"value", item}}, "value"));
+    } catch (const BadRequest&) {
+      throw refused;
+    }
+  }
+  return values;
+}
+
 Answer HandleRun(State& host, const Request& request) {
   const std::uint64_t id = RequireId(request);
   const bool with_vars = WithVars(request);
+  const std::optional<std::vector<double>> values = OptionalValues(request, "values");
   std::string result;
-  if (!host.calc.RunPrepared(id, result)) {
+  if (!(values ? host.calc.RunPrepared(id, *values, result) : host.calc.RunPrepared(id, result))) {
     throw BadRequest{"no prepared expression " + std::to_string(id)};
   }
   return EvaluationAnswer(host.calc, result, with_vars);
@@ -216,21 +252,29 @@ Answer HandleRun(State& host, const Request& request) {
 // A text that every run would fail on, or one past the host's bound, is not kept.
 Answer HandlePrepare(State& host, const Request& request) {
   const std::string& exp = RequireString(request, "exp");
-  PreparedExpression prepared = host.calc.Prepare(exp);  // refuses what every run fails on
+  const std::optional<std::vector<std::string_view>> inputs = OptionalNames(request, "inputs");
+  // Refuses what every run fails on, and inputs SetVariable would refuse.
+  PreparedExpression prepared = inputs ? host.calc.Prepare(exp, *inputs) : host.calc.Prepare(exp);
+  // The bytes kept: the text's, and its inputs' names as the prepared expression keeps them.
+  std::size_t charge = exp.size();
+  for (const std::string& name : prepared.Inputs()) charge += name.size();
   const PreparedBound& bound = host.bound;
   if (host.kept.size() >= bound.count) {
     FailOverflow("the host keeps at most " + std::to_string(bound.count) +
                  " prepared expressions: release one to prepare another");
   }
-  if (exp.size() > bound.text_bytes - host.kept_bytes) {
+  if (charge > bound.text_bytes - host.kept_bytes) {
     FailOverflow("the host keeps at most " + std::to_string(bound.text_bytes) +
                  " bytes of prepared texts, " + std::to_string(host.kept_bytes) +
-                 " of them in use: release some to prepare these " + std::to_string(exp.size()));
+                 " of them in use: release some to prepare these " + std::to_string(charge));
   }
+  Answer answer{{"prepared", 0}};
+  if (inputs) answer["inputs"] = prepared.Inputs();  // as the variables keep them
   const std::uint64_t id = host.calc.Keep(std::move(prepared));
-  host.kept.emplace(id, exp.size());
-  host.kept_bytes += exp.size();
-  return Answer{{"prepared", id}};
+  host.kept.emplace(id, charge);
+  host.kept_bytes += charge;
+  answer["prepared"] = id;
+  return answer;
 }
 
 Answer HandleRelease(State& host, const Request& request) {

@@ -39,7 +39,7 @@ void CheckAnswer(const std::string& answer, std::string_view request) {
     // An eval's Exp is its input folded and cut; a prepared one's (run) was sent earlier.
     const nlohmann::json request_json = nlohmann::json::parse(request, nullptr, false);
     const std::string exp = json.at("exp").get<std::string>();
-    if (request_json.contains("exp")) {
+    if (request_json.contains("exp") && request_json.value("op", "") == "eval") {
       const std::string sent = request_json.at("exp").get<std::string>();
       Require(Utf8ToUtf16(exp).size() <= Utf8ToUtf16(sent).size(),
               "Exp grew longer than the input");
@@ -59,6 +59,15 @@ void CheckAnswer(const std::string& answer, std::string_view request) {
     for (const char* kind : {"reads", "assigns", "functions", "constants"}) {
       Require(json.at(kind).size() == json.at("spans").at(kind).size(),
               "the names and their spans differ in number");
+    }
+  } else if (json.contains("prepared")) {
+    // A prepare with inputs names them as the variables keep them: lower case, never empty.
+    if (json.contains("inputs")) {
+      Require(json.at("inputs").is_array(), "a prepare's inputs are not an array");
+      for (const nlohmann::json& name : json.at("inputs")) {
+        Require(name.is_string() && !name.get<std::string>().empty(),
+                "a prepare's input is not a name");
+      }
     }
   } else if (json.contains("width")) {
     Require(json.at("width") == 660 && json.at("height") == 660, "the control is not 660 x 660");

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -301,6 +302,19 @@ class VANDRELCALC_API Evaluator {
   PreparedExpression Prepare(std::string_view text);
   /// UTF-16 form.
   PreparedExpression Prepare(std::u16string_view text);
+  /// A prepared expression with inputs: the names PreparedExpression::EvaluateNumber over a
+  /// span of values sets, in this order. Each name is checked as SetVariable checks it and
+  /// throws its CallFailed when refused (a host's word, a named formula); a name given
+  /// twice throws CallFailed (InvalidArgument). Creates nothing: the first evaluation
+  /// creates the variables, in input order, as SetVariable would.
+  PreparedExpression Prepare(std::string_view text, std::span<const std::string_view> inputs);
+  /// The same with a list: `calc.Prepare("x*y+z", {"x", "y", "z"})`.
+  PreparedExpression Prepare(std::string_view text, std::initializer_list<std::string_view> inputs);
+  /// UTF-16 forms.
+  PreparedExpression Prepare(std::u16string_view text,
+                             std::span<const std::u16string_view> inputs);
+  PreparedExpression Prepare(std::u16string_view text,
+                             std::initializer_list<std::u16string_view> inputs);
 
   /// The names @p text uses, with the host's words as they stand, without evaluating it:
   /// nothing about the instance changes (no variable is created, the error state and the
@@ -359,6 +373,22 @@ class VANDRELCALC_API PreparedExpression {
   std::string EvaluateUtf8();
   /// The same evaluation without building the result text; returns NumericalResult.
   double EvaluateNumber();
+  /// For an expression prepared with inputs: exactly SetVariable(Inputs()[i], values[i])
+  /// for each i in order, then EvaluateNumber(), with every effect of those (the listing,
+  /// the error box, the diagnostic, the named formulas recalculated after each
+  /// store); returns NumericalResult. After ClearVarList or a change of the host's words
+  /// the names are found again as SetVariable finds them: a name it refuses by then throws
+  /// its CallFailed, the inputs before it set. Throws CallFailed (InvalidArgument), with
+  /// nothing changed, when @p values is not as long as Inputs(), and as EvaluateNumber()
+  /// and SetVariable do (during an evaluation of the instance, once it has ended).
+  double EvaluateNumber(std::span<const double> values);
+  /// The same with a list: `expr.EvaluateNumber({1.0, 2.0, 3.0})`.
+  double EvaluateNumber(std::initializer_list<double> values) {
+    return EvaluateNumber(std::span<const double>{values.begin(), values.size()});
+  }
+  /// The names of Prepare(text, inputs), as the variable table keeps them (folded,
+  /// trimmed, lower case), in order; none for an expression prepared without inputs.
+  std::vector<std::string> Inputs() const;
   /// For each value: SetVariable(@p name, value) and EvaluateNumber(), with every effect of
   /// each (an error box per failing point while boxes are enabled; the variable left at the
   /// last value). Writes each point's NumericalResult to @p results and, when @p errors is
@@ -443,7 +473,8 @@ class VANDRELCALC_API PreparedExpression {
   /// The same text prepared for @p instance, typically a Clone of this one's, without
   /// working it out again: each evaluation there is that of instance.Prepare of the text.
   /// (When the instance's host words are not those this text was worked out with, its
-  /// first evaluation works it out again, as after a change of them.) Throws CallFailed
+  /// first evaluation works it out again, as after a change of them.) The inputs come
+  /// along; the first evaluation there finds them as SetVariable does. Throws CallFailed
   /// (InvalidArgument) for a prepared expression moved from.
   PreparedExpression CopyFor(Evaluator& instance) const;
 

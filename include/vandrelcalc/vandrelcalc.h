@@ -402,6 +402,32 @@ VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_columns(
     vandrelcalc_prepared* prepared, const vandrelcalc_column* columns, size_t column_count,
     size_t points, double* results, int* errors) VANDRELCALC_NOEXCEPT;
 
+/** Prepares @p expression with inputs: the @p count names (UTF-8) that
+ *  vandrelcalc_prepared_evaluate_with_inputs() sets, in this order. Each name is checked as
+ *  vandrelcalc_set_variable() checks it; a name it refuses or a name given twice fails
+ *  with ::VANDRELCALC_FAILED_INVALID, a malformed one with ::VANDRELCALC_BAD_UTF8. Creates
+ *  no variable: the first evaluation creates them, in input order. @param[out] out receives the prepared expression, NULL after a
+ *  failure. */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_prepare_with_inputs(
+    vandrelcalc_instance* calc, const char* expression, const char* const* names,
+    size_t count, vandrelcalc_prepared** out) VANDRELCALC_NOEXCEPT;
+/** vandrelcalc_set_variable() of each input to its value of @p values, in order, then
+ *  vandrelcalc_prepared_evaluate_number(), with every effect of those; @p numerical
+ *  receives NumericalResult. Fails with ::VANDRELCALC_FAILED_INVALID, and nothing changed,
+ *  when @p count is not the number of inputs; as those calls fail otherwise (after a clear
+ *  or a change of the host's words, a name refused by then fails with the inputs before it
+ *  set). */
+VANDRELCALC_API vandrelcalc_status vandrelcalc_prepared_evaluate_with_inputs(
+    vandrelcalc_prepared* prepared, const double* values, size_t count,
+    double* numerical) VANDRELCALC_NOEXCEPT;
+/** The number of inputs of @p prepared; 0 for NULL and for one prepared without inputs. */
+VANDRELCALC_API size_t vandrelcalc_prepared_input_count(const vandrelcalc_prepared* prepared)
+    VANDRELCALC_NOEXCEPT;
+/** Input @p index's name as the variable table keeps it (UTF-8, lower case), valid while
+ *  @p prepared lives; NULL for NULL and an index past the inputs. */
+VANDRELCALC_API const char* vandrelcalc_prepared_input_at(const vandrelcalc_prepared* prepared,
+                                                          size_t index) VANDRELCALC_NOEXCEPT;
+
 /** @} */
 
 /** @name The names a formula uses

@@ -8,6 +8,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -756,6 +757,30 @@ void RunInBlocks(SharedState& state, std::size_t n, unsigned threads, BulkStop& 
   fatal.RaisePending();
 }
 
+// PreparedExpression.evaluate_number(x, y, ...): the inputs set from the values and the
+// text evaluated, as one call into the library.
+double EvaluateWithInputs(PyPrepared& self, const py::args& values,
+                          std::optional<bool> raise_errors) {
+  constexpr std::size_t USUAL_INPUTS = 8;  // held on the stack
+  std::array<double, USUAL_INPUTS> on_stack;
+  std::vector<double> on_heap;
+  double* numbers = on_stack.data();
+  if (values.size() > USUAL_INPUTS) {
+    on_heap.resize(values.size());
+    numbers = on_heap.data();
+  }
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    // float(value) as Python takes it: a TypeError for what is no real number.
+    numbers[k] = PyFloat_AsDouble(values[k].ptr());
+    if (numbers[k] == -1.0 && PyErr_Occurred() != nullptr) throw py::error_already_set();
+  }
+  const std::span<const double> span{numbers, values.size()};
+  const double result =
+      Evaluation(*self.state, [&] { return self.prepared.EvaluateNumber(span); });
+  if (Raises(*self.state, raise_errors)) RaiseIfReported(self.prepared.LastDiagnostic());
+  return result;
+}
+
 py::object EvaluateMany(PyPrepared& self, const Text& name, py::handle values, bool with_errors,
                         unsigned threads, std::shared_ptr<vc::CancelFlag> cancel,
                         std::optional<std::size_t> max_points) {
@@ -1221,6 +1246,12 @@ PYBIND11_MODULE(_core, m) {
           py::kw_only(), py::arg("raise_errors") = py::none(),
           "Evaluates the text without building the result text; returns numerical_result "
           "(0.0 after an error, unless errors raise: then EvaluationError).")
+      .def("evaluate_number", &EvaluateWithInputs, py::kw_only(),
+           py::arg("raise_errors") = py::none(),
+           "For a text prepared with inputs: evaluate_number(x, y, ...) sets each input to "
+           "its value (a real number), in the order of inputs, exactly as Evaluator.update "
+           "of each would, and evaluates as evaluate_number() does. A count of values that "
+           "is not that of inputs raises CallFailed (INVALID_ARGUMENT) and changes nothing.")
       .def("evaluate_many", &EvaluateMany, py::arg("name"), py::arg("values"), py::kw_only(),
            py::arg("with_errors") = false, py::arg("threads") = 1,
            py::arg("cancel") = py::none(), py::arg("max_points") = py::none(),
@@ -1254,6 +1285,17 @@ PYBIND11_MODULE(_core, m) {
            "Several variables at once from a mapping of names to columns, as "
            "evaluate_many(names, values); a pandas DataFrame's columns by name, the results "
            "then pandas Series on its index; threads, cancel and max_points as there.")
+      .def_property_readonly(
+          "inputs",
+          [](const PyPrepared& self) {
+            ThreadGuard::Scope scope(self.state->guard);
+            py::tuple names(self.prepared.Inputs().size());
+            std::size_t k = 0;
+            for (const std::string& name : self.prepared.Inputs()) names[k++] = py::str(name);
+            return names;
+          },
+          "The names of prepare(text, inputs=...) as the variables keep them (lower case), "
+          "in order; () for a text prepared without inputs.")
       .def_property_readonly(
           "exp",
           [](const PyPrepared& self) {
@@ -1427,13 +1469,19 @@ PYBIND11_MODULE(_core, m) {
            "variables, raise_errors=False, error_show_enabled=True, error_window_caption='...'>.")
       .def(
           "prepare",
-          [](PyEvaluator& self, const Text& text) {
+          [](PyEvaluator& self, const Text& text, std::optional<std::vector<Text>> inputs) {
             ThreadGuard::Scope scope(self.state->guard);
-            return PyPrepared{self.evaluator.Prepare(text.utf8), self.state};
+            if (!inputs) return PyPrepared{self.evaluator.Prepare(text.utf8), self.state};
+            std::vector<std::string_view> names;
+            for (const Text& name : *inputs) names.push_back(name.utf8);
+            return PyPrepared{self.evaluator.Prepare(text.utf8, std::span{names}), self.state};
           },
-          py::arg("text"), py::keep_alive<0, 1>(),
+          py::arg("text"), py::arg("inputs") = py::none(), py::keep_alive<0, 1>(),
           "The text worked out once, to be evaluated many times (the prepared expression keeps "
-          "its Evaluator alive).")
+          "its Evaluator alive). inputs, a sequence of variable names, lets "
+          "evaluate_number(x, y, ...) set them from its values; each is checked as update "
+          "checks a name, none may be given twice, and no variable is created before the "
+          "first evaluation.")
       .def_property_readonly(
           "_formulas", [](PyEvaluator& self) { return PyFormulas{&self}; },
           py::keep_alive<0, 1>(), "The Evaluator's named formulas (a Formulas mapping).")

@@ -47,7 +47,9 @@ PreparedExpression PreparedExpression::CopyFor(Evaluator& instance) const {
   }
   PreparedText text = binding_->text;
   if (text.program) text.program->ForgetSlots();  // found in this instance's table
-  return PreparedExpression{std::make_unique<PreparedBinding>(*instance.state_, std::move(text))};
+  PreparedExpression copy{std::make_unique<PreparedBinding>(*instance.state_, std::move(text))};
+  copy.binding_->inputs = binding_->inputs.Unfound();  // found there by the first evaluation
+  return copy;
 }
 
 }  // namespace vandrelcalc

@@ -176,6 +176,13 @@ void RefuseWhileBusy(const EvaluatorState& state, const char* what) {
                    "not a name an expression reads back as a variable");
 }
 
+// A named formula's value, which only its inputs change.
+[[noreturn]] void RefuseReadOnly(std::u16string_view folded) {
+  throw CallFailed(FailureKind::InvalidArgument,
+                   Utf16ToUtf8(folded) + " is a named formula, read-only: change its inputs or "
+                                         "define it again");
+}
+
 bool IsCheckedHostName(const EvaluatorState& state, std::int32_t slot) noexcept {
   const auto index = static_cast<std::size_t>(slot);
   return state.HostNamesGeneration == state.Vars.Generation() &&
@@ -210,11 +217,7 @@ std::int32_t HostVariableSlot(EvaluatorState& state, std::u16string_view name) {
     folded = *folded_copy;
   }
   if (state.Host != nullptr && state.Host->Find(folded) != nullptr) RefuseName();  // a host's word
-  if (state.Host != nullptr && state.Host->IsReadOnly(folded)) {
-    throw CallFailed(FailureKind::InvalidArgument,
-                     Utf16ToUtf8(folded) + " is a named formula, read-only: change its inputs or "
-                                           "define it again");
-  }
+  if (state.Host != nullptr && state.Host->IsReadOnly(folded)) RefuseReadOnly(folded);
   std::int32_t slot = state.Vars.Find(folded);
   if (slot == 0) {
     try {
@@ -225,6 +228,13 @@ std::int32_t HostVariableSlot(EvaluatorState& state, std::u16string_view name) {
   }
   MarkCheckedHostName(state, slot);
   return slot;
+}
+
+std::u16string HostVariableNameChecked(const EvaluatorState& state, std::u16string_view name) {
+  std::optional<std::u16string> folded = HostVariableName(name);
+  if (!folded || (state.Host != nullptr && state.Host->Find(*folded) != nullptr)) RefuseName();
+  if (state.Host != nullptr && state.Host->IsReadOnly(*folded)) RefuseReadOnly(*folded);
+  return std::move(*folded);
 }
 
 namespace {

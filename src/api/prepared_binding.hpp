@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "api/prepared_inputs.hpp"
 #include "api/prepared_text.hpp"
 
 namespace vandrelcalc {
@@ -19,6 +20,7 @@ struct PreparedBinding {
 
   EvaluatorState* state;  // nullptr once the instance has ended
   PreparedText text;
+  PreparedInputs inputs;  // the names of Prepare(text, inputs); none otherwise
   PreparedBinding* previous = nullptr;
   PreparedBinding* next = nullptr;
   // The prepared expression was released during a run of this text (from the error box

@@ -134,6 +134,8 @@ struct vandrelcalc_instance {
 
 struct vandrelcalc_prepared {
   vandrelcalc::PreparedExpression expression;
+  // Inputs(), kept once asked for, so that vandrelcalc_prepared_input_at's texts live on.
+  mutable std::optional<std::vector<std::string>> input_names = std::nullopt;
 };
 
 struct vandrelcalc_bound {
@@ -564,6 +566,69 @@ vandrelcalc_status vandrelcalc_prepared_evaluate_columns(vandrelcalc_prepared* p
                                                          size_t column_count, size_t points,
                                                          double* results, int* errors) noexcept {
   return EvaluateColumns(prepared, columns, column_count, points, results, errors, {});
+}
+
+vandrelcalc_status vandrelcalc_prepare_with_inputs(vandrelcalc_instance* calc,
+                                                   const char* expression, const char* const* names,
+                                                   size_t count, vandrelcalc_prepared** out) noexcept {
+  if (out == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  *out = nullptr;
+  if (calc == nullptr || expression == nullptr || (count != 0 && names == nullptr)) {
+    return VANDRELCALC_NULL_ARGUMENT;
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    if (names[k] == nullptr) return VANDRELCALC_NULL_ARGUMENT;
+  }
+  return GuardText(expression, [&](std::string_view text) {
+    std::vector<std::string_view> inputs;
+    inputs.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::string_view name{names[k]};
+      if (vandrelcalc::FindInvalidUtf8(name)) return VANDRELCALC_BAD_UTF8;
+      inputs.push_back(name);
+    }
+    *out = new vandrelcalc_prepared{calc->evaluator.Prepare(text, std::span{inputs}), {}};
+    return VANDRELCALC_OK;
+  });
+}
+
+vandrelcalc_status vandrelcalc_prepared_evaluate_with_inputs(vandrelcalc_prepared* prepared,
+                                                             const double* values, size_t count,
+                                                             double* numerical) noexcept {
+  if (prepared == nullptr || numerical == nullptr || (count != 0 && values == nullptr)) {
+    return VANDRELCALC_NULL_ARGUMENT;
+  }
+  *numerical = 0;
+  return Guard([&] {
+    *numerical = prepared->expression.EvaluateNumber(std::span<const double>{values, count});
+    return VANDRELCALC_OK;
+  });
+}
+
+namespace {
+
+const std::vector<std::string>* InputNames(const vandrelcalc_prepared* prepared) noexcept {
+  if (prepared == nullptr) return nullptr;
+  try {
+    if (!prepared->input_names) prepared->input_names = prepared->expression.Inputs();
+  } catch (...) {
+    return nullptr;  // out of memory
+  }
+  return &*prepared->input_names;
+}
+
+}  // namespace
+
+size_t vandrelcalc_prepared_input_count(const vandrelcalc_prepared* prepared) noexcept {
+  const std::vector<std::string>* names = InputNames(prepared);
+  return names == nullptr ? 0 : names->size();
+}
+
+const char* vandrelcalc_prepared_input_at(const vandrelcalc_prepared* prepared,
+                                          size_t index) noexcept {
+  const std::vector<std::string>* names = InputNames(prepared);
+  if (names == nullptr || index >= names->size()) return nullptr;
+  return (*names)[index].c_str();
 }
 
 vandrelcalc_status vandrelcalc_define_function(vandrelcalc_instance* calc, const char* name_utf8,

@@ -681,6 +681,56 @@ static void TestBoundVariables(void) {
   vandrelcalc_bound_destroy(NULL);
 }
 
+static void TestPreparedInputs(void) {
+  vandrelcalc_instance* calc = NewInstance();
+  vandrelcalc_prepared* prepared = NULL;
+  const char* const names[] = {" X ", "y"};
+  CHECK_STATUS(vandrelcalc_prepare_with_inputs(calc, "x*10 + y", names, 2, &prepared),
+               VANDRELCALC_OK);
+  CHECK(vandrelcalc_prepared_input_count(prepared) == 2);
+  CHECK_TEXT(vandrelcalc_prepared_input_at(prepared, 0), "x");
+  CHECK_TEXT(vandrelcalc_prepared_input_at(prepared, 1), "y");
+  CHECK(vandrelcalc_prepared_input_at(prepared, 2) == NULL);
+  char value[32] = "unchanged";
+  size_t size = sizeof value;
+  CHECK_STATUS(vandrelcalc_get_variable_value(calc, "x", value, &size), VANDRELCALC_OK);
+  CHECK_TEXT(value, ""); /* Prepare created no variable */
+
+  const double values[][2] = {{1, 2}, {3, 4}, {5, 0}};
+  double numerical = -1;
+  for (int k = 0; k < 3; ++k) {
+    CHECK_STATUS(vandrelcalc_prepared_evaluate_with_inputs(prepared, values[k], 2, &numerical),
+                 VANDRELCALC_OK);
+    CHECK(numerical == values[k][0] * 10 + values[k][1]);
+  }
+  /* A count that is not the inputs' changes nothing. */
+  CHECK_STATUS(vandrelcalc_prepared_evaluate_with_inputs(prepared, values[0], 1, &numerical),
+               VANDRELCALC_FAILED_INVALID);
+  CHECK_TEXT(Evaluate(calc, "x").result, "5");
+
+  vandrelcalc_prepared* refused = prepared;
+  const char* const twice[] = {"x", "X"};
+  CHECK_STATUS(vandrelcalc_prepare_with_inputs(calc, "x", twice, 2, &refused),
+               VANDRELCALC_FAILED_INVALID);
+  CHECK(refused == NULL);
+  const char* const word[] = {"sin"};
+  CHECK_STATUS(vandrelcalc_prepare_with_inputs(calc, "x", word, 1, &refused),
+               VANDRELCALC_FAILED_INVALID);
+  const char* const malformed[] = {"\xff"};
+  CHECK_STATUS(vandrelcalc_prepare_with_inputs(calc, "x", malformed, 1, &refused),
+               VANDRELCALC_BAD_UTF8);
+  CHECK_STATUS(vandrelcalc_prepare_with_inputs(calc, "x", NULL, 1, &refused),
+               VANDRELCALC_NULL_ARGUMENT);
+  CHECK_STATUS(vandrelcalc_prepared_evaluate_with_inputs(prepared, NULL, 2, &numerical),
+               VANDRELCALC_NULL_ARGUMENT);
+
+  vandrelcalc_destroy(calc);
+  CHECK_STATUS(vandrelcalc_prepared_evaluate_with_inputs(prepared, values[0], 2, &numerical),
+               VANDRELCALC_FAILED_INVALID);
+  vandrelcalc_prepared_destroy(prepared);
+  CHECK(vandrelcalc_prepared_input_count(NULL) == 0);
+}
+
 /* The item as vandrelcalc_error_item_at() gives it. */
 static vandrelcalc_error_item ErrorItem(const vandrelcalc_instance* calc, size_t index) {
   vandrelcalc_error_item item;
@@ -1134,6 +1184,7 @@ int main(void) {
   TestBulkEvaluationCutShort();
   TestPreparedExpressions();
   TestBoundVariables();
+  TestPreparedInputs();
   TestResults();
   TestVariables();
   TestErrorBox();

@@ -451,6 +451,42 @@ TEST(JsonProtocol, RunAnswersAsEvalDoes) {
   EXPECT_EQ(failed["reason"], "overflow: a value or a 32,767-character bound was exceeded");
 }
 
+// A run with values answers what setvar of each input and a plain run answer, key for key,
+// the box, the diagnostic and a named formula reading an input included.
+TEST(JsonProtocol, RunWithValuesAnswersAsSetvarOfEachInput) {
+  Host by_setvar;
+  Host by_values;
+  for (Host* calc : {&by_setvar, &by_values}) {
+    EXPECT_EQ(Answer(*calc, R"({"op":"define","name":"f","exp":"x*2"})")["ok"], true);
+  }
+  const char* texts[] = {"x*y+z", "w = x/y + f", "1/(x*1e308)", "sqr(z - y)"};
+  const char* points[] = {"[1,2,3]", "[10,0,1]", R"([0.5,"-inf",2])", R"(["nan",1,-4])"};
+  int id = 0;
+  for (const char* text : texts) {
+    const json exp = text;
+    ++id;
+    EXPECT_EQ(Answer(by_setvar, R"({"op":"prepare","exp":)" + exp.dump() + "}"),
+              json({{"prepared", id}}));
+    EXPECT_EQ(Answer(by_values, R"({"op":"prepare","exp":)" + exp.dump() +
+                                    R"(,"inputs":["x","y","z"]})"),
+              json({{"prepared", id}, {"inputs", {"x", "y", "z"}}}));
+    for (const char* point : points) {
+      const json values = json::parse(point);
+      for (std::size_t i = 0; i < 3; ++i) {
+        const json name = std::string(1, "xyz"[i]);
+        Answer(by_setvar, R"({"op":"setvar","name":)" + name.dump() +
+                              R"(,"value":)" + values[i].dump() + "}");
+      }
+      const std::string run = R"({"op":"run","id":)" + std::to_string(id);
+      EXPECT_EQ(Answer(by_values, run + R"(,"values":)" + point + "}"),
+                Answer(by_setvar, run + "}"))
+          << text << " at " << point;
+      EXPECT_EQ(Answer(by_values, R"({"op":"value","name":"f"})"),
+                Answer(by_setvar, R"({"op":"value","name":"f"})"));
+    }
+  }
+}
+
 TEST(JsonProtocol, NumericVariablesAndPreparedIds) {
   Host calc;
   const json invalid = Answer(calc, R"({"op":"setvar","name":"pi","value":3})");
