@@ -555,10 +555,9 @@ double EndNumberRun(EvaluationParts& parts, double value) {
 
 }  // namespace
 
-double PreparedExpression::EvaluateNumber() {
-  PreparedBinding* const binding = binding_.get();
-  // The register program's run first, which ends the call: it calls no host code, so
-  // nothing can release the instance or the expression during it.
+// The register program's run first, which ends the call: it calls no host code, so
+// nothing can release the instance or the expression during it.
+double EvaluateNumberOf(PreparedBinding* const binding) {
   if (binding != nullptr && binding->state != nullptr) [[likely]] {
     EvaluatorState& state = *binding->state;
     if (!state.Busy && binding->text.quick_generation == state.Words.Generation()) [[likely]] {
@@ -569,6 +568,8 @@ double PreparedExpression::EvaluateNumber() {
   }
   return EvaluateNumberExactly(binding);
 }
+
+double PreparedExpression::EvaluateNumber() { return EvaluateNumberOf(binding_.get()); }
 
 namespace {
 

@@ -36,4 +36,7 @@ void EndBinding(std::unique_ptr<PreparedBinding> binding) noexcept;
 // Cuts every binding of the instance loose; called as it ends.
 void ReleaseBindings(PreparedBinding* first) noexcept;
 
+// PreparedExpression::EvaluateNumber of the binding's expression (nullptr: moved from).
+double EvaluateNumberOf(PreparedBinding* binding);
+
 }  // namespace vandrelcalc

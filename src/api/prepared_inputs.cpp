@@ -22,70 +22,59 @@
 
 namespace vandrelcalc {
 
+void PreparedInputs::SetNames(std::vector<std::u16string> folded) {
+  names = std::move(folded);
+  slots.assign(names.size(), 0);
+  saved.assign(names.size(), 0.0);
+  quick_count = names.size() <= MAX_QUICK ? names.size() : ~std::size_t{0};
+  generation = words_generation = quick_generation = NOT_FOUND;
+}
+
 PreparedInputs PreparedInputs::Unfound() const {
   PreparedInputs copy;
-  copy.names = names;
-  copy.slots.assign(names.size(), 0);
+  copy.SetNames(names);
   return copy;
 }
 
 PreparedInputs CheckInputs(const EvaluatorState& state, std::span<const std::u16string_view> names) {
-  PreparedInputs inputs;
-  inputs.names.reserve(names.size());
+  std::vector<std::u16string> checked;
+  checked.reserve(names.size());
   for (const std::u16string_view name : names) {
     std::u16string folded = HostVariableNameChecked(state, name);
-    if (std::find(inputs.names.begin(), inputs.names.end(), folded) != inputs.names.end()) {
+    if (std::find(checked.begin(), checked.end(), folded) != checked.end()) {
       throw CallFailed(FailureKind::InvalidArgument,
                        "Prepare was given input " + Utf16ToUtf8(folded) + " twice");
     }
-    inputs.names.push_back(std::move(folded));
+    checked.push_back(std::move(folded));
   }
-  inputs.slots.assign(inputs.names.size(), 0);
+  PreparedInputs inputs;
+  inputs.SetNames(std::move(checked));
   return inputs;
 }
 
 namespace {
 
-// The inputs whose old values the quick run keeps on the stack; more take the plain way.
-constexpr std::size_t MAX_QUICK_INPUTS = 8;
+double EvaluateWithInputsExactly(PreparedBinding* binding, std::span<const double> values);
 
-// Exchanges the first `count` slots' values with saved[0..count).
-void ExchangeValues(VariableTable& vars, const std::int32_t* slots, double* saved,
-                    std::size_t count) noexcept {
-  for (std::size_t i = 0; i < count; ++i) vars.SwapUnwatched(slots[i], saved[i]);
-}
-
-// The register program's run with the values written straight into the inputs' slots:
-// taken when the slots are current, the instance is not busy and no input is watched by
-// a named formula. The stores skip the listing's copy-on-write, which the run's snapshot
-// supersedes. False, with the old values put back and so nothing changed, when it was not
-// taken or flagged.
-VANDRELCALC_HOT_INLINE bool EvaluateWithInputsQuickly(EvaluatorState& state,
-                                                      PreparedBinding& binding,
-                                                      std::span<const double> values) {
-  const PreparedInputs& inputs = binding.inputs;
-  const std::size_t count = inputs.slots.size();
-  if (!FAST_PATHS || count > MAX_QUICK_INPUTS || count != values.size() || state.Busy ||
-      inputs.generation != state.Vars.Generation() ||
-      inputs.words_generation != state.Words.Generation()) {
-    return false;
+// Where a quick run with inputs goes when it cannot end by itself. Flagged: the new values
+// leave the slots for the old ones and are stored the exact way, so that what a box or a
+// host function sees is what the host's own loop shows; else the recalculation its stores
+// cause.
+double EndInputsRun(EvaluationParts& parts, double value) {
+  auto* const binding = static_cast<PreparedBinding*>(parts.NumberRunContext);
+  if (!std::isnan(value)) {
+    AfterStores(*binding->state);
+    return value;
   }
-  VariableTable& vars = state.Vars;
-  const std::int32_t* const slots = inputs.slots.data();
-  std::array<double, MAX_QUICK_INPUTS> saved;
-  for (std::size_t i = 0; i < count; ++i) {
-    double value = values[i];
-    if (!vars.SwapUnwatched(slots[i], value)) [[unlikely]] {
-      ExchangeValues(vars, slots, saved.data(), i);
-      return false;
-    }
-    saved[i] = value;
+  PreparedInputs& inputs = binding->inputs;
+  double* const table = binding->state->Vars.ValuesWhileUnwatched();  // as when it began
+  std::array<double, PreparedInputs::MAX_QUICK> values;
+  for (std::size_t i = 0; i < inputs.quick_count; ++i) {
+    const auto k = static_cast<std::size_t>(inputs.slots[i]);
+    values[i] = table[k];
+    table[k] = inputs.saved[i];
   }
-  if (EvaluatePreparedQuickly(state, binding.text)) [[likely]] {
-    return true;
-  }
-  ExchangeValues(vars, slots, saved.data(), count);
-  return false;
+  return EvaluateWithInputsExactly(binding, std::span{values.data(), inputs.quick_count});
 }
 
 // SetVariable of each input in order, each store followed by the recalculation it causes;
@@ -102,6 +91,7 @@ void StoreInputs(EvaluatorState& state, PreparedInputs& inputs, std::span<const 
   const bool current =
       inputs.generation == generation && inputs.words_generation == words_generation;
   inputs.generation = inputs.words_generation = PreparedInputs::NOT_FOUND;  // until all are
+  inputs.quick_generation = PreparedInputs::NOT_FOUND;
   for (std::size_t i = 0; i < inputs.names.size(); ++i) {
     if (!current) inputs.slots[i] = HostVariableSlot(state, inputs.names[i]);
     state.Vars.Store(inputs.slots[i], values[i]);
@@ -111,8 +101,7 @@ void StoreInputs(EvaluatorState& state, PreparedInputs& inputs, std::span<const 
   inputs.words_generation = words_generation;
 }
 
-VANDRELCALC_OUT_OF_LINE double EvaluateWithInputsExactly(PreparedExpression& expression,
-                                                         PreparedBinding* binding,
+VANDRELCALC_OUT_OF_LINE double EvaluateWithInputsExactly(PreparedBinding* binding,
                                                          std::span<const double> values) {
   if (binding == nullptr || binding->state == nullptr) {
     throw CallFailed(FailureKind::InvalidArgument, "the prepared expression's instance has ended");
@@ -124,21 +113,56 @@ VANDRELCALC_OUT_OF_LINE double EvaluateWithInputsExactly(PreparedExpression& exp
                          " values for " + std::to_string(inputs.names.size()) + " inputs");
   }
   StoreInputs(*binding->state, inputs, values);
-  return expression.EvaluateNumber();
+  // The quick way from the next call on, where the text's quick run holds for these words
+  // (a stale text is prepared again by this evaluation; the call after takes it then).
+  EvaluatorState& state = *binding->state;
+  if (binding->text.quick_generation == state.Words.Generation()) {
+    inputs.quick_generation = inputs.words_generation;
+  }
+  return EvaluateNumberOf(binding);
 }
 
 }  // namespace
 
+// The quick way: where the slots are current, the instance is not busy, the text has its
+// quick run and no input is watched by a named formula, the values go straight into the
+// slots (no copy-on-write of the listing: the run's snapshot supersedes it) and the run
+// ends the call; the old values wait in `saved` in case it flags (EndInputsRun).
 double PreparedExpression::EvaluateNumber(std::span<const double> values) {
   PreparedBinding* const binding = binding_.get();
   if (binding != nullptr && binding->state != nullptr) [[likely]] {
     EvaluatorState& state = *binding->state;
-    if (EvaluateWithInputsQuickly(state, *binding, values)) [[likely]] {
-      AfterStores(state);
-      return state.NumericalResult;
+    PreparedInputs& inputs = binding->inputs;
+    if (FAST_PATHS && values.size() == inputs.quick_count && !state.Vars.Watching() &&
+        !state.Busy && inputs.generation == state.Vars.Generation() &&
+        inputs.quick_generation == state.Words.Generation()) [[likely]] {
+      // Not watched, with slots: the table is there.
+      double* const table = state.Vars.ValuesWhileUnwatched();
+      const std::int32_t* const slots = inputs.slots.data();
+      double* const saved = inputs.saved.data();
+      const auto put = [&](std::size_t i) {
+        const auto k = static_cast<std::size_t>(slots[i]);
+        saved[i] = table[k];
+        table[k] = values[i];
+      };
+      static_assert(PreparedInputs::MAX_QUICK == 8);
+      switch (values.size()) {  // unrolled: the inputs are few
+        case 8: put(7); [[fallthrough]];
+        case 7: put(6); [[fallthrough]];
+        case 6: put(5); [[fallthrough]];
+        case 5: put(4); [[fallthrough]];
+        case 4: put(3); [[fallthrough]];
+        case 3: put(2); [[fallthrough]];
+        case 2: put(1); [[fallthrough]];
+        case 1: put(0); break;
+        default: VANDRELCALC_UNREACHABLE();  // quick_count is at most MAX_QUICK
+      }
+      state.NumberRunEnd = EndInputsRun;
+      state.NumberRunContext = binding;
+      return binding->text.program->RunForNumber(state);
     }
   }
-  return EvaluateWithInputsExactly(*this, binding, values);
+  return EvaluateWithInputsExactly(binding, values);
 }
 
 std::vector<std::string> PreparedExpression::Inputs() const {

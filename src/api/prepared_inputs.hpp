@@ -24,6 +24,17 @@ struct PreparedInputs {
   // checks.
   std::uint64_t generation = NOT_FOUND;
   std::uint64_t words_generation = NOT_FOUND;
+  // words_generation where the text's quick run holds for those words too: the one compare
+  // of the quick way.
+  std::uint64_t quick_generation = NOT_FOUND;
+  // The count of inputs the quick run takes (at most MAX_QUICK), or none: a count no span
+  // has. Their old values wait in `saved` while it runs, to be put back if it flags.
+  static constexpr std::size_t MAX_QUICK = 8;
+  std::size_t quick_count = ~std::size_t{0};
+  std::vector<double> saved;
+
+  // Sets names and the rest to match: slots to be found.
+  void SetNames(std::vector<std::u16string> folded);
 
   // The same names, with the slots still to be found (for a copy bound to another instance).
   PreparedInputs Unfound() const;

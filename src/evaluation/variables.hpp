@@ -82,19 +82,13 @@ class VariableTable {
       NoteStore(slot);
   }
 
-  // The inputs of a prepared run over a span (prepared_inputs.cpp): exchanges the value of
-  // slot k, one found in this generation, with `value`, skipping the copy-on-write of the
-  // listing: the run's snapshot right after supersedes it, or the caller exchanges the old
-  // value back before anything reads the listing. False, and nothing changed, for a
-  // watched slot, whose store must be noted (Store).
-  bool SwapUnwatched(std::int32_t slot, double& value) noexcept {
-    const auto k = static_cast<std::size_t>(slot);
-    assert(k < values_.size());
-    if (watched_ != 0 && k < marks_.size() && (marks_[k] & WATCHED) != 0) [[unlikely]]
-      return false;
-    std::swap(values_[k], value);
-    return true;
-  }
+  // The values by slot to store into directly, while no slot is watched (nullptr else: a
+  // watched slot's store must be noted, as Store does). For the inputs of a prepared run
+  // over a span (prepared_inputs.cpp), which skip the copy-on-write of the listing: the
+  // run's snapshot right after supersedes it, or the old values go back before anything
+  // reads the listing. Valid until the next variable is created.
+  double* ValuesWhileUnwatched() noexcept { return watched_ == 0 ? values_.data() : nullptr; }
+  bool Watching() const noexcept { return watched_ != 0; }
 
   // The slots the host watches (the inputs of its named formulas): the first store into
   // one since the last TakeChanges is noted, so what reads it can be worked out again.
