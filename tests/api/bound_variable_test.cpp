@@ -17,33 +17,11 @@
 namespace vandrelcalc {
 namespace {
 
+using testing::Bits;
+using testing::FailureOf;
+using testing::MessageOf;
+
 constexpr double INF = std::numeric_limits<double>::infinity();
-
-std::optional<FailureKind> FailureOf(auto&& call) {
-  try {
-    call();
-  } catch (const CallFailed& failure) {
-    return failure.kind();
-  }
-  return std::nullopt;
-}
-
-std::string MessageOf(auto&& call) {
-  try {
-    call();
-  } catch (const CallFailed& failure) {
-    return failure.what();
-  }
-  return "no failure";
-}
-
-// The variables as exact bit patterns, so NaN and -0 compare.
-std::vector<std::pair<std::string, std::uint64_t>> Bits(const Evaluator& calc) {
-  std::vector<std::pair<std::string, std::uint64_t>> bits;
-  for (const auto& v : calc.Variables())
-    bits.emplace_back(v.name, std::bit_cast<std::uint64_t>(v.value));
-  return bits;
-}
 
 TEST(BoundVariable, SetEqualsSetVariableOnEveryObservable) {
   // The same story on two instances, by name on one and through handles on the other.

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/test_support.hpp"
 #include "vandrelcalc/evaluator.hpp"
 #include "vandrelcalc/formula_set.hpp"
 #include "vandrelcalc/utf.hpp"
@@ -18,31 +19,9 @@
 namespace vandrelcalc {
 namespace {
 
-std::string MessageOf(auto&& call) {
-  try {
-    call();
-  } catch (const CallFailed& failure) {
-    return failure.what();
-  }
-  return "no failure";
-}
-
-std::optional<FailureKind> FailureOf(auto&& call) {
-  try {
-    call();
-  } catch (const CallFailed& failure) {
-    return failure.kind();
-  }
-  return std::nullopt;
-}
-
-// The variables as exact bit patterns, so NaN and -0 compare.
-std::vector<std::pair<std::string, std::uint64_t>> Bits(const Evaluator& calc) {
-  std::vector<std::pair<std::string, std::uint64_t>> bits;
-  for (const auto& v : calc.Variables())
-    bits.emplace_back(v.name, std::bit_cast<std::uint64_t>(v.value));
-  return bits;
-}
+using testing::Bits;
+using testing::FailureOf;
+using testing::MessageOf;
 
 // Everything a host may see of an instance, as text. Reading the listing builds it, after
 // which a store has no old value to keep for it: so the points read it only now and then.

@@ -2,7 +2,11 @@
 // evaluates canonical text directly, bypassing the rewriting.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/entry.hpp"
@@ -39,5 +43,34 @@ inline Outcome RunCanonical(EvaluatorState& state, std::u16string_view canonical
 }
 
 inline std::u16string U16(std::string_view utf8) { return Utf8ToUtf16(utf8); }
+
+// The kind of the CallFailed a call throws, or nothing.
+std::optional<FailureKind> FailureOf(auto&& call) {
+  try {
+    call();
+  } catch (const CallFailed& failure) {
+    return failure.kind();
+  }
+  return std::nullopt;
+}
+
+// The message of the CallFailed a call throws, or "no failure".
+std::string MessageOf(auto&& call) {
+  try {
+    call();
+  } catch (const CallFailed& failure) {
+    return failure.what();
+  }
+  return "no failure";
+}
+
+// The variables as exact bit patterns, so NaN and -0 compare.
+inline std::vector<std::pair<std::string, std::uint64_t>> Bits(const Evaluator& calc) {
+  std::vector<std::pair<std::string, std::uint64_t>> bits;
+  for (const auto& v : calc.Variables()) {
+    bits.emplace_back(v.name, std::bit_cast<std::uint64_t>(v.value));
+  }
+  return bits;
+}
 
 }  // namespace vandrelcalc::testing
