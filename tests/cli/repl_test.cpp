@@ -387,9 +387,8 @@ TEST(Repl, CtrlCStopsARecalculationAndThePromptGoesOn) {
   EXPECT_EQ(t.out, Banner() + "> 1\n> 4\n> \n");
   EXPECT_TRUE(t.err.starts_with("recalculation stopped: ")) << t.err;
   EXPECT_TRUE(t.err.ends_with(" are stale (Error) until an input changes\n")) << t.err;
-  const std::size_t stale = calc.Formulas().Stale().size();
-  EXPECT_GT(stale, 0u);
-  EXPECT_LT(stale, 1500u);
+  // The stop may come before the first formula as well as between any two: some are stale.
+  EXPECT_FALSE(calc.Formulas().Stale().empty());
   // Without Ctrl-C the next change recalculates them.
   calc.SetFormulaCancelFlag(nullptr);
   calc.SetVariable("r", 2);
