@@ -70,8 +70,6 @@ namespace vandrelcalc {
   X(DivideVR)     /* r[dst] = v[a] / r[b], checked as Divide */                            \
   X(DivideRV)     /* r[dst] = r[a] / v[b] */                                               \
   X(DivideVV)     /* r[dst] = v[a] / v[b] */                                               \
-  X(PowerWholeV) X(CallPureV) X(CallFallibleV) X(CallCheckedV) /* their forms of v[a] */     \
-  X(PowerWholeA) X(CallPureA) X(CallFallibleA) X(CallCheckedA) /* and of the accumulator */ \
   /* The same with the value in the accumulator: a chain of + - x / keeps its value there  \
      from one step to the next, which reads it. The first letter is the left operand's     \
      (A the accumulator; none: two registers), the second the right one's; + and x take  \
@@ -84,6 +82,9 @@ namespace vandrelcalc {
   X(AccDivide) X(AccDivideRV) X(AccDivideVR) X(AccDivideVV)                               \
   X(AccDivideAR) X(AccDivideAV) X(AccDivideRA) X(AccDivideVA)                               \
   X(Spill)        /* r[dst] = the accumulator, for a later step */                         \
+  /* A whole power and the scalar functions of v[a], and of the accumulator. */            \
+  X(PowerWholeV) X(CallPureV) X(CallFallibleV) X(CallCheckedV)                              \
+  X(PowerWholeA) X(CallPureA) X(CallFallibleA) X(CallCheckedA)                              \
   X(EndAcc)       /* the last step: the run's value is the accumulator */
 
 class Program {
