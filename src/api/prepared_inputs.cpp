@@ -155,6 +155,7 @@ double PreparedExpression::EvaluateNumber(std::span<const double> values) {
         case 3: put(2); [[fallthrough]];
         case 2: put(1); [[fallthrough]];
         case 1: put(0); break;
+        case 0: break;
         default: VANDRELCALC_UNREACHABLE();  // quick_count is at most MAX_QUICK
       }
       state.NumberRunEnd = EndInputsRun;

@@ -187,8 +187,14 @@ TEST(PreparedInputs, AWrongCountOfValuesChangesNothing) {
               "EvaluateNumber was given " + std::to_string(values.size()) + " values for 2 inputs");
   }
   EXPECT_EQ(Observed(calc), before);
-  // Without inputs the empty span is EvaluateNumber().
+  // Without inputs the empty span is EvaluateNumber(), also where none were named: the
+  // second call takes the quick way.
   EXPECT_EQ(calc.Prepare("7").EvaluateNumber(std::span<const double>{}), 7.0);
+  PreparedExpression none = calc.Prepare("x * 2", std::span<const std::string_view>{});
+  calc.SetVariable("x", 5);
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(none.EvaluateNumber(std::span<const double>{}), 10.0) << round;
+  }
 }
 
 TEST(PreparedInputs, ANameRefusedSinceTheFirstEvaluationThrowsAsSetVariableWould) {
