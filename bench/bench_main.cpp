@@ -173,48 +173,33 @@ void BM_PlotScalarLimit(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The plotting formula over `points` abscissas in [-50, 50) by the bulk form, on the thread
+// count of the benchmark's argument.
+void RunPlotBulkOnThreads(benchmark::State& state, std::size_t points) {
+  Evaluator calc;
+  calc.SetErrorShowEnabled(false);
+  std::vector<double> xs(points);
+  for (std::size_t i = 0; i < xs.size(); ++i)
+    xs[i] = -50.0 + 100.0 * static_cast<double>(i) / static_cast<double>(points);
+  std::vector<double> ys(xs.size());
+  PreparedExpression formula = calc.Prepare(PLOT_FORMULA);
+  const ParallelOptions options{static_cast<unsigned>(state.range(0))};
+  for (auto _ : state) {
+    formula.EvaluateMany("x", xs, ys, {}, options);
+    benchmark::DoNotOptimize(ys.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(xs.size()));
+  state.counters["ns_per_point"] = benchmark::Counter(
+      static_cast<double>(xs.size()) * 1e-9,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // 1c''. The thread scaling of the bulk form: the plotting formula over 10^7 points on 1, 2, 4
 // and 8 threads, in wall time (the work runs on threads this one waits for).
-constexpr std::size_t SCALING_POINTS = 10'000'000;
-void BM_PlotBulkThreads(benchmark::State& state) {
-  Evaluator calc;
-  calc.SetErrorShowEnabled(false);
-  std::vector<double> xs(SCALING_POINTS);
-  for (std::size_t i = 0; i < xs.size(); ++i)
-    xs[i] = -50.0 + 100.0 * static_cast<double>(i) / SCALING_POINTS;
-  std::vector<double> ys(xs.size());
-  PreparedExpression formula = calc.Prepare(PLOT_FORMULA);
-  const ParallelOptions options{static_cast<unsigned>(state.range(0))};
-  for (auto _ : state) {
-    formula.EvaluateMany("x", xs, ys, {}, options);
-    benchmark::DoNotOptimize(ys.data());
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(xs.size()));
-  state.counters["ns_per_point"] = benchmark::Counter(
-      static_cast<double>(xs.size()) * 1e-9,
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
+void BM_PlotBulkThreads(benchmark::State& state) { RunPlotBulkOnThreads(state, 10'000'000); }
 // 1c'''. The C++ side of the Python comparison (python/benchmarks/compare.py): the
 // plotting formula over the 10^6 points evaluate_many is given there, on 1 or n threads.
-constexpr std::size_t PYTHON_POINTS = 1'000'000;
-void BM_PlotBulkMillion(benchmark::State& state) {
-  Evaluator calc;
-  calc.SetErrorShowEnabled(false);
-  std::vector<double> xs(PYTHON_POINTS);
-  for (std::size_t i = 0; i < xs.size(); ++i)
-    xs[i] = -50.0 + 100.0 * static_cast<double>(i) / PYTHON_POINTS;
-  std::vector<double> ys(xs.size());
-  PreparedExpression formula = calc.Prepare(PLOT_FORMULA);
-  const ParallelOptions options{static_cast<unsigned>(state.range(0))};
-  for (auto _ : state) {
-    formula.EvaluateMany("x", xs, ys, {}, options);
-    benchmark::DoNotOptimize(ys.data());
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(xs.size()));
-  state.counters["ns_per_point"] = benchmark::Counter(
-      static_cast<double>(xs.size()) * 1e-9,
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
+void BM_PlotBulkMillion(benchmark::State& state) { RunPlotBulkOnThreads(state, 1'000'000); }
 BENCHMARK(BM_PlotBulkMillion)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlotScalarLimit);
 BENCHMARK(BM_PlotBulkThreads)
